@@ -1,0 +1,38 @@
+// Door-wide state: one DoorContext of the modules' own state, passed by reference.
+// Only the owning module writes its member.
+#pragma once
+#include <optional>
+
+#include "door/door_state.h"
+#include "door/link/link.h"
+#include "dropfiles/caller_record.h"
+#include "dropfiles/carried.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/font.h"
+#include "platform/signals.h"
+#include "platform/sound.h"
+#include "screen/screen_state.h"
+
+struct Devices {
+  platform::Console Console;   // the local screen and keyboard
+  door::link::Link Link;       // the caller
+  platform::Clock Clock;
+  platform::Environment Env;
+  platform::TonePlayer Tone;
+  platform::Signals Signals;
+  std::optional<platform::Font8x8> Font;  // loaded at the first BigBanner
+  bool FontTried = false;
+};
+
+struct DoorContext {
+  Devices Io;
+  dropfiles::CallerRecord Caller;
+  dropfiles::CarriedValues Carried;
+  door::StartupState Startup;
+  door::TimeState Time;
+  door::InputState Input;
+  screen::CursorState Cursor;
+  screen::StatusState Status;
+};

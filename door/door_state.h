@@ -1,0 +1,35 @@
+// Door-wide state owned by the door services: start-up, time watches, caller input.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace door {
+
+struct StartupState {
+  std::vector<std::string> Arguments;  // argv[1..] as given
+  std::string CommandText;  // arguments joined by single blanks, letters a-z in capitals
+  platform::TextFile ConfigFile;       // left open after StartDoor for the game's line
+  int16_t FossilMode = 0;              // 1 with "/FD"
+  int16_t IrqNumber = 0;               // kept for the record
+  int16_t EntryMinute = 0;             // minute of the day at start-up
+  int16_t CtermTerminal = 0;           // -1: the caller's terminal is CTerm (SyncTERM)
+  int ConsoleFd = -1;                  // the sysop terminal's descriptor, never the caller's
+};
+
+struct TimeState {
+  int32_t IdleSince = 0;          // SecondsOfDay of the caller's last keystroke
+  int16_t KeyboardTimeout = 0;    // seconds; below 60 becomes 300
+  int16_t CarrierWatch = 0;       // 1 while a lost carrier runs CarrierLost
+};
+
+struct InputState {
+  std::string KeyBuffer;     // the reply of the last InputLine; "-1" after its time limit
+  int16_t LastKeyCode = 0;
+  int16_t NoNewLineOnce = 0;
+  int16_t ChatActive = 0;
+};
+
+}  // namespace door

@@ -1,0 +1,23 @@
+// ErrorTrap and KARVEL.ERR: every unexpected failure ends here with its error number
+// and the ErrorLine of its stretch.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/door_context.h"
+#include "platform/exits.h"
+
+namespace door {
+
+[[noreturn]] inline void ErrorTrap(int16_t number, int16_t line) {
+  platform::ThrowError(number, line);
+}
+
+std::string_view ErrorText(int16_t number);  // "Undefined error" outside the table
+// "Karvelin: ERROR #  53  in Line 30  ON 12-21-1995 AT 10:11:12" + CR LF
+std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock);
+// The trap screen on the local console, the pause, the log line.
+void ShowTrappedError(DoorContext& d, const platform::TrappedError& error);
+
+}  // namespace door

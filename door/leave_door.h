@@ -1,0 +1,12 @@
+// LeaveDoor: the single way out of a call. Never returns (throws platform::ProgramEnd).
+#pragma once
+#include <string_view>
+
+#include "door/door_context.h"
+
+namespace door {
+
+[[noreturn]] void LeaveDoor(DoorContext& d, std::string_view ExitOption);
+int16_t IndentFor(std::string_view measuring_text);  // without ANSI: (80 - len) / 2, to even
+
+}  // namespace door

@@ -1,0 +1,78 @@
+// The caller's link: the FOSSIL-style operations over one Linux descriptor. Three
+// kinds: the standard streams or a handed-over descriptor (the FOSSIL flag), a telnet
+// socket, and a serial device (the built-in UART driver).
+#pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace door::link {
+
+constexpr uint16_t kFossilSignature = 0x1954;
+
+enum class LinkKind : uint8_t { None, Stdio, Descriptor, Telnet, Serial };
+
+// Which connection to open, decided before OpenLink.
+struct LinkSpec {
+  LinkKind Kind = LinkKind::None;
+  int Fd = -1;             // Descriptor and Telnet: the inherited descriptor
+  std::string DevicePath;  // Serial: the device of the port
+};
+
+enum class TelnetState : uint8_t { Data, Iac, Option, Sub, SubIac, Cr };
+
+struct Link {
+  LinkKind Kind = LinkKind::None;
+  int InFd = -1, OutFd = -1;
+  bool Open = false;
+  bool OwnsFd = false;          // a serial device the door opened itself
+  bool HasModemLines = false;   // carrier is DCD
+  bool HungUp = false;          // end of file, POLLHUP, EIO, ECONNRESET, write error
+  bool CarrierEvent = false;    // the watch fired inside CharWaiting or SendText
+  bool RestoreMode = false;
+  termios SavedMode{};
+  termios RawMode{};
+  bool Telnet = false;
+  TelnetState TelnetAt = TelnetState::Data;
+  bool LastWasCr = false;       // a LF or NUL right after CR is no character
+  std::string Received;         // bytes read from the descriptor, not yet taken
+};
+
+struct OpenArgs {
+  int16_t Port = 0;        // ComPort
+  int16_t Irq = 0;         // kept for the record; no use on Linux
+  int16_t DataBits = 0;
+  int16_t Parity = 0;
+  int32_t Rate = 0;        // 0 keeps the port's rate
+  int16_t FlowControl = 3; // 1 XON/XOFF, 2 RTS/CTS, 3 both
+  int16_t Fossil = 0;      // 1: the connection the BBS handed over
+};
+
+// The connection that OpenLink uses for these arguments: with Fossil, KARVEL_LINK
+// (stdio, fd:N, telnet:N; stdio by default); without, the device KARVEL_COM<n>, else
+// /dev/ttyS<n-1>.
+LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env);
+
+// Opens spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
+// and usable, something else when not; without, 0.
+uint16_t OpenLink(Link& link, const LinkSpec& spec, const OpenArgs& args);
+void CloseLink(Link& link);
+void PurgeInput(Link& link);
+int16_t CharWaiting(Link& link);  // also the carrier test of the watch
+int16_t ReadChar(Link& link);     // 0 when none waits
+int16_t NoCarrier(Link& link);    // nonzero when the carrier is gone; 0 when closed
+void SendText(Link& link, std::string_view text);  // one write, partial writes finished
+// The idle reset: port settings re-applied in place, never closing the descriptor.
+void ReapplySettings(Link& link);
+int PollFd(const Link& link);     // the descriptor to wait on, -1 when closed
+// Reads what the descriptor has without waiting (poll loops call it after waking).
+void PumpInput(Link& link);
+// Telnet input filter: IAC commands and negotiations removed, IAC IAC kept as 255.
+std::string FilterTelnet(Link& link, std::string_view bytes);
+std::string EscapeTelnet(std::string_view bytes);  // IAC doubled
+
+}  // namespace door::link

@@ -1,0 +1,17 @@
+// melodarc: the game door, or with EDITOR the song editor.
+#include <string>
+#include <vector>
+
+#include "door/run_program.h"
+#include "door/start_door.h"
+#include "game/game.h"
+
+int main(int argc, char** argv) {
+  DoorContext d;
+  d.Startup.Arguments.assign(argv + 1, argv + argc);
+  d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
+  game::SetIdentity(d);
+  if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);
+  door::OpenDevices(d);
+  return door::RunProgram(d, [&] { game::RunGame(d); });
+}

@@ -1,0 +1,34 @@
+// Time of day, date, monotonic milliseconds and sleeping. The real clock reads the
+// system's local time (faketime drives it in end-to-end tests); a manual clock is for
+// unit tests: its sleeps move it on.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct Clock {
+  bool Manual = false;
+  int64_t ManualEpochSeconds = 0;  // local wall time of a manual clock, as seconds since 1970
+  int64_t ManualMs = 0;            // sub-second and monotonic part of a manual clock
+};
+
+struct LocalTime {
+  int Year = 1970, Month = 1, Day = 1;
+  int Hour = 0, Minute = 0, Second = 0;
+};
+
+Clock ManualClock(int year, int month, int day, int hour, int minute, int second);
+LocalTime Now(const Clock& clock);
+int64_t MonotonicMs(const Clock& clock);
+void SleepMs(Clock& clock, int64_t ms);          // manual clock: advances instead
+void AdvanceClock(Clock& clock, int64_t ms);     // manual clock only
+
+int32_t SecondsOfDay(const Clock& clock);        // 0 .. 86399
+int16_t MinuteOfDay(const Clock& clock);         // hours x 60 + minutes
+std::string ClockText(const Clock& clock);       // "hh:mm:ss", 24-hour
+std::string DateText(const Clock& clock);        // "mm-dd-yyyy"
+std::string SixDigitDate(const Clock& clock);    // "mmddyy"
+std::string DashedDate(const Clock& clock);      // "mm-dd-yy"
+
+}  // namespace platform

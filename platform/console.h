@@ -1,0 +1,61 @@
+// The local console: the screen model, mirrored onto the sysop's terminal when one is
+// attached (alternate screen, CP437 as UTF-8, SGR colours, only changed cells), and
+// that terminal's keyboard. Without a terminal the model still runs and nothing is
+// drawn or read.
+#pragma once
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/screen_model.h"
+
+namespace platform {
+
+struct Console {
+  ScreenModel Model;
+  KeyDecoder Keys;
+  int InFd = -1;   // sysop terminal input, -1 headless
+  int OutFd = -1;  // sysop terminal output, -1 headless
+  bool Raw = false;
+  termios Saved{};
+  // What the terminal shows now, for drawing only changed cells.
+  std::array<Cell, kScreenCells> Drawn{};
+  bool DrawnValid = false;
+  int DrawnRow = 0, DrawnCol = 0;
+  bool DrawnCursorVisible = true;
+  int TermRows = 25, TermCols = 80;
+};
+
+// Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
+// the descriptors are no terminal (the console then stays headless).
+bool AttachConsole(Console& console, int in_fd, int out_fd);
+// Gives it back: normal screen, the saved mode. Safe to call twice.
+void DetachConsole(Console& console);
+bool HasTerminal(const Console& console);
+
+// Bytes to the local screen: interpreted by the model, then mirrored.
+void WriteConsole(Console& console, std::string_view bytes);
+// Mirrors the model's changes (after direct cell or cursor edits).
+void RefreshConsole(Console& console);
+void RedrawConsole(Console& console);  // everything again (after a shell)
+
+// Reads what the terminal has sent, without waiting, into console.Keys.
+void PollConsoleInput(Console& console, int64_t now_ms);
+// The next local key, or "" (reads the terminal first).
+std::string ReadLocalKey(Console& console, int64_t now_ms);
+
+// The terminal in its normal mode for an interactive program, and back again.
+void SuspendConsole(Console& console);
+void ResumeConsole(Console& console);
+
+// The sysop terminal's rendering of the model: what the mirror writes, for tests.
+std::string RenderCellsUtf8(const ScreenModel& model, int row);
+// CP437 byte to Unicode code point, with the PC glyphs for 1-31 and 127.
+char32_t Cp437ToUnicode(uint8_t byte);
+std::string Utf8(char32_t code_point);
+
+}  // namespace platform

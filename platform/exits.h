@@ -1,0 +1,38 @@
+// The three ways a run leaves its body: a trapped failure, an orderly end, and the
+// caller's carrier gone. All are caught in one place (door::RunProgram); library code
+// never calls exit.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// A failure on its way to ErrorTrap: the error number (53 "File not found", ...) and
+// the ErrorLine of the stretch it happened in (0 until a caller stamps it).
+struct TrappedError {
+  int16_t Number = 0;
+  int16_t Line = 0;
+};
+
+// LeaveDoor and the start-up exits: the program ends with exit code 0.
+struct ProgramEnd {};
+
+// The link noticed the carrier gone while the carrier watch was on; the door runs
+// CarrierLost for it between its own steps.
+struct CarrierGone {};
+
+[[noreturn]] inline void ThrowError(int16_t number, int16_t line = 0) {
+  throw TrappedError{number, line};
+}
+
+// Runs body; a TrappedError without a line of its own gets this one.
+template <class Body>
+decltype(auto) AtErrorLine(int16_t line, Body&& body) {
+  try {
+    return body();
+  } catch (TrappedError& e) {
+    if (e.Line == 0) e.Line = line;
+    throw;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The sysop terminal's keys decoded into PC key texts: a plain key as its character,
+// an extended key as character 0 followed by the PC scan code, Esc alone as 27.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct KeyDecoder {
+  std::string Pending;         // bytes of a sequence not yet complete
+  int64_t PendingSinceMs = 0;  // when Pending began (Esc alone after 50 ms)
+  std::deque<std::string> Keys;
+};
+
+constexpr int64_t kEscapeWaitMs = 50;
+
+// Feeds terminal bytes; finished keys are queued in decoder.Keys.
+void FeedKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t now_ms);
+// A lone Esc (or an unfinished sequence) older than kEscapeWaitMs becomes keys.
+void ExpireKeys(KeyDecoder& decoder, int64_t now_ms);
+// The next key, or "" when none waits.
+std::string TakeKey(KeyDecoder& decoder);
+// When ExpireKeys has to run next, or -1 when nothing is pending.
+int64_t KeyDeadlineMs(const KeyDecoder& decoder);
+
+}  // namespace platform

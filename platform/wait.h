@@ -1,0 +1,15 @@
+// The one place the door sleeps: poll() on the link, the sysop terminal and the
+// signal descriptor until one is readable or the timeout ends. A manual clock moves
+// on by the timeout instead.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+// Returns true when one of the descriptors (those >= 0) is readable or hung up.
+bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The two screens: the local console (while LocalDisplay is on) and the caller (while
+// LocalMode is 0). A send that finds the carrier gone while the watch is on throws
+// platform::CarrierGone once the send has returned.
+#pragma once
+#include <string_view>
+
+#include "door/door_context.h"
+
+namespace screen {
+
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kCrLf = "\r\n";
+
+void WriteLocal(DoorContext& d, std::string_view bytes);  // only while LocalDisplay is -1
+void SendRemote(DoorContext& d, std::string_view bytes);  // only while LocalMode is 0
+// The carrier watch: throws platform::CarrierGone when the link reported the carrier
+// gone and the watch is on.
+void CheckCarrierEvent(DoorContext& d);
+
+}  // namespace screen
