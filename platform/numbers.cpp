@@ -1,0 +1,118 @@
+#include "platform/numbers.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the longest prefix of text that forms a decimal number.
+size_t NumberPrefix(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    size_t j = i + 1, fraction = 0;
+    while (j < text.size() && IsDigit(text[j])) ++j, ++fraction;
+    if (digits + fraction > 0) {
+      i = j;
+      digits += fraction;
+    }
+  }
+  if (digits == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    size_t exponent = 0;
+    while (j < text.size() && IsDigit(text[j])) ++j, ++exponent;
+    if (exponent > 0) i = j;
+  }
+  return i;
+}
+
+template <class Int>
+Int Clamped(double value) {
+  const int64_t whole = RoundHalfEven(value);
+  if (whole < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+  if (whole > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(whole);
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  text.remove_prefix(start);
+  const size_t length = NumberPrefix(text);
+  if (length == 0) return 0;
+  std::string piece(text.substr(0, length));
+  for (char& c : piece)
+    if (c == 'd' || c == 'D') c = 'e';
+  double value = std::strtod(piece.c_str(), nullptr);
+  if (std::isnan(value)) return 0;
+  if (value > DBL_MAX) return DBL_MAX;
+  if (value < -DBL_MAX) return -DBL_MAX;
+  return value;
+}
+
+int64_t RoundHalfEven(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kMax = 9223372036854775807.0;
+  if (value >= kMax) return std::numeric_limits<int64_t>::max();
+  if (value <= -kMax) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::nearbyint(value));  // default rounding: half to even
+}
+
+int16_t ReadInt16(std::string_view text) { return Clamped<int16_t>(ReadNumber(text)); }
+int32_t ReadInt32(std::string_view text) { return Clamped<int32_t>(ReadNumber(text)); }
+int64_t ReadInt64(std::string_view text) { return Clamped<int64_t>(ReadNumber(text)); }
+
+std::string NumberText(double value) {
+  if (std::isnan(value)) value = 0;
+  const char* sign = value < 0 ? "-" : " ";
+  const double magnitude = std::fabs(value);
+  char digits[64];
+  if (magnitude == std::floor(magnitude) && magnitude < 1e15) {
+    std::snprintf(digits, sizeof digits, "%.0f", magnitude);
+  } else {
+    // Not whole, or too large to show in full: seven significant figures, as the
+    // single-precision listing of the PC did.
+    std::snprintf(digits, sizeof digits, "%.7G", magnitude);
+  }
+  return std::string(sign) + digits;
+}
+
+std::string ListingNumber(double value) { return NumberText(value) + " "; }
+
+std::string PlainNumber(int64_t value) { return std::to_string(value); }
+
+std::string TrimLeft(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  return std::string(text.substr(start));
+}
+
+std::string TrimRight(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace platform
