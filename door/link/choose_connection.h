@@ -1,0 +1,58 @@
+// Which descriptor is the caller's: KARVEL_LINK, the DOOR32.SYS comm type and handle,
+// "/FD" (the standard streams) or the serial device of ComPort. The decision is pure;
+// DescribeFd is the one probe that looks at a descriptor.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "door/link/link.h"
+#include "platform/environment.h"
+
+namespace door::link {
+
+// What fstat and friends say about one descriptor.
+struct FdFacts {
+  bool Open = false;       // fcntl(F_GETFD) succeeds
+  bool Directory = false;
+  bool Socket = false;
+  bool Terminal = false;
+  uint64_t Device = 0;     // st_dev
+  uint64_t Inode = 0;      // st_ino
+  uint64_t RDevice = 0;    // st_rdev of a character device
+};
+
+FdFacts DescribeFd(int fd);
+
+// DOOR32.SYS lines 1 and 2: comm type (0 local or standard streams, 1 serial,
+// 2 telnet) and the comm or socket handle.
+struct Door32Connection {
+  int32_t CommType = 0;
+  int64_t Handle = -1;
+};
+
+struct ConnectionFacts {
+  std::optional<std::string> KarvelLink;  // KARVEL_LINK when set
+  std::optional<std::string> ComDevice;   // KARVEL_COM<ComPort> when set
+  int16_t FossilMode = 0;
+  int16_t ComPort = 0;
+  std::optional<Door32Connection> Door32;  // when a DOOR32.SYS was read
+  int ConsoleFd = -1;                      // the sysop terminal, -1 headless
+  std::function<FdFacts(int)> Probe;       // DescribeFd, or a table in tests
+};
+
+// KARVEL_LINK and KARVEL_COM<ComPort> from env, DescribeFd as the probe.
+ConnectionFacts FactsFromEnvironment(const platform::Environment& env, int16_t fossil_mode,
+                                     int16_t com_port, int console_fd);
+
+// Kind None means a local call: nothing usable was handed over.
+LinkSpec ChooseConnection(const ConnectionFacts& facts);
+
+// "stdio", "fd:N", "telnet:N" (letter case and surrounding blanks ignored). Anything else
+// gives a Descriptor spec without a descriptor, which OpenLink reports as unusable.
+LinkSpec ParseLinkValue(const std::string& value);
+
+}  // namespace door::link
