@@ -28,6 +28,7 @@ struct Console {
   int DrawnRow = 0, DrawnCol = 0;
   bool DrawnCursorVisible = true;
   int TermRows = 25, TermCols = 80;
+  bool Suspended = false;  // a shell has the terminal: nothing drawn or read
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
@@ -51,6 +52,9 @@ std::string ReadLocalKey(Console& console, int64_t now_ms);
 // The terminal in its normal mode for an interactive program, and back again.
 void SuspendConsole(Console& console);
 void ResumeConsole(Console& console);
+
+// The bell on the sysop terminal (nothing when headless or suspended).
+void RingLocalBell(Console& console);
 
 // The sysop terminal's rendering of the model: what the mirror writes, for tests.
 std::string RenderCellsUtf8(const ScreenModel& model, int row);
