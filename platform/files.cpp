@@ -1,0 +1,374 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/exits.h"
+
+namespace platform {
+
+namespace {
+
+// A bound on what one read takes into memory: far beyond any drop file, song file or
+// display file, and small enough that a hostile file cannot exhaust memory.
+constexpr size_t kMaxReadBytes = size_t{64} << 20;
+constexpr int16_t kBadRecordNumber = 63;
+constexpr int16_t kBadFileNumber = 52;
+constexpr int16_t kInputPastEnd = 62;
+
+[[noreturn]] void ThrowErrno(const std::string& host_path) {
+  ThrowError(ErrorNumberFromErrno(errno, host_path));
+}
+
+// Closes on every way out of a scope.
+struct Fd {
+  int Value = -1;
+  explicit Fd(int value) : Value(value) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (Value >= 0) close(Value);
+  }
+  int Release() {
+    const int value = Value;
+    Value = -1;
+    return value;
+  }
+};
+
+Fd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
+  if (host_path.empty()) ThrowError(ErrorNumberFromErrno(ENOENT));
+  int fd;
+  do fd = open(host_path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowErrno(host_path);
+  return Fd(fd);
+}
+
+void CloseOrThrow(Fd& fd, const std::string& host_path) {
+  if (close(fd.Release()) != 0 && errno != EINTR) ThrowErrno(host_path);
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& host_path) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(host_path);
+    }
+    if (wrote == 0) {
+      errno = ENOSPC;
+      ThrowErrno(host_path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(wrote));
+  }
+}
+
+std::string ParentDirectory(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of directory dir whose name equals name regardless of ASCII letter case;
+// the smallest such name when several differ only in case, so the choice is stable.
+std::string CaseInsensitiveEntry(const std::string& dir, const std::string& name) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = readdir(listing)) {
+    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (best.empty() || std::string_view(entry->d_name) < best) best = entry->d_name;
+  }
+  closedir(listing);
+  return best;
+}
+
+off_t CheckedOffset(uint64_t offset, size_t size) {
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
+  if (offset > kMaxOffset || size > kMaxOffset - offset) ThrowError(kBadRecordNumber);
+  return static_cast<off_t>(offset);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::string MapDosPath(std::string_view path, const Environment& env) {
+  std::string mapped(path);
+  for (char& c : mapped)
+    if (c == '\\') c = '/';
+  const bool has_drive = mapped.size() >= 2 && mapped[1] == ':' &&
+                         ((mapped[0] >= 'A' && mapped[0] <= 'Z') ||
+                          (mapped[0] >= 'a' && mapped[0] <= 'z'));
+  if (!has_drive) return mapped;
+  char letter = mapped[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  std::string rest = mapped.substr(2);
+  std::string root = EnvOrEmpty(env, std::string("KARVEL_DRIVE_") + letter);
+  if (root.empty()) return rest;
+  // "C:DOOR.SYS" and "C:\DOOR.SYS" both end up directly under the drive's directory.
+  const bool root_slash = root.back() == '/';
+  const bool rest_slash = !rest.empty() && rest.front() == '/';
+  if (root_slash && rest_slash) rest.erase(0, 1);
+  else if (!root_slash && !rest_slash && !rest.empty()) root += '/';
+  return root + rest;
+}
+
+std::string ResolvePath(std::string_view path) {
+  if (path.empty()) return {};
+  const bool absolute = path.front() == '/';
+  std::string resolved = absolute ? "/" : "";
+  bool matching = true;  // once a part matches nothing, the rest cannot exist either
+  size_t start = absolute ? 1 : 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string part(path.substr(start, end - start));
+    const bool last = end == path.size();
+    if (!part.empty()) {
+      if (matching && part != "." && part != "..") {
+        const std::string dir = resolved.empty() ? "." : resolved;
+        const std::string exact = resolved + part;
+        if (!Exists(exact)) {
+          const std::string found = CaseInsensitiveEntry(dir, part);
+          if (found.empty()) matching = false;
+          else part = found;
+        }
+      }
+      resolved += part;
+      if (!last) resolved += '/';
+    } else if (last && !resolved.empty() && resolved.back() != '/') {
+      resolved += '/';
+    }
+    start = end + 1;
+  }
+  return resolved;
+}
+
+std::string HostPath(std::string_view path, const Environment& env) {
+  return ResolvePath(MapDosPath(path, env));
+}
+
+int16_t FileExists(const std::string& host_path) {
+  if (host_path.empty()) return 0;
+  // Non-blocking, so that a FIFO without a writer cannot hold the door.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return is_file ? -1 : 0;
+}
+
+int16_t ErrorNumberFromErrno(int err, const std::string& host_path) {
+  switch (err) {
+    case ENOENT:
+      if (!host_path.empty() && !IsDirectory(ParentDirectory(host_path))) return 76;
+      return 53;
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM: return 70;
+    case ENOSPC:
+    case EDQUOT: return 61;
+    case EIO: return 57;
+    case EEXIST: return 58;
+    case ENAMETOOLONG: return 64;
+    case EBADF: return kBadFileNumber;
+    case EISDIR: return 75;
+    default: return 75;
+  }
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lines.emplace_back(bytes.substr(start, i - start));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+std::string ReadWholeFile(const std::string& host_path) {
+  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK);
+  // Blocking reads from here on; O_NONBLOCK only kept the open of a FIFO from hanging.
+  const int flags = fcntl(fd.Value, F_GETFL);
+  if (flags >= 0) fcntl(fd.Value, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat st {};
+  if (fstat(fd.Value, &st) == 0 && S_ISDIR(st.st_mode)) ThrowError(ErrorNumberFromErrno(EISDIR));
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0)
+    bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
+  char chunk[65536];
+  while (bytes.size() < kMaxReadBytes) {
+    const size_t want = std::min(sizeof chunk, kMaxReadBytes - bytes.size());
+    const ssize_t got = read(fd.Value, chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;  // a FIFO or device with nothing to give
+      ThrowErrno(host_path);
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& host_path) {
+  return SplitLines(ReadWholeFile(host_path));
+}
+
+void OpenTextFile(TextFile& file, const std::string& host_path) {
+  file.Lines = ReadTextLines(host_path);
+  file.Next = 0;
+  file.Open = true;
+}
+
+bool HasNextLine(const TextFile& file) { return file.Open && file.Next < file.Lines.size(); }
+
+std::string ReadLine(TextFile& file) {
+  if (!file.Open) ThrowError(kBadFileNumber);
+  if (file.Next >= file.Lines.size()) ThrowError(kInputPastEnd);
+  return file.Lines[file.Next++];
+}
+
+void CloseTextFile(TextFile& file) {
+  file.Lines.clear();
+  file.Next = 0;
+  file.Open = false;
+}
+
+void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
+  Fd fd = OpenOrThrow(host_path, O_WRONLY | O_CREAT | O_TRUNC);
+  WriteAll(fd.Value, bytes, host_path);
+  CloseOrThrow(fd, host_path);
+}
+
+void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
+  if (host_path.empty()) ThrowError(ErrorNumberFromErrno(ENOENT));
+  // A symbolic link keeps pointing where the sysop made it point: replace its target.
+  std::string target = host_path;
+  struct stat st {};
+  if (lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(host_path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  // The file keeps its permission bits; a new one gets 0644 as the umask allows.
+  mode_t mode = 0644 & ~CurrentUmask();
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) ThrowError(ErrorNumberFromErrno(EISDIR));
+    mode = old.st_mode & 07777;
+  }
+
+  std::string temporary = ParentDirectory(target) + "/." + BaseName(target) + ".XXXXXX";
+  const int raw = mkostemp(temporary.data(), O_CLOEXEC);
+  if (raw < 0) ThrowErrno(target);
+  Fd fd(raw);
+  try {
+    WriteAll(fd.Value, bytes, target);
+    if (fsync(fd.Value) != 0) ThrowErrno(target);
+    if (fchmod(fd.Value, mode) != 0) ThrowErrno(target);
+    CloseOrThrow(fd, target);
+    if (rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(target);
+  } catch (...) {
+    unlink(temporary.c_str());
+    throw;
+  }
+  // The rename itself survives a crash once the directory is flushed too.
+  const int dir = open(ParentDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+void AppendLine(const std::string& host_path, std::string_view line_with_end) {
+  Fd fd = OpenOrThrow(host_path, O_WRONLY | O_APPEND | O_CREAT);
+  WriteAll(fd.Value, line_with_end, host_path);
+  CloseOrThrow(fd, host_path);
+}
+
+uint64_t FileSize(const std::string& host_path) {
+  struct stat st {};
+  if (host_path.empty() || stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, size_t* got) {
+  if (got != nullptr) *got = 0;
+  if (size > kMaxReadBytes) ThrowError(kBadRecordNumber);
+  const off_t start = CheckedOffset(offset, size);
+  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK);
+  std::string bytes(size, '\0');
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd.Value, bytes.data() + done, size - done,
+                            start + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;
+      ThrowErrno(host_path);
+    }
+    if (n == 0) break;  // the end of the file: the rest stays zero
+    done += static_cast<size_t>(n);
+  }
+  if (got != nullptr) *got = done;
+  return bytes;
+}
+
+void WriteAt(const std::string& host_path, uint64_t offset, std::string_view bytes, bool create) {
+  const off_t start = CheckedOffset(offset, bytes.size());
+  Fd fd = OpenOrThrow(host_path, O_WRONLY | (create ? O_CREAT : 0));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd.Value, bytes.data() + done, bytes.size() - done,
+                             start + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(host_path);
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      ThrowErrno(host_path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  CloseOrThrow(fd, host_path);
+}
+
+}  // namespace platform

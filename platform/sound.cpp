@@ -1,0 +1,266 @@
+#include "platform/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+// Hostile or broken tunes stay bounded: one tune never sounds longer than this.
+constexpr double kMaxTuneMs = 60000;
+constexpr int kMaxNumber = 100000;  // digits beyond this add nothing
+constexpr int kMaxDots = 8;
+constexpr int kMaxAccidentals = 12;
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct Reader {
+  std::string_view Text;
+  size_t At = 0;
+
+  void SkipBlanks() {
+    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t')) ++At;
+  }
+  bool AtEnd() const { return At >= Text.size(); }
+  char Peek() {
+    SkipBlanks();
+    return AtEnd() ? '\0' : Upper(Text[At]);
+  }
+  bool NextIsDigit() { return IsDigit(Peek()); }
+  // A run of digits (blanks before it allowed), or -1 when none follows.
+  int Number() {
+    if (!NextIsDigit()) return -1;
+    int value = 0;
+    while (!AtEnd() && IsDigit(Text[At])) {
+      value = std::min(kMaxNumber, value * 10 + (Text[At] - '0'));
+      ++At;
+    }
+    return value;
+  }
+  int Dots() {
+    int dots = 0;
+    while (Peek() == '.') ++At, dots = std::min(kMaxDots, dots + 1);
+    return dots;
+  }
+};
+
+int SemitoneOf(char note) {
+  switch (note) {
+    case 'C': return 0;
+    case 'D': return 2;
+    case 'E': return 4;
+    case 'F': return 5;
+    case 'G': return 7;
+    case 'A': return 9;
+    default: return 11;  // B
+  }
+}
+
+double FrequencyOf(int note_number) {
+  return 440.0 * std::pow(2.0, (note_number - 34) / 12.0);
+}
+
+struct Emitter {
+  const MusicState& State;
+  std::vector<Tone>& Out;
+  double TotalMs = 0;
+
+  void Add(double frequency, int length, int dots, bool rest) {
+    if (TotalMs >= kMaxTuneMs) return;
+    double duration = 240000.0 / (State.Tempo * length);
+    for (int i = 0; i < dots; ++i) duration *= 1.5;
+    duration = std::min(duration, kMaxTuneMs - TotalMs);
+    TotalMs += duration;
+    double sound = 0;
+    if (!rest) {
+      switch (State.Mode) {
+        case 1: sound = duration; break;
+        case 2: sound = duration * 3 / 4; break;
+        default: sound = duration * 7 / 8; break;
+      }
+    }
+    Out.push_back(Tone{rest ? 0.0 : frequency, duration, sound});
+  }
+};
+
+// The letter after an M (or standing for one at the start of the notes).
+bool ApplyMode(MusicState& state, char letter) {
+  switch (letter) {
+    case 'F':  // music in the foreground: the player always plays it through
+    case 'B': return true;
+    case 'N': state.Mode = 0; return true;
+    case 'L': state.Mode = 1; return true;
+    case 'S': state.Mode = 2; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
+  std::vector<Tone> tones;
+  state.Tempo = Clamp(state.Tempo, 32, 255);
+  state.Octave = Clamp(state.Octave, 0, 6);
+  state.Length = Clamp(state.Length, 1, 64);
+  state.Mode = Clamp(state.Mode, 0, 2);
+  Emitter emit{state, tones};
+  Reader in{notes};
+
+  // ESC [ M opens the sequence; its next letter is the M command's second letter.
+  {
+    const char first = in.Peek();
+    if (first == 'F' || first == 'B' || first == 'L' || first == 'S') {
+      ++in.At;
+      ApplyMode(state, first);
+    } else if (first == 'N') {
+      const size_t at = in.At++;
+      if (in.NextIsDigit()) in.At = at;  // N with a number is a note number
+      else ApplyMode(state, 'N');
+    }
+  }
+
+  while (!in.AtEnd()) {
+    const char command = in.Peek();
+    if (in.AtEnd()) break;
+    ++in.At;
+    switch (command) {
+      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+        int semitone = SemitoneOf(command);
+        int accidentals = 0, length = -1, dots = 0;
+        for (;;) {
+          const char next = in.Peek();
+          if (next == '#' || next == '+') {
+            ++in.At, accidentals = std::min(kMaxAccidentals, accidentals + 1);
+          } else if (next == '-') {
+            ++in.At, accidentals = std::max(-kMaxAccidentals, accidentals - 1);
+          } else if (next == '.') {
+            dots = std::min(kMaxDots, dots + in.Dots());
+          } else if (IsDigit(next) && length < 0) {
+            length = Clamp(in.Number(), 1, 64);
+          } else {
+            break;
+          }
+        }
+        semitone += accidentals;
+        const int note_number = 12 * state.Octave + semitone + 1;
+        emit.Add(FrequencyOf(note_number), length < 0 ? state.Length : length, dots, false);
+        break;
+      }
+      case 'N': {
+        const int number = in.Number();
+        if (number < 0) break;
+        const int note_number = Clamp(number, 0, 84);
+        const int dots = in.Dots();
+        emit.Add(FrequencyOf(note_number), state.Length, dots, note_number == 0);
+        break;
+      }
+      case 'P': {
+        const int number = in.Number();
+        if (number < 0) break;
+        const int dots = in.Dots();
+        emit.Add(0, Clamp(number, 1, 64), dots, true);
+        break;
+      }
+      case 'L': {
+        const int number = in.Number();
+        if (number >= 0) state.Length = Clamp(number, 1, 64);
+        break;
+      }
+      case 'O': {
+        const int number = in.Number();
+        if (number >= 0) state.Octave = Clamp(number, 0, 6);
+        break;
+      }
+      case 'T': {
+        const int number = in.Number();
+        if (number >= 0) state.Tempo = Clamp(number, 32, 255);
+        break;
+      }
+      case '<': state.Octave = std::max(0, state.Octave - 1); break;
+      case '>': state.Octave = std::min(6, state.Octave + 1); break;
+      case 'M':
+        if (ApplyMode(state, in.Peek())) ++in.At;
+        break;
+      default: break;  // X, stray digits, byte 14 and anything else: skipped
+    }
+  }
+  return tones;
+}
+
+std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate) {
+  std::vector<int16_t> samples;
+  if (sample_rate <= 0 || sample_rate > 192000) return samples;
+  constexpr double kAmplitude = 0.3 * 32767;
+  const double rate = sample_rate;
+  // Ramps of 2 ms at each edge keep the square wave from clicking.
+  const size_t ramp = static_cast<size_t>(rate * 0.002) + 1;
+  const size_t max_samples = static_cast<size_t>(rate * kMaxTuneMs / 1000);
+  for (const Tone& tone : tones) {
+    if (samples.size() >= max_samples) break;
+    const double duration = std::isfinite(tone.DurationMs) ? tone.DurationMs : 0;
+    const double sound = std::isfinite(tone.SoundMs) ? tone.SoundMs : 0;
+    size_t total = duration > 0 ? static_cast<size_t>(std::llround(
+                                      std::min(duration, kMaxTuneMs) * rate / 1000))
+                                : 0;
+    total = std::min(total, max_samples - samples.size());
+    size_t sounding = sound > 0 ? static_cast<size_t>(std::llround(
+                                      std::min(sound, kMaxTuneMs) * rate / 1000))
+                                : 0;
+    sounding = std::min(sounding, total);
+    const double frequency = tone.FrequencyHz;
+    const bool audible = std::isfinite(frequency) && frequency > 0 && frequency < rate / 2;
+    double phase = 0;
+    const double step = audible ? frequency / rate : 0;
+    for (size_t i = 0; i < total; ++i) {
+      double value = 0;
+      if (audible && i < sounding) {
+        value = phase < 0.5 ? kAmplitude : -kAmplitude;
+        const size_t from_edge = std::min(i, sounding - 1 - i);
+        if (from_edge < ramp) value *= static_cast<double>(from_edge) / ramp;
+        phase += step;
+        if (phase >= 1) phase -= 1;
+      }
+      samples.push_back(static_cast<int16_t>(std::lround(value)));
+    }
+  }
+  return samples;
+}
+
+void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sample_rate) {
+  const uint32_t data_bytes = static_cast<uint32_t>(
+      std::min<size_t>(samples.size() * 2, 0xFFFFFFFFu - 36) & ~size_t{1});
+  std::string file;
+  file.reserve(44 + data_bytes);
+  auto put32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto put16 = [&file](uint16_t v) {
+    file.push_back(static_cast<char>(v & 0xFF));
+    file.push_back(static_cast<char>(v >> 8));
+  };
+  const uint32_t rate = sample_rate > 0 ? static_cast<uint32_t>(sample_rate) : 0;
+  file += "RIFF";
+  put32(36 + data_bytes);
+  file += "WAVEfmt ";
+  put32(16);         // format chunk size
+  put16(1);          // PCM
+  put16(1);          // mono
+  put32(rate);
+  put32(rate * 2);   // bytes a second
+  put16(2);          // bytes a frame
+  put16(16);         // bits a sample
+  file += "data";
+  put32(data_bytes);
+  for (size_t i = 0; i < data_bytes / 2; ++i) put16(static_cast<uint16_t>(samples[i]));
+  ReplaceWhole(path, file);
+}
+
+}  // namespace platform

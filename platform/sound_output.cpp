@@ -1,0 +1,67 @@
+// Where rendered tunes go: the WAV file KARVEL_WAV names, or ALSA's default device.
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstddef>
+
+#include "platform/sound.h"
+
+namespace platform {
+
+namespace {
+
+// The WAV file of one run holds at most this much; later tunes are not recorded.
+constexpr size_t kMaxWavSamples = static_cast<size_t>(kSampleRate) * 60 * 10;
+
+// ALSA prints its own complaints on stderr, which is the sysop's screen: keep it quiet.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+bool PlayThroughAlsa(const std::vector<int16_t>& samples) {
+  snd_lib_error_set_handler(SilentAlsaError);
+  snd_pcm_t* pcm = nullptr;
+  bool ok = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) >= 0;
+  if (ok)
+    ok = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                            kSampleRate, 1, 100000) >= 0;
+  size_t done = 0;
+  int retries = 0;
+  while (ok && done < samples.size()) {
+    const snd_pcm_sframes_t wrote =
+        snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+    if (wrote >= 0) {
+      done += static_cast<size_t>(wrote);
+      continue;
+    }
+    // An underrun or a suspend is recovered a few times; anything else ends the sound.
+    ok = ++retries <= 8 && snd_pcm_recover(pcm, static_cast<int>(wrote), 1) >= 0;
+  }
+  if (ok) ok = snd_pcm_drain(pcm) >= 0;
+  if (pcm != nullptr) snd_pcm_close(pcm);
+  snd_config_update_free_global();  // ALSA's configuration cache, freed between tunes
+  return ok;
+}
+
+}  // namespace
+
+void PlayMusic(TonePlayer& player, std::string_view notes) {
+  try {
+    const std::vector<Tone> tones = ParseMusic(player.State, notes);
+    if (tones.empty()) return;
+    const std::vector<int16_t> samples = RenderTones(tones, kSampleRate);
+    if (!player.WavPath.empty()) {
+      const size_t room = kMaxWavSamples - std::min(kMaxWavSamples, player.WavSamples.size());
+      if (room == 0) return;
+      player.WavSamples.insert(player.WavSamples.end(), samples.begin(),
+                               samples.begin() + static_cast<std::ptrdiff_t>(std::min(room, samples.size())));
+      WriteWav(player.WavPath, player.WavSamples, kSampleRate);
+      return;
+    }
+    if (player.NoDevice || samples.empty()) return;
+    if (!PlayThroughAlsa(samples)) player.NoDevice = true;
+  } catch (...) {
+    // A sound failure never ends a call.
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/wait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
+
+// Polls the descriptors once for up to timeout_ms. A descriptor that is not open
+// (POLLNVAL) is dropped, so that it neither wakes the wait nor makes it spin.
+// Returns 1 readable, 0 timed out, -1 interrupted.
+int PollOnce(std::vector<pollfd>& fds, int64_t timeout_ms) {
+  const int timeout = timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms);
+  for (pollfd& p : fds) p.revents = 0;
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  if (ready < 0) {
+    if (errno == EINTR) return -1;
+    poll(nullptr, 0, timeout);  // poll itself failed: still never spin
+    return 0;
+  }
+  if (ready == 0) return 0;
+  bool dropped = false;
+  for (pollfd& p : fds) {
+    if (p.revents & kReadable) return 1;
+    if (p.revents & POLLNVAL) p.fd = -1, dropped = true;  // poll skips fd < 0
+  }
+  // Only closed descriptors answered: the caller polls again for the time left.
+  return dropped ? -1 : 0;
+}
+
+}  // namespace
+
+bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms) {
+  if (timeout_ms < 0) timeout_ms = 0;
+  std::vector<pollfd> polled;
+  for (int fd : fds)
+    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+
+  if (clock.Manual) {
+    // Input already waiting ends the wait at once; otherwise the whole timeout passes.
+    if (!polled.empty() && PollOnce(polled, 0) == 1) return true;
+    AdvanceClock(clock, timeout_ms);
+    return !polled.empty() && PollOnce(polled, 0) == 1;
+  }
+
+  const int64_t deadline = MonotonicMs(clock) + timeout_ms;
+  int64_t left = timeout_ms;
+  for (;;) {
+    const int result = PollOnce(polled, left);
+    if (result >= 0) return result == 1;
+    left = deadline - MonotonicMs(clock);  // EINTR: wait out the rest
+    if (left <= 0) return false;
+  }
+}
+
+}  // namespace platform
