@@ -13,6 +13,9 @@ constexpr std::string_view kCrLf = "\r\n";
 
 void WriteLocal(DoorContext& d, std::string_view bytes);  // only while LocalDisplay is -1
 void SendRemote(DoorContext& d, std::string_view bytes);  // only while LocalMode is 0
+// The same send leaving a carrier event for a later CheckCarrierEvent, so that an
+// operation can finish its own bookkeeping before the watch fires.
+void SendRemoteUnwatched(DoorContext& d, std::string_view bytes);
 // The carrier watch: throws platform::CarrierGone when the link reported the carrier
 // gone and the watch is on.
 void CheckCarrierEvent(DoorContext& d);

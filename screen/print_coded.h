@@ -44,6 +44,9 @@ struct Rendered {
 Rendered PlaceCoded(std::string_view text, const PrintArgs& args, const CursorState& at,
                     int16_t ansi_mode, int16_t color_mode);
 
+// LetterCase 1 upper case, -1 lower case (letters a-z only), anything else unchanged.
+void ApplyLetterCase(std::string& text, int16_t letter_case);
+
 // Text is changed in place when LetterCase is 1 or -1.
 void PrintCoded(DoorContext& d, std::string& text, const PrintArgs& args);
 void PrintCoded(DoorContext& d, std::string_view text, const PrintArgs& args);
