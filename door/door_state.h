@@ -30,6 +30,9 @@ struct InputState {
   int16_t LastKeyCode = 0;
   int16_t NoNewLineOnce = 0;
   int16_t ChatActive = 0;
+  // A caller's character that arrived in the same pass as a local key: the local key
+  // goes first, this one is taken by the next pass (of this or the next InputLine).
+  int16_t HeldRemote = 0;
 };
 
 }  // namespace door
