@@ -13,5 +13,5 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libasound2-dev console-setup-linux)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libasound2-dev console-setup-linux zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev clang python3 python3-pytest python3-pexpect python3-pyte faketime tmux)
