@@ -19,5 +19,12 @@ std::string_view ErrorText(int16_t number);  // "Undefined error" outside the ta
 std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock);
 // The trap screen on the local console, the pause, the log line.
 void ShowTrappedError(DoorContext& d, const platform::TrappedError& error);
+// The local screen cleared, the bell, the giant "ERROR!" at row 8, column 20, and the
+// cursor at row 20, column 20: the start of the trap screen and of the start-up's
+// "No Configuration file" screen.
+void ShowErrorBanner(DoorContext& d);
+// Appends ErrorLogLine to KARVEL.ERR in the current directory; a failure to write is
+// ignored (the program ends anyway).
+void LogError(DoorContext& d, int16_t number, int16_t line);
 
 }  // namespace door

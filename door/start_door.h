@@ -1,10 +1,13 @@
 // StartDoor and DetectAnsi: the command line, the configuration file, the drop file,
 // the status bar and the link; then the terminal probe.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door_context.h"
+#include "platform/environment.h"
 
 namespace door {
 
@@ -13,5 +16,23 @@ void StartDoor(DoorContext& d);
 void DetectAnsi(DoorContext& d);
 // Once per call after DetectAnsi: is the caller's terminal CTerm (SyncTERM)?
 void DetectCterm(DoorContext& d);
+
+// What the command line says. The first word is the configuration file, a Linux path:
+// the markers are looked for only in the text after it.
+struct CommandMarkers {
+  std::string ConfigPath;   // CommandText up to its first blank
+  int16_t Local = 0;        // 1: "LOCAL" after the first word, or the first word itself
+  int16_t FossilMode = 0;   // 1 with "/FD"
+  int16_t IrqNumber = 0;
+};
+CommandMarkers ReadCommandMarkers(std::string_view command_text,
+                                  const platform::Environment& env);
+// Configuration line 1: the first %PCBDRIVE%, %PCBDIR%, %PCBNODE%, %WCNODEID% each
+// replaced by its variable's value (nothing when unset).
+std::string SubstituteEnvironment(std::string_view line, const platform::Environment& env);
+
+// The terminal probes' verdicts, pure functions of the bytes the caller sent.
+bool HasCursorReport(std::string_view bytes);  // ESC [ digits ; digits R
+bool IsCtermAnswer(std::string_view bytes);    // ESC [ = 67;84;101;114;109; [0-9;]* c
 
 }  // namespace door
