@@ -7,6 +7,15 @@ namespace door::lines {
 constexpr int16_t kStartBeforeConfig = 1;  // 1-3: StartDoor before the configuration file
 constexpr int16_t kConfigFile = 10;        // opening and reading the configuration file
 constexpr int16_t kStartAfterConfig = 11;  // 11-21: the rest of StartDoor
+constexpr int16_t kStartMarkers = 2;       // the command-line markers
+constexpr int16_t kStartDropFile = 12;     // ReadDropFile (the readers stamp their own)
+constexpr int16_t kStartFixUp = 13;
+constexpr int16_t kStartStatusLine = 14;
+constexpr int16_t kStartLink = 15;         // choosing and opening the caller's link
+constexpr int16_t kStartLinkFacts = 16;
+constexpr int16_t kStartFossil = 17;       // FOSSIL check failed (logged, then LeaveDoor)
+constexpr int16_t kStartNoConnection = 18; // a remote caller without a usable connection
+constexpr int16_t kStartSerialOpen = 19;   // the serial device could not be opened
 constexpr int16_t kCallInfoRead = 20;
 constexpr int16_t kDoorSysRead = 30;
 constexpr int16_t kDorInfoRead = 40;
@@ -38,5 +47,6 @@ constexpr int16_t kUsersSysPcboardWrite = 9924;
 constexpr int16_t kUsersSysWrite = 9930;
 constexpr int16_t kUsersSysLayoutBWrite = 9935;
 constexpr int16_t kTriBbsWrite = 9950;
+constexpr int16_t kRunProgram = 9990;      // a failure that escaped every stretch
 
 }  // namespace door::lines
