@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/door_context.h"
+#include "game/game_state.h"
 
 namespace game {
 
@@ -16,5 +17,14 @@ bool IsEditorCommand(const std::string& command_text);
 void SetIdentity(DoorContext& d);
 void RunGame(DoorContext& d);    // the whole game flow; ends in LeaveDoor
 int RunEditor(DoorContext& d);   // the song editor on the local console
+
+// The steps of the game, in the order the flow runs them.
+void SayLine(DoorContext& d, GameState& g, int16_t colour);
+void WriteModUser(DoorContext& d, const GameState& g);  // replaced whole; failures trapped
+// One song for the accepted Wager. False when the song file holds no song (nothing
+// is shown then and Winnings stay as they are).
+bool PlaySong(DoorContext& d, GameState& g);
+void WagerLoop(DoorContext& d, GameState& g);             // ends in FinishGame
+[[noreturn]] void FinishGame(DoorContext& d, GameState& g);
 
 }  // namespace game

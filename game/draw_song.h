@@ -1,0 +1,29 @@
+// Choosing the next song: uniform among the records that hold a song, reading a few
+// records and never the whole file.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/song_record.h"
+
+namespace game {
+
+constexpr int kRandomPicks = 32;    // draws with rejection before the search
+constexpr int kSearchWindow = 1024; // records the search reads at most
+
+struct DrawnSong {
+  int32_t SongNumber = 0;
+  SongRecord Song;
+};
+
+using ReadRecord = std::function<SongRecord(int32_t)>;
+
+// Records 1..record_count (capped at 32766); nothing when none of the records read
+// holds a song.
+std::optional<DrawnSong> DrawFrom(int64_t record_count, uint32_t seed, const ReadRecord& read);
+// Opens the song file at path (created empty when missing) and draws. Throws TrappedError.
+std::optional<DrawnSong> DrawSong(const std::string& path, uint32_t seed);
+
+}  // namespace game

@@ -1,0 +1,31 @@
+// The song editor's screen and keyboard: the local console when the editor runs on a
+// terminal, otherwise plain standard input and output.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace game {
+
+struct EditorIo {
+  platform::Console* Console = nullptr;  // set while the editor owns a terminal
+  platform::Clock* Clock = nullptr;
+  int InFd = 0;
+  int OutFd = 1;
+  std::string Pending;  // plain input read ahead of the line end
+};
+
+constexpr size_t kMaxEditorLine = 4096;  // longer lines are cut: fields hold 79 bytes
+
+void EditorWrite(EditorIo& io, std::string_view bytes);
+void EditorLine(EditorIo& io, std::string_view text);  // text and CR LF
+void EditorColour(EditorIo& io, int16_t colour);        // PC colour 0-15, on black
+void EditorClear(EditorIo& io);
+// One line as typed, echoed, without its line end; nothing at the end of input.
+std::optional<std::string> EditorReadLine(EditorIo& io);
+
+}  // namespace game

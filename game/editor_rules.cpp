@@ -1,0 +1,42 @@
+#include "game/editor_rules.h"
+
+#include <cmath>
+
+#include "game/song_record.h"
+#include "platform/numbers.h"
+
+namespace game {
+
+std::string ThereAreLine(int64_t count) {
+  return "There are" + platform::ListingNumber(static_cast<double>(count)) + "Music Records.";
+}
+
+std::optional<int32_t> EditRecordNumber(std::string_view reply) {
+  const double value = platform::ReadNumber(reply);
+  if (value != std::floor(value) || value < 1 || value > kMaxSongs) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+int64_t DeleteRecordNumber(std::string_view reply) {
+  const double value = std::floor(platform::ReadNumber(reply));
+  if (value >= 9.2e18) return INT64_MAX;
+  if (value <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+std::string WithoutRecord(std::string_view file_bytes, int64_t n) {
+  const size_t whole = file_bytes.size() / kRecordSize;
+  std::string out;
+  out.reserve(whole * kRecordSize);
+  for (size_t i = 0; i < whole; ++i)
+    if (static_cast<int64_t>(i) + 1 != n) out.append(file_bytes.substr(i * kRecordSize, kRecordSize));
+  return out;
+}
+
+AnotherReply EnterAnotherChoice(std::string_view reply) {
+  if (reply == "Y" || reply == "y") return AnotherReply::Again;
+  if (reply.empty() || reply == "N" || reply == "n") return AnotherReply::Menu;
+  return AnotherReply::End;
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// The song editor's rules, without I/O.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace game {
+
+// "There are 5 Music Records.": the count as an integer item (blank, digits, blank).
+std::string ThereAreLine(int64_t count);
+// The record to edit: a whole number from 1 to 32766, else nothing.
+std::optional<int32_t> EditRecordNumber(std::string_view reply);
+// The record to delete: the number read, rounded down (clamped to the 64-bit range).
+int64_t DeleteRecordNumber(std::string_view reply);
+// The song file without record n: whole records only, in order; a trailing part of
+// a record is not copied. A number that names no record copies every record.
+std::string WithoutRecord(std::string_view file_bytes, int64_t n);
+
+enum class AnotherReply { Again, Menu, End };
+AnotherReply EnterAnotherChoice(std::string_view reply);
+
+}  // namespace game

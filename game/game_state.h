@@ -1,0 +1,22 @@
+// The game's own values for the whole run, beside the DoorContext.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "game/song_record.h"
+
+namespace game {
+
+struct GameState {
+  std::string MessageText;   // what the next SayLine writes
+  int16_t StayOnLine = 1;    // 0: the next SayLine ends no line
+  std::string ModUserDir;    // where MODUSER.DAT goes; empty: the current directory
+  double StartCredits = 0;
+  double Winnings = 0;
+  double Wager = 0;
+  SongRecord Song;           // the song buffer
+  int32_t SongNumber = 0;
+  std::string LastGuess;
+};
+
+}  // namespace game

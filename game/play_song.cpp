@@ -1,0 +1,140 @@
+// One song: heading, draw, clue and tune, up to three answers with their hints.
+#include <string>
+
+#include "door/error_lines.h"
+#include "door/input_line.h"
+#include "game/draw_song.h"
+#include "game/game.h"
+#include "game/song_file.h"
+#include "game/song_text.h"
+#include "game/wager_rules.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/exits.h"
+#include "platform/numbers.h"
+#include "platform/sound.h"
+#include "screen/print_coded.h"
+
+namespace game {
+
+namespace {
+
+door::InputArgs AnswerPrompt() {
+  return {.TimeLimit = 180, .EchoForeground = 14, .EchoBackground = 1,
+          .Prompt = "ANSWER : ", .PromptForeground = 11, .Echo = 1};
+}
+
+door::InputArgs OneKeyPrompt(const char* prompt) {
+  return {.MaxLength = 1, .TimeLimit = 180, .EchoForeground = 14, .EchoBackground = 1,
+          .ReturnWhenFull = 1, .Prompt = prompt, .PromptForeground = 3, .Echo = 1};
+}
+
+void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay = false) {
+  g.MessageText = std::move(text);
+  if (stay) g.StayOnLine = 0;
+  SayLine(d, g, colour);
+}
+
+bool CtermMusic(const DoorContext& d) {
+  return d.Startup.CtermTerminal == -1 && platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC") != "0";
+}
+
+void ShowSong(DoorContext& d, GameState& g) {
+  Say(d, g, "CLUE   : ", 11, true);
+  Say(d, g, g.Song.Clue, 14);
+  Say(d, g, "MUSIC  : ", 11, true);
+  const std::string play_text = PlayText(g.Song.Music);
+  if (d.Caller.BaudText != "LOCAL") {
+    screen::PrintCoded(d, std::string_view(TuneBytes(g.Song.Music, CtermMusic(d))),
+                       {.Foreground = 14});
+  } else {
+    platform::PlayMusic(d.Io.Tone, play_text);
+  }
+  screen::NewLines(d, 1);
+}
+
+void ShowHint(DoorContext& d, GameState& g, int hint_number) {
+  Say(d, g, "HINT   : ", 11, true);
+  for (const HintPiece& piece : HintPieces(AnswerText(g.Song), g.LastGuess, hint_number))
+    Say(d, g, std::string(1, piece.Character), piece.Colour, true);
+}
+
+bool AnswerIsRight(DoorContext& d, GameState& g, bool keep_guess) {
+  door::InputLine(d, AnswerPrompt());
+  if (keep_guess) g.LastGuess = d.Input.KeyBuffer;
+  return AnswerMatches(d.Input.KeyBuffer, AnswerText(g.Song));
+}
+
+bool Declines(DoorContext& d, const char* prompt) {
+  door::InputLine(d, OneKeyPrompt(prompt));
+  return platform::UpperCase(d.Input.KeyBuffer) == "N";
+}
+
+uint32_t TimeOfDaySeed(const DoorContext& d) {
+  // Seconds since midnight, with the milliseconds so that two songs within one second
+  // still draw apart.
+  return static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)) * 1000u +
+         static_cast<uint32_t>(platform::MonotonicMs(d.Io.Clock) % 1000);
+}
+
+}  // namespace
+
+bool PlaySong(DoorContext& d, GameState& g) {
+  const auto drawn = platform::AtErrorLine(door::lines::kGameSongFile, [&] {
+    return DrawSong(SongFilePath(), TimeOfDaySeed(d));
+  });
+  if (!drawn) return false;
+  g.SongNumber = drawn->SongNumber;
+  g.Song = drawn->Song;
+
+  screen::ClearScreen(d, 0);
+  Say(d, g, std::string(22, ' ') + "Can you Melodarc!?", 14);
+  Say(d, g, std::string(76, '_'), 8);
+  screen::NewLines(d, 2);
+  Say(d, g, "@You're winnings today is@ " + platform::NumberText(g.Winnings) + " @Credits!@", 15);
+  screen::NewLines(d, 2);
+
+  bool right = false;
+  ShowSong(d, g);
+  ShowHint(d, g, 1);
+  screen::NewLines(d, 1);
+  right = AnswerIsRight(d, g, true);
+  if (!right) {
+    screen::NewLines(d, 1);
+    Say(d, g, "Wrong-- ", 12, true);
+    if (Declines(d, " Want to Try Again [^Y^/^N^]? ")) {
+      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      return true;
+    }
+    screen::NewLines(d, 1);
+    ShowSong(d, g);
+    ShowHint(d, g, 2);
+    screen::NewLines(d, 1);
+    right = AnswerIsRight(d, g, true);
+  }
+  if (!right) {
+    screen::NewLines(d, 1);
+    if (Declines(d, " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ")) {
+      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      return true;
+    }
+    screen::NewLines(d, 1);
+    ShowSong(d, g);
+    ShowHint(d, g, 3);
+    screen::NewLines(d, 1);
+    right = AnswerIsRight(d, g, false);
+    if (!right) {
+      screen::NewLines(d, 2);
+      Say(d, g, " Sorry... that was incorrect. ", 12);
+    }
+  }
+  if (right) {
+    Say(d, g, " That's Right!", 12);
+    g.Winnings = AddCredits(g.Winnings, g.Wager);
+  } else {
+    g.Winnings = AddCredits(g.Winnings, -g.Wager);
+  }
+  return true;
+}
+
+}  // namespace game

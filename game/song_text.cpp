@@ -1,0 +1,78 @@
+#include "game/song_text.h"
+
+#include "platform/numbers.h"
+
+namespace game {
+
+namespace {
+
+char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr std::string_view kCtermMusicOn = "\x1b[=2M";
+constexpr std::string_view kCtermMusicOff = "\x1b[=1M";
+
+}  // namespace
+
+std::string AnswerText(const SongRecord& song) { return platform::TrimRight(song.Answer); }
+
+std::string PlayText(std::string_view music_field) {
+  std::string text = platform::TrimRight(music_field);
+  if (text.size() < 3) return {};
+  text.erase(0, 3);
+  const size_t end = text.find(kMusicEnd);
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+bool MusicClosed(std::string_view bytes) {
+  bool in_music = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (in_music) {
+      if (bytes[i] == kMusicEnd) in_music = false;
+    } else if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '[' &&
+               (bytes[i + 2] == 'M' || bytes[i + 2] == 'N')) {
+      in_music = true;
+      i += 2;
+    }
+  }
+  return !in_music;
+}
+
+std::string TuneBytes(std::string_view music_field, bool cterm) {
+  std::string tune(music_field);
+  if (!MusicClosed(tune)) {
+    // Notes that filled the whole field: close them, or the caller's terminal takes
+    // everything that follows as music.
+    const size_t last = tune.find_last_not_of(' ');
+    const size_t at = (last == std::string::npos) ? 0 : last + 1;
+    tune.insert(at, 1, kMusicEnd);
+  }
+  if (!cterm || !MusicClosed(tune)) return tune;
+  return std::string(kCtermMusicOn) + tune + std::string(kCtermMusicOff);
+}
+
+std::vector<HintPiece> HintPieces(std::string_view answer, std::string_view last_guess,
+                                  int hint_number) {
+  std::vector<HintPiece> pieces;
+  pieces.reserve(answer.size());
+  for (size_t i = 0; i < answer.size(); ++i) {
+    const char c = answer[i];
+    if (c == ' ') {
+      pieces.push_back({' ', static_cast<int16_t>(hint_number == 2 ? 3 : 2)});
+    } else if (hint_number > 1 && i < last_guess.size() && Folded(last_guess[i]) == Folded(c)) {
+      pieces.push_back({c, 12});
+    } else {
+      pieces.push_back({'*', 3});
+    }
+  }
+  return pieces;
+}
+
+bool AnswerMatches(std::string_view reply, std::string_view answer) {
+  if (reply.size() != answer.size()) return false;
+  for (size_t i = 0; i < reply.size(); ++i)
+    if (Folded(reply[i]) != Folded(answer[i])) return false;
+  return true;
+}
+
+}  // namespace game
