@@ -2,14 +2,26 @@
 // carrier runs CarrierLost, an orderly end just ends; the link and the terminal are
 // released and 0 is returned.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "door/door_context.h"
+#include "platform/environment.h"
 
 namespace door {
 
 // Builds the devices of a real run: environment, clock, signals, sysop console.
 void OpenDevices(DoorContext& d);
 int RunProgram(DoorContext& d, const std::function<void()>& body);
+
+// Which terminal is the sysop's: KARVEL_CONSOLE when set ("stdio" or a device path);
+// otherwise in a local call the process's own terminal; otherwise none.
+enum class ConsoleSource : uint8_t { Headless, OwnTerminal, Stdio, Device };
+struct ConsoleChoice {
+  ConsoleSource Source = ConsoleSource::Headless;
+  std::string DevicePath;
+};
+ConsoleChoice ChooseConsole(int16_t local_call, const platform::Environment& env);
 
 }  // namespace door
