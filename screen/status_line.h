@@ -27,6 +27,10 @@ BarCells HelpFace(const dropfiles::CallerRecord& caller);
 // TimesOn as the status face shows it: "##,###", "#,###", "###", "##", or " d ".
 std::string TimesOnText(int16_t times_on);
 
+// Puts the cells into rows 24-25 of the local console, sets the window back to rows
+// 1-23 and the colour to 15 on 0, and shows the cursor at the tracked position.
+void PaintBar(DoorContext& d, const BarCells& cells);
+
 void UpdateTimeAccounting(DoorContext& d);  // MinutesUsed, MinutesRemaining
 void DrawStatusLine(DoorContext& d);
 void ToggleHelpBar(DoorContext& d);

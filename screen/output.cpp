@@ -1,0 +1,40 @@
+// The two screens: the local console while LocalDisplay is on, the caller while
+// LocalMode is 0.
+#include "screen/output.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/exits.h"
+#include "platform/sound.h"
+
+namespace screen {
+
+void WriteLocal(DoorContext& d, std::string_view bytes) {
+  if (d.Caller.LocalDisplay != -1) return;
+  platform::WriteConsole(d.Io.Console, bytes);
+  // Music sequences in the bytes are not text: a caller at the local keyboard hears
+  // them on the tone player; a remote caller's terminal plays its own copy.
+  const std::vector<std::string> tunes = platform::TakeMusic(d.Io.Console.Model);
+  if (d.Caller.LocalMode != 1) return;
+  for (const std::string& notes : tunes) platform::PlayMusic(d.Io.Tone, notes);
+}
+
+void SendRemoteUnwatched(DoorContext& d, std::string_view bytes) {
+  if (d.Caller.LocalMode != 0 || bytes.empty()) return;
+  door::link::SendText(d.Io.Link, bytes);
+}
+
+void SendRemote(DoorContext& d, std::string_view bytes) {
+  if (d.Caller.LocalMode != 0) return;
+  SendRemoteUnwatched(d, bytes);
+  CheckCarrierEvent(d);
+}
+
+void CheckCarrierEvent(DoorContext& d) {
+  if (!d.Io.Link.CarrierEvent || d.Time.CarrierWatch != 1) return;
+  d.Io.Link.CarrierEvent = false;
+  throw platform::CarrierGone{};
+}
+
+}  // namespace screen
