@@ -51,8 +51,13 @@ ConnectionFacts FactsFromEnvironment(const platform::Environment& env, int16_t f
 // Kind None means a local call: nothing usable was handed over.
 LinkSpec ChooseConnection(const ConnectionFacts& facts);
 
+LinkSpec MakeSpec(LinkKind kind, int fd = -1, std::string device_path = {});
+
 // "stdio", "fd:N", "telnet:N" (letter case and surrounding blanks ignored). Anything else
 // gives a Descriptor spec without a descriptor, which OpenLink reports as unusable.
 LinkSpec ParseLinkValue(const std::string& value);
+
+// The device of port n: KARVEL_COM<n> when set, else /dev/ttyS<n-1>; "" for a port below 1.
+std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com_device);
 
 }  // namespace door::link

@@ -1,0 +1,70 @@
+#include <cctype>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "door/link/choose_connection.h"
+#include "door/link/link.h"
+
+namespace door::link {
+
+namespace {
+
+std::string Lowered(const std::string& value) {
+  std::string out;
+  size_t begin = value.find_first_not_of(" \t");
+  size_t end = value.find_last_not_of(" \t");
+  if (begin == std::string::npos) return out;
+  for (size_t i = begin; i <= end; ++i)
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(value[i]))));
+  return out;
+}
+
+// Decimal digits only, within int; -1 otherwise.
+int DescriptorNumber(const std::string& digits) {
+  if (digits.empty() || digits.size() > 10) return -1;
+  long long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n > INT_MAX ? -1 : static_cast<int>(n);
+}
+
+}  // namespace
+
+LinkSpec MakeSpec(LinkKind kind, int fd, std::string device_path) {
+  LinkSpec spec;
+  spec.Kind = kind;
+  spec.Fd = fd;
+  spec.DevicePath = std::move(device_path);
+  return spec;
+}
+
+LinkSpec ParseLinkValue(const std::string& value) {
+  const std::string v = Lowered(value);
+  if (v.empty() || v == "stdio") return MakeSpec(LinkKind::Stdio);
+  if (v.starts_with("fd:")) return MakeSpec(LinkKind::Descriptor, DescriptorNumber(v.substr(3)));
+  if (v.starts_with("telnet:"))
+    return MakeSpec(LinkKind::Telnet, DescriptorNumber(v.substr(7)));
+  return MakeSpec(LinkKind::Descriptor, -1);
+}
+
+std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com_device) {
+  if (com_device && !com_device->empty()) return *com_device;
+  if (port < 1) return {};  // names no device: it cannot be opened
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env) {
+  if (args.Fossil == 1) {
+    auto found = env.Values.find("KARVEL_LINK");
+    return ParseLinkValue(found == env.Values.end() ? std::string() : found->second);
+  }
+  auto found = env.Values.find("KARVEL_COM" + std::to_string(args.Port));
+  std::optional<std::string> com_device;
+  if (found != env.Values.end()) com_device = found->second;
+  return MakeSpec(LinkKind::Serial, -1, SerialDevicePath(args.Port, com_device));
+}
+
+}  // namespace door::link
