@@ -1,0 +1,67 @@
+#include "door/caller_wait.h"
+
+#include "door/link/link.h"
+#include "platform/delay.h"
+#include "platform/exits.h"
+#include "platform/signals.h"
+#include "platform/wait.h"
+
+namespace door {
+
+namespace {
+
+void TakeWaiting(DoorContext& d, std::string& into) {
+  link::Link& caller = d.Io.Link;
+  if (!caller.Open) return;
+  link::PumpInput(caller);
+  while (link::CharWaiting(caller)) into += static_cast<char>(link::ReadChar(caller) & 0xFF);
+}
+
+bool LocalKeyWaiting(DoorContext& d) {
+  platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
+  return !d.Io.Console.Keys.Keys.empty();
+}
+
+// One wait of the loop: the link, the signals and, when asked, the sysop's keyboard.
+void WaitOnce(DoorContext& d, int64_t ms, bool with_console) {
+  const int console_fd = with_console ? d.Io.Console.InFd : -1;
+  platform::WaitReadable(d.Io.Clock, {link::PollFd(d.Io.Link), d.Io.Signals.Fd, console_fd}, ms);
+}
+
+}  // namespace
+
+bool CallerGone(DoorContext& d) {
+  link::Link& caller = d.Io.Link;
+  const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
+  if (signal != platform::SignalSeen::None) caller.HungUp = true;  // SIGHUP: carrier gone
+  const bool gone = caller.CarrierEvent || caller.HungUp || (caller.Open && link::NoCarrier(caller));
+  if (gone && d.Time.CarrierWatch == 1) throw platform::CarrierGone{};
+  return gone;
+}
+
+std::string ReadCallerFor(DoorContext& d, int64_t ms,
+                          const std::function<bool(std::string_view)>& complete) {
+  std::string bytes;
+  const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + ms;
+  for (;;) {
+    TakeWaiting(d, bytes);
+    if (complete(bytes) || CallerGone(d)) return bytes;
+    const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
+    if (left <= 0) return bytes;
+    WaitOnce(d, left, false);
+  }
+}
+
+void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
+  const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + platform::DelayMs(n);
+  for (;;) {
+    if (d.Io.Link.Open) link::PumpInput(d.Io.Link);  // notices end of file and hang-up
+    if (CallerGone(d)) return;
+    if (stop_at_local_key && LocalKeyWaiting(d)) return;
+    const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
+    if (left <= 0) return;
+    WaitOnce(d, left, stop_at_local_key);
+  }
+}
+
+}  // namespace door

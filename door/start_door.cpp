@@ -1,0 +1,198 @@
+// StartDoor: the command line, the configuration file, the drop file, the status bar
+// and the caller's link, in the documented order.
+#include "door/start_door.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "door/error_lines.h"
+#include "door/error_trap.h"
+#include "door/leave_door.h"
+#include "door/link/choose_connection.h"
+#include "dropfiles/drop_file.h"
+#include "platform/console.h"
+#include "platform/delay.h"
+#include "platform/exits.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "screen/print_coded.h"
+#include "screen/status_line.h"
+
+namespace door {
+
+namespace {
+
+using platform::AtErrorLine;
+
+constexpr int16_t kDoor32DropFile = 11;
+
+// A run with "LOCAL": the sysop at the console, no configuration or drop file.
+void SetLocalCallValues(DoorContext& d) {
+  dropfiles::CallerRecord& c = d.Caller;
+  c.UserName = "SysOp";
+  c.FirstName = "SysOp";
+  c.MinutesLeft = 999;
+  c.TimesOn = 1;
+  c.BbsName = "Local";
+  c.ComPort = 1;
+  c.NodeNumber = 1;
+  c.LogonTimeText = platform::ClockText(d.Io.Clock).substr(0, 5);
+  c.LogonMinute = static_cast<int16_t>(platform::ReadInt16(c.LogonTimeText.substr(0, 2)) * 60 +
+                                       platform::ReadInt16(c.LogonTimeText.substr(3, 2)));
+  c.LastDateOn = platform::SixDigitDate(d.Io.Clock);
+  c.BaudText = "LOCAL";
+  c.PortRateText = "LOCAL";
+  c.LocalMode = 1;
+  c.LocalDisplay = -1;
+  c.AnsiMode = -1;
+  c.ColorMode = -1;
+}
+
+[[noreturn]] void NoConfigurationFile(DoorContext& d) {
+  ShowErrorBanner(d);
+  platform::WriteConsole(d.Io.Console, "No Configuration file has been specified!");
+  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+  throw platform::ProgramEnd{};
+}
+
+void ReadConfiguration(DoorContext& d, const std::string& path) {
+  platform::TextFile& file = d.Startup.ConfigFile;
+  platform::OpenTextFile(file, platform::HostPath(path, d.Io.Env));
+  dropfiles::CallerRecord& c = d.Caller;
+  c.DropFilePath = platform::UpperCase(platform::Trim(platform::ReadLine(file)));
+  c.BbsName = platform::ReadLine(file);
+  c.SysopFirstName = platform::ReadLine(file);
+  c.SysopLastName = platform::ReadLine(file);
+  c.DropFilePath = SubstituteEnvironment(c.DropFilePath, d.Io.Env);
+  c.BbsName = platform::Trim(c.BbsName);
+  c.SysopFirstName = platform::Trim(c.SysopFirstName);
+  c.SysopLastName = platform::Trim(c.SysopLastName);
+  c.SysopName = c.SysopFirstName + " " + c.SysopLastName;
+}
+
+bool SameDevice(const link::FdFacts& a, const link::FdFacts& b) {
+  if (!a.Open || !b.Open) return false;
+  if (a.RDevice != 0 && a.RDevice == b.RDevice) return true;
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+
+// The sysop's keys never go to the caller: a console that turns out to be the
+// caller's connection is given up.
+void GiveUpConsoleIfCaller(DoorContext& d, const link::LinkSpec& spec) {
+  const int console_fd = d.Startup.ConsoleFd;
+  if (console_fd < 0) return;
+  const link::FdFacts console = link::DescribeFd(console_fd);
+  bool same = false;
+  switch (spec.Kind) {
+    case link::LinkKind::Stdio:
+      same = SameDevice(console, link::DescribeFd(0)) || SameDevice(console, link::DescribeFd(1));
+      break;
+    case link::LinkKind::Descriptor:
+    case link::LinkKind::Telnet:
+      same = spec.Fd >= 0 && SameDevice(console, link::DescribeFd(spec.Fd));
+      break;
+    case link::LinkKind::Serial: {
+      struct stat device {};
+      same = !spec.DevicePath.empty() && ::stat(spec.DevicePath.c_str(), &device) == 0 &&
+             console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
+      break;
+    }
+    case link::LinkKind::None:
+      break;
+  }
+  if (!same) return;
+  platform::DetachConsole(d.Io.Console);
+  d.Io.Console.InFd = d.Io.Console.OutFd = -1;
+  d.Startup.ConsoleFd = -1;
+}
+
+[[noreturn]] void FossilNotInitialized(DoorContext& d) {
+  screen::ClearScreen(d, 0);
+  screen::PrintCoded(d, std::string_view("Fossil driver not initialized!"),
+                     {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10,
+                      .NewLine = 1, .Center = 1});
+  LogError(d, 68, door::lines::kStartFossil);  // the sysop learns why the call ended
+  platform::Delay(d.Io.Clock, d.Io.Console, 5, false);
+  LeaveDoor(d, "Y");
+}
+
+void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
+  const link::OpenArgs args{.Port = d.Caller.ComPort,
+                            .Irq = static_cast<int16_t>(markers.FossilMode == 1 ? 0 : markers.IrqNumber),
+                            .DataBits = 0,
+                            .Parity = 0,
+                            .Rate = 0,
+                            .FlowControl = 3,
+                            .Fossil = markers.FossilMode};
+  link::ConnectionFacts facts = AtErrorLine(door::lines::kStartLinkFacts, [&] {
+    return link::FactsFromEnvironment(d.Io.Env, markers.FossilMode, d.Caller.ComPort,
+                                      d.Startup.ConsoleFd);
+  });
+  const bool door32 = d.Caller.DropFileType == kDoor32DropFile;
+  if (door32) {
+    facts.Door32 = link::Door32Connection{
+        .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
+        .Handle = d.Carried.Door32Handle};
+  }
+  const link::LinkSpec spec = link::ChooseConnection(facts);
+
+  if (spec.Kind == link::LinkKind::None) {
+    // DOOR32.SYS comm type 0 without "/FD" is the BBS's own local call.
+    if (door32 && d.Carried.Door32CommType == 0) {
+      d.Caller.LocalMode = 1;
+      return;
+    }
+    // A remote caller without a usable connection: say so rather than play to nobody.
+    ErrorTrap(68, door::lines::kStartNoConnection);
+  }
+
+  GiveUpConsoleIfCaller(d, spec);
+  const uint16_t status = link::OpenLink(d.Io.Link, spec, args);
+  if (markers.FossilMode == 1) {
+    if (status != link::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
+  } else if (!d.Io.Link.Open) {
+    ErrorTrap(68, door::lines::kStartSerialOpen);  // the serial device could not be opened
+  }
+  d.Time.CarrierWatch = 1;
+}
+
+}  // namespace
+
+void StartDoor(DoorContext& d) {
+  // Arm the error handling: every step below carries its ErrorLine. The DOS version
+  // check has no meaning on Linux and always passes.
+  AtErrorLine(door::lines::kStartBeforeConfig, [&] {
+    d.Caller.TimeAdjust = 0;
+    d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
+    d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
+    d.Cursor.CursorRow = 1;
+    d.Cursor.CursorCol = 1;
+  });
+
+  const CommandMarkers markers = AtErrorLine(door::lines::kStartMarkers, [&] {
+    return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
+  });
+  d.Startup.IrqNumber = markers.IrqNumber;
+  if (markers.FossilMode == 1) d.Startup.FossilMode = 1;
+
+  if (markers.Local == 1) {
+    SetLocalCallValues(d);
+  } else {
+    const std::string path = platform::Trim(markers.ConfigPath);
+    if (path.empty()) NoConfigurationFile(d);
+    AtErrorLine(door::lines::kConfigFile, [&] { ReadConfiguration(d, path); });
+    AtErrorLine(door::lines::kStartDropFile, [&] { dropfiles::ReadDropFile(d); });
+  }
+
+  AtErrorLine(door::lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
+  AtErrorLine(door::lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
+  const platform::ScreenModel& model = d.Io.Console.Model;
+  d.Cursor.CursorRow = static_cast<int16_t>(std::clamp(model.Row, 1, 23));
+  d.Cursor.CursorCol = static_cast<int16_t>(std::clamp(model.Col, 1, 80));
+
+  if (d.Caller.LocalMode != 1) AtErrorLine(door::lines::kStartLink, [&] { OpenCallerLink(d, markers); });
+}
+
+}  // namespace door
