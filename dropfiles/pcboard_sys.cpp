@@ -1,0 +1,108 @@
+#include "dropfiles/pcboard_sys.h"
+
+#include "door/error_lines.h"
+#include "dropfiles/drop_file.h"
+#include "dropfiles/pcboard_dat.h"
+#include "dropfiles/record_fields.h"
+#include "dropfiles/text_drop_file.h"
+#include "dropfiles/users_file.h"
+#include "platform/delay.h"
+#include "platform/exits.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace dropfiles {
+
+namespace {
+
+int16_t FlagField(const std::string& record, size_t offset) {
+  return FieldText(record, offset, 2) == "-1" ? -1 : 0;
+}
+
+std::string FlagText(int16_t flag) { return flag == -1 ? "-1" : " 0"; }
+
+[[noreturn]] void EndWithoutWriteBack(DoorContext& d) {
+  d.Caller.DropFileType = 0;
+  throw platform::ProgramEnd{};
+}
+
+}  // namespace
+
+void ParsePcboardSys(const std::string& record, CallerRecord& caller) {
+  using platform::Trim;
+  const bool full = caller.DropFileType == 1;
+  caller.PortRateText = Trim(FieldText(record, 13, 5));
+  caller.BaudText = platform::UpperCase(Trim(FieldText(record, 18, 5)));
+  caller.LocalDisplay = FlagField(record, 0);
+  caller.PrintToggle = FlagField(record, 2);
+  caller.PageToggle = FlagField(record, 4);
+  caller.AlarmToggle = FlagField(record, 6);
+  caller.SysopFlag = Trim(FieldText(record, 8, 1));
+  caller.ErrorCorrected = FieldText(record, 9, 2) == "-1" ? 1 : 0;
+  const bool graphics = FieldText(record, 11, 1) == "Y";
+  caller.GraphicsText.assign(1, graphics ? 'Y' : 'N');
+  caller.ColorMode = graphics ? -1 : 0;
+  caller.UserRecordNumber = FieldInt16(record, 23);
+  caller.FirstName = Trim(FieldText(record, 25, 15));
+  if (full) caller.Password = Trim(FieldText(record, 40, 12));
+  caller.LogonMinute = FieldInt16(record, 52);
+  if (full) caller.MinutesUsed = FieldInt16(record, 54);
+  caller.LogonTimeText = FieldText(record, 56, 5);
+  if (full) caller.UserName = Trim(FieldText(record, 84, 25));
+  caller.MinutesLeft = FieldInt16(record, 109);
+  caller.NodeNumber = FieldByte(record, 111);
+  caller.ComPort = platform::ReadInt16(FieldText(record, 125, 1));
+}
+
+std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& carried) {
+  std::string record = carried.PcboardSys;
+  PutText(record, 0, 2, FlagText(caller.LocalDisplay));
+  PutText(record, 2, 2, FlagText(caller.PrintToggle));
+  PutText(record, 4, 2, FlagText(caller.PageToggle));
+  PutText(record, 6, 2, FlagText(caller.AlarmToggle));
+  PutText(record, 8, 1, caller.SysopFlag.empty() ? " " : caller.SysopFlag);
+  PutText(record, 11, 1, caller.GraphicsText);
+  PutInt16(record, 54, caller.MinutesUsed);
+  if (caller.DropFileType == 1)
+    PutText(record, 80, 4, platform::Trim(FieldText(carried.PcboardSys, 80, 4)));
+  PutInt16(record, 109, caller.MinutesRemaining);
+  return record;
+}
+
+void ReadPcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
+  const std::string host = HostPathOf(d, dos_path);
+  const bool whole = platform::AtErrorLine(
+      error_line, [&] { return platform::FileSize(host) >= kPcboardSysRecord; });
+  if (!whole) {
+    platform::RingLocalBell(d.Io.Console);
+    platform::WriteConsole(d.Io.Console, "Error reading PCBOARD.SYS\r\n");
+    platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
+    EndWithoutWriteBack(d);
+  }
+  d.Carried.PcboardSys = platform::AtErrorLine(
+      error_line, [&] { return platform::ReadAt(host, 0, kPcboardSysRecord); });
+  ParsePcboardSys(d.Carried.PcboardSys, d.Caller);
+  if (d.Caller.BaudText.empty()) EndWithoutWriteBack(d);
+}
+
+void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
+  const std::string record = FormatPcboardSys(d.Caller, d.Carried);
+  platform::AtErrorLine(error_line, [&] {
+    platform::WriteAt(HostPathOf(d, dos_path), 0, record, false);
+  });
+}
+
+void ReadPcboardSys(DoorContext& d) {
+  d.Caller.DropFileType = 1;
+  CheckDropFile(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
+  ReadPcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
+  ReadPcboardDat(d);
+  ReadUsersRecord(d, door::lines::kUsersFileRead);
+}
+
+void WritePcboardSys(DoorContext& d) {
+  WriteUsersRecord(d, door::lines::kPcboardSysWrite);
+  WritePcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysWrite);
+}
+
+}  // namespace dropfiles
