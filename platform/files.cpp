@@ -79,11 +79,6 @@ std::string ParentDirectory(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -295,7 +290,8 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
     mode = old.st_mode & 07777;
   }
 
-  std::string temporary = ParentDirectory(target) + "/." + BaseName(target) + ".XXXXXX";
+  // A short fixed name, so that any name the target may have still leaves room.
+  std::string temporary = ParentDirectory(target) + "/.melodarc-XXXXXX";
   const int raw = mkostemp(temporary.data(), O_CLOEXEC);
   if (raw < 0) ThrowErrno(target);
   Fd fd(raw);

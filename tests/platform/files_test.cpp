@@ -1,0 +1,355 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/exits.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class Body>
+int16_t ErrorOf(Body&& body) {
+  try {
+    body();
+  } catch (const platform::TrappedError& e) {
+    EXPECT_EQ(e.Line, 0);
+    return e.Number;
+  }
+  return 0;
+}
+
+TEST(MapDosPath, BackslashesAndDriveLetters) {
+  platform::Environment env;
+  env.Values["KARVEL_DRIVE_C"] = "/srv/bbs";
+  env.Values["KARVEL_DRIVE_D"] = "/mnt/d/";
+  struct Case {
+    const char *dos, *host;
+  };
+  const Case kCases[] = {
+      {"C:\\SBBS\\NODE2\\DOOR.SYS", "/srv/bbs/SBBS/NODE2/DOOR.SYS"},
+      {"c:\\door.sys", "/srv/bbs/door.sys"},
+      {"C:DOOR.SYS", "/srv/bbs/DOOR.SYS"},
+      {"D:\\X", "/mnt/d/X"},
+      {"D:X", "/mnt/d/X"},
+      {"E:\\PCB\\PCBOARD.SYS", "/PCB/PCBOARD.SYS"},  // no KARVEL_DRIVE_E: the drive goes
+      {"e:pcboard.sys", "pcboard.sys"},
+      {"NODE1\\DORINFO1.DEF", "NODE1/DORINFO1.DEF"},
+      {"/home/bbs/door.sys", "/home/bbs/door.sys"},
+      {"1:\\X", "1:/X"},  // no drive letter
+      {"C:", "/srv/bbs"},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(platform::MapDosPath(c.dos, env), c.host);
+  }
+}
+
+TEST(ResolvePath, MatchesEachPartRegardlessOfCase) {
+  TempDir dir;
+  fs::create_directories(dir.Path / "sbbs" / "node2");
+  Put(dir / "sbbs/node2/door.sys", "x");
+  Put(dir / "music.dat", "");
+  fs::create_directories(dir.Path / "Exact");
+  fs::create_directories(dir.Path / "EXACT");  // two spellings: the exact one wins
+  const std::string base = dir.Path.string();
+  struct Case {
+    std::string asked, found;
+  };
+  const std::vector<Case> kCases = {
+      {base + "/SBBS/NODE2/DOOR.SYS", base + "/sbbs/node2/door.sys"},
+      {base + "/Sbbs/node2/Door.Sys", base + "/sbbs/node2/door.sys"},
+      {base + "/sbbs/node2/door.sys", base + "/sbbs/node2/door.sys"},
+      {base + "/MUSIC.DAT", base + "/music.dat"},
+      {base + "/music.DAT", base + "/music.dat"},
+      {base + "/EXACT", base + "/EXACT"},
+      {base + "/Exact", base + "/Exact"},
+      {base + "/SBBS/NODE3/DOOR.SYS", base + "/sbbs/NODE3/DOOR.SYS"},  // rest as spelled
+      {base + "/SBBS/NEW.TXT", base + "/sbbs/NEW.TXT"},
+      {base + "/SBBS//NODE2/", base + "/sbbs/node2/"},
+      {base + "/sbbs/./NODE2/../NODE2/DOOR.SYS", base + "/sbbs/./node2/../node2/door.sys"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(platform::ResolvePath(c.asked), c.found);
+  }
+  EXPECT_EQ(platform::ResolvePath(""), "");
+  EXPECT_EQ(platform::ResolvePath("/"), "/");
+}
+
+TEST(ResolvePath, RelativePathsFromTheWorkingDirectory) {
+  TempDir dir;
+  fs::create_directories(dir.Path / "node1");
+  Put(dir / "node1/DORINFO1.DEF", "x");
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir.Path);
+  EXPECT_EQ(platform::ResolvePath("NODE1/dorinfo1.def"), "node1/DORINFO1.DEF");
+  EXPECT_EQ(platform::ResolvePath("Node1"), "node1");
+  EXPECT_EQ(platform::ResolvePath("missing.txt"), "missing.txt");
+  platform::Environment env;
+  EXPECT_EQ(platform::HostPath("C:NODE1\\DORINFO1.def", env), "node1/DORINFO1.DEF");
+  fs::current_path(saved);
+}
+
+TEST(FileExists, OnlyReadableNonDirectories) {
+  TempDir dir;
+  Put(dir / "a.txt", "x");
+  fs::create_directories(dir.Path / "sub");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);  // must not wait for a writer
+  EXPECT_NE(platform::FileExists(dir / "a.txt"), 0);
+  EXPECT_EQ(platform::FileExists(dir / "missing"), 0);
+  EXPECT_EQ(platform::FileExists(dir / "sub"), 0);
+  EXPECT_EQ(platform::FileExists(dir / "a.txt/x"), 0);
+  EXPECT_EQ(platform::FileExists(""), 0);
+  EXPECT_NE(platform::FileExists(dir / "fifo"), 0);
+  if (geteuid() != 0) {
+    Put(dir / "secret", "x");
+    chmod((dir / "secret").c_str(), 0);
+    EXPECT_EQ(platform::FileExists(dir / "secret"), 0);
+  }
+}
+
+TEST(ErrorNumbers, FromErrno) {
+  TempDir dir;
+  Put(dir / "file", "x");
+  struct Case {
+    int err;
+    std::string path;
+    int16_t number;
+  };
+  const std::vector<Case> kCases = {
+      {ENOENT, dir / "missing", 53},        {ENOENT, dir / "nodir/missing", 76},
+      {ENOENT, dir / "file/missing", 76},   {ENOENT, "", 53},
+      {ENOENT, "relative-missing", 53},     {ENOTDIR, dir / "file/x", 76},
+      {EACCES, "", 70},                     {EPERM, "", 70},
+      {ENOSPC, "", 61},                     {EDQUOT, "", 61},
+      {EIO, "", 57},                        {EEXIST, "", 58},
+      {ENAMETOOLONG, "", 64},               {EBADF, "", 52},
+      {EISDIR, "", 75},                     {EINVAL, "", 75},
+      {EROFS, "", 75},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::ErrorNumberFromErrno(c.err, c.path), c.number);
+  }
+}
+
+TEST(TextFiles, AllThreeLineEnds) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> kCases = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},  // mixed, last line without an end
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"", {}},
+      {"x\n\n", {"x", ""}},
+      {std::string("n\0l\r\n", 5), {std::string("n\0l", 3)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(platform::SplitLines(c.bytes), c.lines);
+  }
+  TempDir dir;
+  Put(dir / "cfg", "DOOR.SYS\rBBS\nSysop\r\n");
+  EXPECT_EQ(platform::ReadTextLines(dir / "cfg"),
+            (std::vector<std::string>{"DOOR.SYS", "BBS", "Sysop"}));
+}
+
+TEST(TextFiles, ReadingPastTheEndIsError62) {
+  TempDir dir;
+  Put(dir / "cfg", "one\r\ntwo");
+  platform::TextFile file;
+  platform::OpenTextFile(file, dir / "cfg");
+  EXPECT_TRUE(platform::HasNextLine(file));
+  EXPECT_EQ(platform::ReadLine(file), "one");
+  EXPECT_EQ(platform::ReadLine(file), "two");
+  EXPECT_FALSE(platform::HasNextLine(file));
+  EXPECT_EQ(ErrorOf([&] { platform::ReadLine(file); }), 62);
+  platform::CloseTextFile(file);
+  EXPECT_FALSE(platform::HasNextLine(file));
+  EXPECT_NE(ErrorOf([&] { platform::ReadLine(file); }), 0);
+  platform::TextFile missing;
+  EXPECT_EQ(ErrorOf([&] { platform::OpenTextFile(missing, dir / "none.cfg"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { platform::OpenTextFile(missing, dir / "none/x.cfg"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { platform::ReadWholeFile(dir.Path.string()); }), 75);
+  EXPECT_FALSE(missing.Open);
+}
+
+TEST(ReadWholeFile, BinaryBytesAndFifoWithoutWriter) {
+  TempDir dir;
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  Put(dir / "bin", all);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "bin"), all);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "fifo"), "");  // no hang
+}
+
+TEST(Writers, RewriteInPlaceTruncatesAndKeepsTheInode) {
+  TempDir dir;
+  const std::string path = dir / "DOOR.SYS";
+  Put(path, std::string(100, 'x'));
+  struct stat before {};
+  stat(path.c_str(), &before);
+  platform::RewriteInPlace(path, "COM1:\r\n");
+  struct stat after {};
+  stat(path.c_str(), &after);
+  EXPECT_EQ(Get(path), "COM1:\r\n");
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  platform::RewriteInPlace(dir / "new.def", "x");
+  EXPECT_EQ(Get(dir / "new.def"), "x");
+  EXPECT_EQ(ErrorOf([&] { platform::RewriteInPlace(dir / "gone/DOOR.SYS", "x"); }), 76);
+}
+
+TEST(Writers, ReplaceWholeSwapsTheFileAtomically) {
+  TempDir dir;
+  const std::string path = dir / "MODUSER.DAT";
+  const mode_t saved_mask = umask(022);
+  platform::ReplaceWhole(path, "first");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  umask(027);
+  platform::ReplaceWhole(dir / "masked", "m");
+  ASSERT_EQ(stat((dir / "masked").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  umask(saved_mask);
+
+  chmod(path.c_str(), 0664);  // a sysop's group-writable file keeps its mode
+  platform::ReplaceWhole(path, "second, longer");
+  EXPECT_EQ(Get(path), "second, longer");
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+
+  // Through a symbolic link the target is replaced and the link stays.
+  fs::create_symlink(path, dir.Path / "link.dat");
+  platform::ReplaceWhole(dir / "link.dat", "third");
+  EXPECT_TRUE(fs::is_symlink(dir.Path / "link.dat"));
+  EXPECT_EQ(Get(path), "third");
+
+  EXPECT_EQ(ErrorOf([&] { platform::ReplaceWhole(dir / "gone/MODUSER.DAT", "x"); }), 76);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 3)
+      << "no temporary file is left behind";
+}
+
+TEST(Writers, ReplaceWholeFailureLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir / "music.dat";
+  Put(path, "old songs");
+  // A file-size limit makes the write of the temporary file fail part way, even as root.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int16_t number = ErrorOf([&] { platform::ReplaceWhole(path, std::string(4096, 'n')); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(number, 75);
+  EXPECT_EQ(Get(path), "old songs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1)
+      << "the temporary file is removed";
+
+  if (geteuid() != 0) {  // root writes into read-only directories
+    fs::create_directories(dir.Path / "ro");
+    Put(dir / "ro/MODUSER.DAT", "old");
+    chmod((dir / "ro").c_str(), 0555);
+    EXPECT_EQ(ErrorOf([&] { platform::ReplaceWhole(dir / "ro/MODUSER.DAT", "new"); }), 70);
+    chmod((dir / "ro").c_str(), 0755);
+    EXPECT_EQ(Get(dir / "ro/MODUSER.DAT"), "old");
+  }
+}
+
+TEST(Writers, AppendLineAddsOneWholeLineAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir / "KARVEL.ERR";
+  platform::AppendLine(path, "one\r\n");
+  platform::AppendLine(path, "two\r\n");
+  EXPECT_EQ(Get(path), "one\r\ntwo\r\n");
+  struct stat st {};
+  stat(path.c_str(), &st);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+  EXPECT_EQ(ErrorOf([&] { platform::AppendLine(dir.Path.string(), "x"); }), 75);
+}
+
+TEST(RecordFiles, ReadAtFillsPastTheEndWithZeros) {
+  TempDir dir;
+  const std::string path = dir / "music.dat";
+  Put(path, "0123456789");
+  struct Case {
+    uint64_t offset;
+    size_t size;
+    std::string bytes;
+    size_t got;
+  };
+  const std::vector<Case> kCases = {
+      {0, 4, "0123", 4},
+      {8, 4, std::string("89\0\0", 4), 2},
+      {10, 3, std::string(3, '\0'), 0},
+      {1000000, 2, std::string(2, '\0'), 0},
+      {3, 0, "", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.offset);
+    size_t got = 99;
+    EXPECT_EQ(platform::ReadAt(path, c.offset, c.size, &got), c.bytes);
+    EXPECT_EQ(got, c.got);
+  }
+  EXPECT_EQ(platform::FileSize(path), 10u);
+  EXPECT_EQ(platform::FileSize(dir / "missing"), 0u);
+  EXPECT_EQ(platform::FileSize(dir.Path.string()), 0u);
+  EXPECT_EQ(ErrorOf([&] { platform::ReadAt(dir / "missing", 0, 4); }), 53);
+  EXPECT_EQ(ErrorOf([&] { platform::ReadAt(path, UINT64_MAX - 1, 4); }), 63);
+  EXPECT_EQ(ErrorOf([&] { platform::ReadAt(path, 0, SIZE_MAX); }), 63);
+}
+
+TEST(RecordFiles, WriteAtNeverTruncates) {
+  TempDir dir;
+  const std::string path = dir / "USERS.SYS";
+  Put(path, "AAAAAAAAAA");
+  platform::WriteAt(path, 2, "bb");
+  EXPECT_EQ(Get(path), "AAbbAAAAAA");
+  platform::WriteAt(path, 12, "cc");  // past the end: a gap of zeros, then the bytes
+  EXPECT_EQ(Get(path), std::string("AAbbAAAAAA\0\0cc", 14));
+  platform::WriteAt(dir / "new.dat", 0, "n");
+  EXPECT_EQ(Get(dir / "new.dat"), "n");
+  EXPECT_EQ(ErrorOf([&] { platform::WriteAt(dir / "absent.dat", 0, "x", false); }), 53);
+  EXPECT_FALSE(fs::exists(dir.Path / "absent.dat"));
+  EXPECT_EQ(ErrorOf([&] { platform::WriteAt(dir / "gone/x.dat", 0, "x"); }), 76);
+  EXPECT_EQ(ErrorOf([&] { platform::WriteAt(path, UINT64_MAX, "x"); }), 63);
+}
+
+}  // namespace
