@@ -13,6 +13,7 @@ struct KeyDecoder {
   int64_t PendingSinceMs = 0;  // when Pending began (Esc alone after 50 ms)
   std::deque<std::string> Keys;
   bool LastWasCr = false;      // a LF right after CR is the same ENTER
+  bool SkippingSequence = false;  // the rest of an overlong sequence is being dropped
 };
 
 constexpr int64_t kEscapeWaitMs = 50;

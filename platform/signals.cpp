@@ -1,0 +1,65 @@
+// Hang-up and termination signals read from a signalfd inside the poll loop.
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+sigset_t CaughtSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+}  // namespace
+
+void CatchSignals(Signals& signals) {
+  ReleaseSignals(signals);
+  sigset_t set = CaughtSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  signals.Fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  signal(SIGPIPE, SIG_IGN);  // a gone caller shows as a write error, not a death
+}
+
+SignalSeen TakeSignal(Signals& signals) {
+  if (signals.Fd < 0) return SignalSeen::None;
+  signalfd_siginfo info{};
+  for (;;) {
+    ssize_t n = read(signals.Fd, &info, sizeof info);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof info)) return SignalSeen::None;
+    if (info.ssi_signo == SIGHUP) return SignalSeen::HangUp;
+    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) return SignalSeen::Terminate;
+  }
+}
+
+void RestoreSignalsForChild() {
+  sigset_t set = CaughtSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+void ReleaseSignals(Signals& signals) {
+  if (signals.Fd < 0) return;
+  close(signals.Fd);
+  signals.Fd = -1;
+  // Signals still pending are consumed first: unblocking them would end the process by
+  // their default action instead of the door's orderly way out.
+  sigset_t set = CaughtSet();
+  timespec zero{0, 0};
+  while (sigtimedwait(&set, nullptr, &zero) > 0) {
+  }
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace platform
