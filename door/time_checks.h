@@ -8,7 +8,13 @@
 
 namespace door {
 
+// Seconds from since to now on the clock of one day; a difference below 0 means that
+// midnight passed, and 86,400 is added.
+int32_t ElapsedSeconds(int32_t now, int32_t since);
+// "Keyboard timeout after 5.0 minutes . . ." for 300 seconds.
 std::string TimeoutMessage(int16_t keyboard_timeout);
+// The idle link reset's windows: 50-55 and 110-115 idle seconds, both ends included.
+bool InResetWindow(int32_t idle_seconds);
 void CheckTime(DoorContext& d, int32_t& IdleSince);
 [[noreturn]] void CarrierLost(DoorContext& d);
 

@@ -1,0 +1,127 @@
+// The sysop's hot keys: keys of the local keyboard only, never the caller's.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "door/input_line.h"
+#include "door/leave_door.h"
+#include "door/sysop.h"
+#include "platform/console.h"
+#include "platform/screen_model.h"
+#include "screen/status_line.h"
+
+namespace door {
+
+namespace {
+
+constexpr uint8_t kBarAttr = 0x70;     // black on light grey
+constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
+
+template <class T>
+T AddClamped(T value, int64_t delta) {
+  const int64_t sum = static_cast<int64_t>(value) + delta;
+  return static_cast<T>(std::clamp<int64_t>(sum, std::numeric_limits<T>::min(),
+                                            std::numeric_limits<T>::max()));
+}
+
+// F3, F4, F7: the toggle flipped, then the key help shown with its new mark.
+void ToggleAndShowHelp(DoorContext& d, int16_t& toggle) {
+  dropfiles::Toggle(toggle);
+  d.Status.HelpBarShown = 0;
+  screen::ToggleHelpBar(d);
+}
+
+// Alt-X / Alt-N: the DOOR.SYS-style sysop flag, set or cleared.
+void FlipSysopFlag(DoorContext& d, const char* letter) {
+  if (d.Caller.DropFileType != 1 && d.Caller.DropFileType != 2) return;
+  d.Caller.SysopFlag = d.Caller.SysopFlag == letter ? " " : letter;
+  if (d.Caller.LocalDisplay == -1) screen::DrawStatusLine(d);
+}
+
+}  // namespace
+
+void SwitchLocalDisplay(DoorContext& d) {
+  platform::ScreenModel& model = d.Io.Console.Model;
+  if (d.Caller.LocalDisplay == 0) {
+    d.Caller.LocalDisplay = -1;
+    platform::SetWindow(model, 1, platform::kScreenRows);
+    for (int row = 24; row <= 25; ++row)
+      for (int col = 1; col <= platform::kScreenCols; ++col)
+        platform::PutCell(model, row, col, platform::Cell{' ', kBarAttr});
+    platform::SetAttribute(model, kNormalAttr);
+    platform::SetWindow(model, 1, 23);
+    platform::PlaceCursor(model, 1, 1);
+    model.CursorVisible = true;
+    platform::RefreshConsole(d.Io.Console);
+    screen::DrawStatusLine(d);
+  } else {
+    d.Caller.LocalDisplay = 0;
+    platform::SetWindow(model, 1, platform::kScreenRows);
+    platform::SetAttribute(model, kNormalAttr);
+    platform::PlaceCursor(model, 1, 1);
+    model.CursorVisible = false;
+    platform::ClearModel(model);
+    platform::RefreshConsole(d.Io.Console);
+  }
+}
+
+bool ApplyHotKey(DoorContext& d) {
+  switch (d.Input.LastKeyCode) {
+    case kKeyUp:  // the caller gains five minutes
+      d.Caller.TimeAdjust = AddClamped(d.Caller.TimeAdjust, -5);
+      screen::DrawStatusLine(d);
+      break;
+    case kKeyDown:
+      d.Caller.TimeAdjust = AddClamped(d.Caller.TimeAdjust, 5);
+      screen::DrawStatusLine(d);
+      break;
+    case kKeyLeft:
+      d.Caller.SecurityLevel = AddClamped(d.Caller.SecurityLevel, -1);
+      screen::DrawStatusLine(d);
+      break;
+    case kKeyRight:
+      d.Caller.SecurityLevel = AddClamped(d.Caller.SecurityLevel, 1);
+      screen::DrawStatusLine(d);
+      break;
+    case kKeyHome:
+      screen::ToggleHelpBar(d);
+      break;
+    case kKeyF3:
+      ToggleAndShowHelp(d, d.Caller.PrintToggle);
+      break;
+    case kKeyF4:
+      ToggleAndShowHelp(d, d.Caller.PageToggle);
+      break;
+    case kKeyF7:
+      ToggleAndShowHelp(d, d.Caller.AlarmToggle);
+      break;
+    case kKeyF5:
+      SysopShell(d);
+      break;
+    case kKeyF8:
+      LeaveDoor(d, "Y");
+    case kKeyF9:
+      SwitchLocalDisplay(d);
+      break;
+    case kKeyF10:
+      if (d.Input.ChatActive != 1) SysopChat(d);
+      break;
+    case kKeyEsc:
+      if (d.Input.ChatActive == 1) {
+        d.Input.KeyBuffer = "\x1b";
+        return true;
+      }
+      break;
+    case kKeyAltX:
+      FlipSysopFlag(d, "X");
+      break;
+    case kKeyAltN:
+      FlipSysopFlag(d, "N");
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace door

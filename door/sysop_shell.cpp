@@ -1,0 +1,131 @@
+// SysopShell (F5): the sysop's terminal handed to an interactive shell while the
+// caller waits; the link stays open and nothing is read from it meanwhile.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "door/link/link.h"
+#include "door/sysop.h"
+#include "door/time_checks.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/screen_model.h"
+#include "platform/signals.h"
+#include "screen/print_coded.h"
+
+namespace door {
+
+namespace {
+
+[[noreturn]] void ExecShell(const platform::Console& console, const std::string& shell) {
+  platform::RestoreSignalsForChild();
+  ::signal(SIGQUIT, SIG_DFL);
+  ::dup2(console.InFd, STDIN_FILENO);
+  ::dup2(console.OutFd, STDOUT_FILENO);
+  ::dup2(console.OutFd, STDERR_FILENO);
+  // Neither the caller's link nor any other descriptor of the door goes to the shell.
+  ::close_range(3, ~0U, 0);
+  ::execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
+  const std::string failed = "Cannot start " + shell + "\r\n";
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, failed.data(), failed.size());
+  ::_exit(127);
+}
+
+// A job-control shell that died without handing the terminal back leaves the door in
+// the background, where the next change of the terminal's mode would stop it.
+void TakeTerminalBack(int fd) {
+  if (fd < 0 || !::isatty(fd) || ::tcgetsid(fd) != ::getsid(0)) return;
+  if (::tcgetpgrp(fd) == ::getpgrp()) return;
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTTOU, &ignore, &old);
+  ::tcsetpgrp(fd, ::getpgrp());
+  ::sigaction(SIGTTOU, &old, nullptr);
+}
+
+// A Ctrl-C typed in the shell may reach the door's process group too; it is the
+// sysop's, not a request to end the call. Setting SIGINT to ignored discards it.
+void DiscardPendingInterrupt() {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &old);
+  ::sigaction(SIGINT, &old, nullptr);
+}
+
+void RunShell(DoorContext& d) {
+  std::string shell = platform::EnvOrEmpty(d.Io.Env, "SHELL");
+  if (shell.empty()) shell = "/bin/sh";
+  platform::Console& console = d.Io.Console;
+  platform::SuspendConsole(console);
+  struct sigaction ignore {};
+  struct sigaction old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t child = ::fork();
+  if (child == 0) ExecShell(console, shell);
+  if (child > 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  TakeTerminalBack(console.InFd);
+  DiscardPendingInterrupt();
+  platform::ResumeConsole(console);
+}
+
+// A caller who hung up while the shell ran is acted on now.
+void CheckCallerAfterShell(DoorContext& d) {
+  const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
+  if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
+    CarrierLost(d);
+  if (d.Caller.LocalMode == 0) {
+    link::PumpInput(d.Io.Link);
+    if (link::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
+  }
+}
+
+}  // namespace
+
+void SysopShell(DoorContext& d) {
+  // Only a sysop at a terminal can have a shell.
+  if (!platform::HasTerminal(d.Io.Console)) return;
+
+  // 1-2
+  const SavedCall saved = SaveCall(d);
+  screen::NewLines(d, 1);
+  screen::PrintCoded(d, std::string_view("Sysop has exited to DOS ..."),
+                     {.Foreground = 12, .Background = 0, .NewLine = 1});
+  screen::NewLines(d, 1);
+
+  // 3: the whole local screen, cleared, for the shell.
+  platform::ScreenModel& model = d.Io.Console.Model;
+  platform::SetWindow(model, 1, platform::kScreenRows);
+  platform::SetAttribute(model, 0x07);
+  platform::ClearModel(model);
+  platform::RefreshConsole(d.Io.Console);
+  RunShell(d);
+
+  // 4: the shell's minutes are no keyboard idleness.
+  platform::ClearModel(model);
+  platform::SetWindow(model, 1, 23);
+  platform::RefreshConsole(d.Io.Console);
+  d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
+  CheckCallerAfterShell(d);
+
+  // 5-6
+  screen::ClearScreen(d, 0);
+  screen::NewLines(d, 2);
+  screen::PrintCoded(d, std::string_view("I'm back. Thanks for waiting!"),
+                     {.Foreground = 11, .Background = 0, .NewLine = 1, .Center = 1});
+  ReturnToCall(d, saved);
+}
+
+}  // namespace door

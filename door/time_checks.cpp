@@ -1,0 +1,127 @@
+// The watches of a call: keyboard idleness, the caller's minutes, the idle link reset
+// and the carrier.
+#include "door/time_checks.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/error_lines.h"
+#include "door/leave_door.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/delay.h"
+#include "platform/exits.h"
+#include "platform/numbers.h"
+#include "platform/screen_model.h"
+#include "screen/print_coded.h"
+
+namespace door {
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int16_t kShortestTimeout = 60;
+constexpr int16_t kDefaultTimeout = 300;
+
+// Stretches of CheckTime, for the error log.
+constexpr int16_t kLineIdle = lines::kCheckTime;
+constexpr int16_t kLineTimeout = lines::kCheckTime + 2;
+constexpr int16_t kLineExpired = lines::kCheckTime + 4;
+constexpr int16_t kLineCursor = lines::kCheckTime + 6;
+constexpr int16_t kLineReset = lines::kCheckTime + 8;
+constexpr int16_t kLineResetCarrier = lines::kCheckTime + 10;
+
+constexpr screen::PrintArgs kAlarm{
+    .Foreground = 12, .Background = 0, .Beep = 1, .NewLine = 1, .Center = 1};
+
+// The idle reset: the port settings re-applied in place and the carrier tested. The
+// descriptor is never closed: on Linux that would hang up a modem, and a socket or the
+// standard streams could not be opened again.
+void ResetLink(DoorContext& d) {
+  d.Time.CarrierWatch = 0;
+  platform::AtErrorLine(kLineReset, [&] { link::ReapplySettings(d.Io.Link); });
+  platform::AtErrorLine(kLineResetCarrier, [&] {
+    if (link::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
+  });
+  d.Time.CarrierWatch = 1;
+  d.Caller.LocalMode = 0;
+}
+
+bool IsLocalBaud(const std::string& baud_text) {
+  return platform::UpperCase(platform::Trim(baud_text)) == "LOCAL";
+}
+
+}  // namespace
+
+int32_t ElapsedSeconds(int32_t now, int32_t since) {
+  int32_t elapsed = now - since;
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  return elapsed;
+}
+
+std::string TimeoutMessage(int16_t keyboard_timeout) {
+  const int seconds = keyboard_timeout < 0 ? 0 : keyboard_timeout;
+  const int hundredths = seconds % 60 * 100 / 60;
+  return "Keyboard timeout after" + platform::NumberText(seconds / 60) + "." +
+         std::to_string(hundredths) + " minutes . . .";
+}
+
+bool InResetWindow(int32_t idle_seconds) {
+  return (idle_seconds >= 50 && idle_seconds <= 55) ||
+         (idle_seconds >= 110 && idle_seconds <= 115);
+}
+
+void CheckTime(DoorContext& d, int32_t& IdleSince) {
+  const int32_t idle = platform::AtErrorLine(kLineIdle, [&] {
+    const int32_t now = platform::SecondsOfDay(d.Io.Clock);
+    if (IdleSince < 1) IdleSince = now;
+    if (d.Time.KeyboardTimeout < kShortestTimeout) d.Time.KeyboardTimeout = kDefaultTimeout;
+    return ElapsedSeconds(now, IdleSince);
+  });
+
+  if (idle > d.Time.KeyboardTimeout) {
+    platform::AtErrorLine(kLineTimeout, [&] {
+      screen::NewLines(d, 2);
+      screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
+      platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+    });
+    LeaveDoor(d, "Y");
+  }
+
+  if (d.Caller.MinutesRemaining < 2) {
+    platform::AtErrorLine(kLineExpired, [&] {
+      screen::NewLines(d, 1);
+      screen::PrintCoded(d, std::string_view("Sorry, but your time has expired!"), kAlarm);
+    });
+    LeaveDoor(d, "Y");
+  }
+
+  platform::AtErrorLine(kLineCursor, [&] {
+    // With the local display off the local screen stays blank and its cursor hidden.
+    if (d.Caller.LocalDisplay == -1) {
+      platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
+      platform::RefreshConsole(d.Io.Console);
+    }
+  });
+
+  // Only an open link can be reset: a local call has none.
+  if (InResetWindow(idle) && d.Io.Link.Open &&
+      (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText)))
+    ResetLink(d);
+}
+
+void CarrierLost(DoorContext& d) {
+  // Nothing more goes to a caller who is gone, and the watch cannot fire again.
+  d.Time.CarrierWatch = 0;
+  d.Caller.LocalMode = 1;
+  if (d.Caller.LocalDisplay == -1) {
+    screen::ClearScreen(d, 0);
+    screen::PrintCoded(d, std::string_view("Carrier lost ..."),
+                       {.Foreground = 12, .Background = 0, .Row = 10, .Column = 20});
+    screen::PrintCoded(d, " Loading " + d.Caller.BbsName,
+                       {.Foreground = 11, .Background = 0, .NewLine = 1});
+  }
+  LeaveDoor(d, "N");
+}
+
+}  // namespace door
