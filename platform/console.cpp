@@ -276,6 +276,7 @@ void ResumeConsole(Console& console) {
   if (console.Raw) {
     termios raw = RawMode(console.Saved);
     ::tcsetattr(console.InFd, TCSANOW, &raw);
+    ::tcflush(console.InFd, TCIFLUSH);  // typing the shell did not read is no hot key
   }
   console.Suspended = false;
   console.Keys = KeyDecoder{};  // what the shell left unread is not the sysop's key
