@@ -1,0 +1,96 @@
+#include "game/song_text.h"
+
+#include <gtest/gtest.h>
+
+namespace game {
+namespace {
+
+// A hint as text with a colour letter per character: the colour number in hex.
+std::string Show(const std::vector<HintPiece>& pieces) {
+  std::string out;
+  for (const HintPiece& p : pieces) {
+    out += p.Character;
+    out += "0123456789ABCDEF"[p.Colour & 15];
+  }
+  return out;
+}
+
+TEST(Hints, ColoursPerCharacterAndHint) {
+  struct Case {
+    const char* answer;
+    const char* guess;
+    int hint;
+    const char* want;
+  };
+  constexpr Case kCases[] = {
+      {"AB C", "AB C", 1, "*3*3 2*3"},  // the first hint compares nothing
+      {"YELLOW SUBMARINE", "yellow submarinx", 2,
+       "YCECLCLCOCWC 3SCUCBCMCACRCICNC*3"},
+      {"YELLOW SUBMARINE", "yellow submarinx", 3,
+       "YCECLCLCOCWC 2SCUCBCMCACRCICNC*3"},
+      {"AB", "ABCDEF", 2, "ACBC"},       // a longer guess uncovers nothing beyond
+      {"ABCD", "A", 2, "AC*3*3*3"},      // a shorter one leaves the rest hidden
+      {"R2-D2", "r2_d3", 3, "RC2C*3DC*3"},  // digits and punctuation count as letters
+      {"\xE9T\xC9", "\xC9t\xE9", 2, "*3TC*3"},  // only a-z are folded
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(Show(HintPieces(c.answer, c.guess, c.hint)), c.want);
+  }
+  // A record read past the end: 79 zero bytes, 79 stars.
+  EXPECT_EQ(Show(HintPieces(std::string(79, '\0'), "", 1)), [] {
+    std::string s;
+    for (int i = 0; i < 79; ++i) s += "*3";
+    return s;
+  }());
+}
+
+TEST(Answers, ComparedWholeWithOnlyLettersFolded) {
+  struct Case {
+    const char* reply;
+    bool right;
+  };
+  constexpr Case kCases[] = {{"YELLOW SUBMARINE", true},  {"yellow submarine", true},
+                             {"Yellow Submarine", true},  {" yellow submarine", false},
+                             {"yellow  submarine", false}, {"yellow submarine ", false},
+                             {"yellow submarin", false},  {"", false}, {"-1", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(AnswerMatches(c.reply, "YELLOW SUBMARINE"), c.right);
+  }
+  SongRecord song = MakeSong("clue", "CDE", "YELLOW SUBMARINE");
+  EXPECT_EQ(AnswerText(song), "YELLOW SUBMARINE");
+  EXPECT_FALSE(AnswerMatches(std::string(10240, 'A'), AnswerText(song)));
+}
+
+TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
+  EXPECT_EQ(PlayText(BuildMusicField("T120O3CDE")), "FT120O3CDE");
+  // Notes that filled the field lose nothing, though no byte 14 closes them.
+  const std::string full = "\x1b[MF" + std::string(75, 'C');
+  EXPECT_EQ(PlayText(full), "F" + std::string(75, 'C'));
+  EXPECT_EQ(PlayText("\x1b["), "");
+  EXPECT_EQ(PlayText(std::string(79, ' ')), "");
+}
+
+TEST(Tune, SentAsStoredClosedAndWrappedForCterm) {
+  const std::string stored = BuildMusicField("T120O3CDE");
+  EXPECT_EQ(TuneBytes(stored, false), stored);
+  EXPECT_EQ(TuneBytes(stored, true), "\x1b[=2M" + stored + "\x1b[=1M");
+
+  // An old record whose notes filled the field: byte 14 goes after the notes.
+  const std::string full = "\x1b[MF" + std::string(75, 'C');
+  const std::string closed = full + "\x0e";
+  EXPECT_EQ(TuneBytes(full, false), closed);
+  EXPECT_EQ(TuneBytes(full, true), "\x1b[=2M" + closed + "\x1b[=1M");
+  // ... and before the blanks when some follow.
+  const std::string padded = "\x1b[MFCDE" + std::string(72, ' ');
+  EXPECT_EQ(TuneBytes(padded, false), "\x1b[MFCDE\x0e" + std::string(72, ' '));
+
+  EXPECT_TRUE(MusicClosed("no music here"));
+  EXPECT_TRUE(MusicClosed("\x1b[MFCDE\x0e"));
+  EXPECT_FALSE(MusicClosed("\x1b[MFCDE\x0e\x1b[NCDE"));
+  EXPECT_FALSE(MusicClosed("\x1b[M"));
+}
+
+}  // namespace
+}  // namespace game
