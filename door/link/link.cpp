@@ -23,7 +23,7 @@ namespace door::link {
 namespace {
 
 // Like a FOSSIL's receive buffer: beyond it the bytes wait in the kernel.
-constexpr size_t kReceiveLimit = 64 * 1024;
+constexpr size_t kReceiveLimit = 16 * 1024;
 constexpr int kPurgeRounds = 16;
 
 enum class Direction { Read, Write };
@@ -57,7 +57,8 @@ bool CarrierGone(Link& link) {
   if (link.HungUp) return true;
   if (!link.HasModemLines) return false;
   int bits = 0;
-  if (ioctl(link.InFd, TIOCMGET, &bits) != 0) return errno == EIO || errno == ENXIO || errno == ENODEV;
+  if (ioctl(link.InFd, TIOCMGET, &bits) != 0)
+    return errno == EIO || errno == ENXIO || errno == ENODEV;  // the device went away
   return (bits & TIOCM_CAR) == 0;
 }
 
@@ -129,7 +130,8 @@ void CloseLink(Link& link) {
   if (!link.Open) return;
   if (link.RestoreMode) ApplyMode(link.InFd, link.SavedMode);
   // Out first: when both share one open file, the flags of In are the ones to end with.
-  if (link.OutFd != link.InFd && link.SavedOutFlags >= 0) fcntl(link.OutFd, F_SETFL, link.SavedOutFlags);
+  if (link.OutFd != link.InFd && link.SavedOutFlags >= 0)
+    fcntl(link.OutFd, F_SETFL, link.SavedOutFlags);
   if (link.InFd >= 0 && link.SavedInFlags >= 0) fcntl(link.InFd, F_SETFL, link.SavedInFlags);
   if (link.OwnsFd) close(link.InFd);
   link = Fresh(link);

@@ -26,7 +26,9 @@ TEST(FilterTelnet, RemovesCommandsKeepsDataAcrossReads) {
   const std::vector<Case> cases = {
       {"plain text", {"hello"}, "hello"},
       {"IAC IAC is one 255", {"a\xff\xff" "b"}, "a\xff" "b"},
-      {"WILL, DO, DONT, WONT", {"\xff\xfb\x01" "a\xff\xfd\x18" "b\xff\xfe\x03\xff\xfc\x22" "c"}, "abc"},
+      {"WILL, DO, DONT, WONT",
+       {"\xff\xfb\x01" "a\xff\xfd\x18" "b\xff\xfe\x03\xff\xfc\x22" "c"},
+       "abc"},
       {"window size report", {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "x"s}, "x"},
       {"255 escaped inside SB", {"\xff\xfa\x18\xff\xff\x01\xff\xf0" "y"}, "y"},
       {"NOP, GA, AYT", {"\xff\xf1" "a\xff\xf9" "b\xff\xf6"}, "ab"},
