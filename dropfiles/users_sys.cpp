@@ -33,7 +33,7 @@ void ParseUsersSys(const std::string& record, CallerRecord& caller, CarriedValue
   caller.Password = NulTrimmed(FieldText(record, 91, 13));
   caller.DataPhone = Trim(FieldText(record, 104, 14));
   caller.HomePhone = Trim(FieldText(record, 118, 14));
-  caller.ExpertText = FieldByte(record, 140) == 1 ? "Y" : "N";
+  caller.ExpertText.assign(1, FieldByte(record, 140) == 1 ? 'Y' : 'N');
   caller.ProtocolText = FieldText(record, 141, 1);
   caller.SecurityLevel = FieldInt16(record, 145);
   caller.TimesOn = FieldInt16(record, 147);
