@@ -14,7 +14,7 @@ struct BoxArgs {
   int16_t FillFore = 0, FillBack = 0;
   int16_t FillChar = 32;
   int16_t ShadowBack = -1;  // 0-7: a shadow in that background; other values: none
-  std::string Title;        // emptied when it does not fit
+  std::string Title{};      // emptied when it does not fit
   int16_t TitleFore = 0, TitleBack = 0;
 };
 
