@@ -203,7 +203,10 @@ int16_t NoCarrier(Link& link) {
 }
 
 void ReapplySettings(Link& link) {
-  if (link.Open && link.RestoreMode) ApplyMode(link.InFd, link.RawMode);
+  if (!link.Open || link.InFd < 0) return;
+  if (link.RestoreMode) ApplyMode(link.InFd, link.RawMode);
+  SetNonBlocking(link.InFd);  // the saved flags stay those from before the door
+  if (link.OutFd != link.InFd) SetNonBlocking(link.OutFd);
 }
 
 int PollFd(const Link& link) {

@@ -170,9 +170,11 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
   // Something else puts the terminal back to cooked mode; the idle reset mends it in
   // place without closing the descriptor.
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_EQ(fcntl(slave, F_SETFL, flags_before), 0);
   ReapplySettings(link);
   ASSERT_EQ(tcgetattr(slave, &now), 0);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
   WriteAll(pty.Master, "k");
   EXPECT_EQ(TakeChars(link, 200), "k");
   EXPECT_EQ(ReadFor(pty.Master, 100), "");  // no echo
