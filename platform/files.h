@@ -40,17 +40,21 @@ struct TextFile {
 };
 void OpenTextFile(TextFile& file, const std::string& host_path);  // throws TrappedError
 bool HasNextLine(const TextFile& file);
-std::string ReadLine(TextFile& file);  // past the end: TrappedError 62 "Input Past End"
+// Past the end: TrappedError 62 "Input Past End"; a file not open: 52.
+std::string ReadLine(TextFile& file);
 void CloseTextFile(TextFile& file);
 
 // Text drop files are rewritten in place: truncated and written in one write.
 void RewriteInPlace(const std::string& host_path, std::string_view bytes);
-// Replaced whole: temporary file in the same directory, flushed, renamed over.
+// Replaced whole: temporary file in the same directory, flushed, renamed over. The
+// file keeps its permission bits (a new one: 0644 under the umask); through a symbolic
+// link the link's target is replaced.
 void ReplaceWhole(const std::string& host_path, std::string_view bytes);
 // One write with O_APPEND, so lines of several nodes never interleave.
 void AppendLine(const std::string& host_path, std::string_view line_with_end);
 
 // Record files: reads past the end are filled with zero bytes; writes never truncate.
+// ReadAt of a missing file fails (53); an offset or size beyond reason is error 63.
 uint64_t FileSize(const std::string& host_path);  // 0 when missing
 std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size,
                    size_t* got = nullptr);

@@ -22,8 +22,10 @@ struct Tone {
   double SoundMs = 0;      // the part that sounds
 };
 
+// One tune gives at most a minute of tones; the rest of it still sets the state.
 std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes);
 std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate);
+// The whole file replaced at once; throws TrappedError when it cannot be written.
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sample_rate);
 
 struct TonePlayer {
@@ -34,6 +36,7 @@ struct TonePlayer {
 };
 
 constexpr int kSampleRate = 22050;
+// Never throws. The WAV file of one run keeps at most ten minutes of sound.
 void PlayMusic(TonePlayer& player, std::string_view notes);
 
 }  // namespace platform
