@@ -176,7 +176,7 @@ std::string HostPath(std::string_view path, const Environment& env) {
 int16_t FileExists(const std::string& host_path) {
   if (host_path.empty()) return 0;
   // Non-blocking, so that a FIFO without a writer cannot hold the door.
-  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat st {};
   const bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -217,7 +217,7 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& host_path) {
-  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK);
+  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   // Blocking reads from here on; O_NONBLOCK only kept the open of a FIFO from hanging.
   const int flags = fcntl(fd.Value, F_GETFL);
   if (flags >= 0) fcntl(fd.Value, F_SETFL, flags & ~O_NONBLOCK);
@@ -329,7 +329,7 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
   if (got != nullptr) *got = 0;
   if (size > kMaxReadBytes) ThrowError(kBadRecordNumber);
   const off_t start = CheckedOffset(offset, size);
-  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK);
+  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   std::string bytes(size, '\0');
   size_t done = 0;
   while (done < size) {
