@@ -94,7 +94,9 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-void QuerySize(Console& console) {
+// The terminal's size now; true when it differs from what was drawn for.
+bool QuerySize(Console& console) {
+  int rows = console.TermRows, cols = console.TermCols;
   winsize ws{};
   if (::ioctl(console.OutFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     console.TermRows = ws.ws_row;
@@ -103,6 +105,7 @@ void QuerySize(Console& console) {
     console.TermRows = kScreenRows;
     console.TermCols = kScreenCols;
   }
+  return rows != console.TermRows || cols != console.TermCols;
 }
 
 termios RawMode(termios t) {
@@ -118,6 +121,55 @@ termios RawMode(termios t) {
 }
 
 bool Drawing(const Console& console) { return console.OutFd >= 0 && !console.Suspended; }
+
+// One mirror update in one write: the prefix (which always clears the screen), the cells
+// that differ from what the terminal shows, then the cursor.
+void Mirror(Console& console, std::string out) {
+  if (QuerySize(console) && out.empty()) out = "\x1b[0m\x1b[2J";  // resized: all again
+  if (!out.empty()) {
+    console.DrawnValid = false;
+    console.DrawnRow = console.DrawnCol = 0;
+  }
+  const ScreenModel& m = console.Model;
+  int rows = std::min(console.TermRows, kScreenRows);
+  int cols = std::min(console.TermCols, kScreenCols);
+  int current = kNoAttr;
+  bool drew = false;
+  for (int r = 1; r <= rows; ++r) {
+    int c = 1;
+    while (c <= cols) {
+      int i = (r - 1) * kScreenCols + (c - 1);
+      if (console.DrawnValid && console.Drawn[i] == m.Cells[i]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < cols && !(console.DrawnValid && console.Drawn[i + end - c + 1] ==
+                                                       m.Cells[i + end - c + 1]))
+        ++end;
+      if (!drew) out += "\x1b[?25l";  // no cursor flicker across the update
+      drew = true;
+      AppendMove(out, r, c);
+      AppendCells(out, m, r, c, end, current);
+      c = end + 1;
+    }
+  }
+  int row = std::min(m.Row, console.TermRows);
+  int col = std::min(m.Col, console.TermCols);
+  if (drew || row != console.DrawnRow || col != console.DrawnCol) AppendMove(out, row, col);
+  if (drew || m.CursorVisible != console.DrawnCursorVisible)
+    out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  if (out.empty()) return;
+  if (WriteAll(console.OutFd, out)) {
+    console.Drawn = m.Cells;
+    console.DrawnValid = true;
+    console.DrawnRow = row;
+    console.DrawnCol = col;
+    console.DrawnCursorVisible = m.CursorVisible;
+  } else {
+    console.DrawnValid = false;  // what the terminal shows is unknown: draw all next time
+  }
+}
 
 }  // namespace
 
@@ -168,8 +220,7 @@ bool AttachConsole(Console& console, int in_fd, int out_fd) {
   console.InFd = in_fd;
   console.OutFd = out_fd;
   console.Suspended = false;
-  WriteAll(out_fd, kEnterAltScreen);
-  RedrawConsole(console);
+  Mirror(console, std::string(kEnterAltScreen));
   return true;
 }
 
@@ -190,56 +241,11 @@ void WriteConsole(Console& console, std::string_view bytes) {
 }
 
 void RefreshConsole(Console& console) {
-  if (!Drawing(console)) return;
-  const ScreenModel& m = console.Model;
-  int rows = std::min(console.TermRows, kScreenRows);
-  int cols = std::min(console.TermCols, kScreenCols);
-  std::string out;
-  int current = kNoAttr;
-  bool drew = false;
-  for (int r = 1; r <= rows; ++r) {
-    int c = 1;
-    while (c <= cols) {
-      int i = (r - 1) * kScreenCols + (c - 1);
-      if (console.DrawnValid && console.Drawn[i] == m.Cells[i]) {
-        ++c;
-        continue;
-      }
-      int end = c;
-      while (end < cols && !(console.DrawnValid && console.Drawn[i + end - c + 1] ==
-                                                       m.Cells[i + end - c + 1]))
-        ++end;
-      if (!drew) out += "\x1b[?25l";  // no cursor flicker across the update
-      drew = true;
-      AppendMove(out, r, c);
-      AppendCells(out, m, r, c, end, current);
-      c = end + 1;
-    }
-  }
-  int row = std::min(m.Row, console.TermRows);
-  int col = std::min(m.Col, console.TermCols);
-  if (drew || row != console.DrawnRow || col != console.DrawnCol) AppendMove(out, row, col);
-  if (drew || m.CursorVisible != console.DrawnCursorVisible)
-    out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-  if (out.empty()) return;
-  if (WriteAll(console.OutFd, out)) {
-    console.Drawn = m.Cells;
-    console.DrawnValid = true;
-    console.DrawnRow = row;
-    console.DrawnCol = col;
-    console.DrawnCursorVisible = m.CursorVisible;
-  } else {
-    console.DrawnValid = false;  // what the terminal shows is unknown: draw all next time
-  }
+  if (Drawing(console)) Mirror(console, {});
 }
 
 void RedrawConsole(Console& console) {
-  if (!Drawing(console)) return;
-  QuerySize(console);
-  WriteAll(console.OutFd, "\x1b[0m\x1b[2J");
-  console.DrawnValid = false;
-  console.DrawnRow = console.DrawnCol = 0;
-  RefreshConsole(console);
+  if (Drawing(console)) Mirror(console, "\x1b[0m\x1b[2J");
 }
 
 void PollConsoleInput(Console& console, int64_t now_ms) {
@@ -280,8 +286,7 @@ void ResumeConsole(Console& console) {
   }
   console.Suspended = false;
   console.Keys = KeyDecoder{};  // what the shell left unread is not the sysop's key
-  WriteAll(console.OutFd, kEnterAltScreen);
-  RedrawConsole(console);
+  Mirror(console, std::string(kEnterAltScreen));
 }
 
 void RingLocalBell(Console& console) {

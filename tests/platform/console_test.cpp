@@ -306,6 +306,18 @@ TEST(Console, SmallTerminalShowsTheTopLeft) {
   ExpectShows(term, con.Model, 20, 40);
   EXPECT_EQ(term.Row, 20);
   EXPECT_EQ(term.Col, 40);
+
+  // The sysop widens the window: the next update draws everything for the new size.
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.Master, TIOCSWINSZ, &ws), 0);
+  RefreshConsole(con);
+  TestTerminal wide(25, 80);
+  wide.Feed(pty.Take());
+  ExpectShows(wide, con.Model, 25, 80);
+  EXPECT_EQ(wide.Row, 25);
+  EXPECT_EQ(wide.Col, 80);
   DetachConsole(con);
 }
 
