@@ -1,0 +1,348 @@
+// PCBOARD.SYS with PCBOARD.DAT and the users file, and USERS.SYS: the records are built
+// here byte by byte, read through ReadDropFile, changed by the sysop and written back.
+#include <gtest/gtest.h>
+
+#include "drop_test_support.h"
+#include "dropfiles/drop_file.h"
+#include "dropfiles/pcb_day_number.h"
+#include "dropfiles/users_sys.h"
+#include "platform/exits.h"
+#include "tests/support/headless.h"
+
+namespace dropfiles {
+namespace {
+
+using drop_test::Slurp;
+using drop_test::WriteFile;
+
+void Put(std::string& r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
+void Put16(std::string& r, size_t at, uint16_t v) {
+  r[at] = static_cast<char>(v & 0xFF);
+  r[at + 1] = static_cast<char>(v >> 8);
+}
+std::string Pattern(size_t n, char base) {
+  std::string r(n, '\0');
+  for (size_t i = 0; i < n; ++i) r[i] = static_cast<char>(base + i % 23);
+  return r;
+}
+
+// 144 bytes: record 1 and the 16 bytes that newer PCBoard versions add.
+std::string PcboardSys(std::string_view rate = "2400 ") {
+  std::string r = Pattern(144, '@');
+  Put(r, 0, "-1 0-1 0 -1Y");
+  Put(r, 13, "9600 ");
+  Put(r, 18, rate);
+  Put16(r, 23, 2);
+  Put(r, 25, "JANE           SECRET      ");
+  Put16(r, 52, 585);
+  Put16(r, 54, 5);
+  Put(r, 56, "09:45");
+  Put(r, 80, "  12JANE CALLER              ");
+  Put16(r, 109, 45);
+  r[111] = 3;
+  r[125] = '2';
+  return r;
+}
+
+std::string UsersRecord(char base) {
+  std::string r = Pattern(400, base);
+  Put(r, 25, "SPRINGFIELD IL          ");
+  Put(r, 61, "217-555-0102 217-555-0101 940615");
+  Put(r, 98, "NZ940614");
+  r[107] = 100;
+  Put16(r, 108, 42);
+  r[110] = 24;
+  Put16(r, 111, 12);
+  Put16(r, 113, 34);
+  Put(r, 123, "old comment                   ");
+  Put(r, 185, "991231");
+  return r;
+}
+
+std::string PcboardDat(size_t lines, const std::string& users) {
+  std::string out;
+  for (size_t n = 1; n <= lines; ++n)
+    out += (n == 29 ? users : n == 78 ? std::string("-1") : "line " + std::to_string(n)) + "\r\n";
+  return out;
+}
+
+struct PcbBoard {
+  testing_support::TempDir Dir;
+  DoorContext D = testing_support::HeadlessContext();
+  std::string Users = UsersRecord('a') + UsersRecord('A') + UsersRecord('0');
+  PcbBoard(size_t dat_lines = 119) {
+    D.Io.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
+    std::filesystem::create_directories(Dir.Path / "pcb" / "node1");
+    WriteFile(Dir / "pcb/node1/pcboard.sys", PcboardSys());
+    WriteFile(Dir / "pcb/node1/pcboard.dat", PcboardDat(dat_lines, "C:\\PCB\\USERS"));
+    WriteFile(Dir / "pcb/users", Users);
+    // The door upper-cases the configured path.
+    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
+  }
+  std::string File(const std::string& name) { return Slurp(Dir / name); }
+};
+
+platform::TrappedError TrapOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const platform::TrappedError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no trapped error";
+  return {};
+}
+
+TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
+  PcbBoard b;
+  ReadDropFile(b.D);
+  const CallerRecord& c = b.D.Caller;
+  EXPECT_EQ(c.DropFileType, 1);
+  EXPECT_EQ(c.BaudText, "2400");
+  EXPECT_EQ(c.PortRateText, "9600");
+  EXPECT_EQ(c.UserName, "JANE CALLER");
+  EXPECT_EQ(c.FirstName, "JANE");
+  EXPECT_EQ(c.LocalDisplay, -1);
+  EXPECT_EQ(c.PrintToggle, 0);
+  EXPECT_EQ(c.ErrorCorrected, 1);
+  EXPECT_EQ(c.ColorMode, -1);
+  EXPECT_EQ(c.SysopFlag, "X");  // blank at offset 8, PCBOARD.DAT line 78 -1
+  EXPECT_EQ(c.UserRecordNumber, 2);
+  EXPECT_EQ(c.LogonMinute, 585);
+  EXPECT_EQ(c.MinutesLeft, 45);
+  EXPECT_EQ(c.NodeNumber, 3);
+  EXPECT_EQ(c.ComPort, 2);
+  EXPECT_EQ(c.City, "SPRINGFIELD IL");
+  EXPECT_EQ(c.HomePhone, "217-555-0101");
+  EXPECT_EQ(c.LastDateOn, "06-15-94");
+  EXPECT_EQ(c.SecurityLevel, 100);
+  EXPECT_EQ(c.TimesOn, 42);
+
+  b.D.Caller.SecurityLevel = 101;
+  b.D.Caller.MinutesRemaining = 33;
+  b.D.Caller.MinutesUsed = 17;
+  b.D.Caller.LocalDisplay = 0;  // F9
+  WriteDropFile(b.D);
+
+  std::string want_sys = PcboardSys();
+  Put(want_sys, 0, " 0");
+  want_sys[8] = 'X';
+  Put16(want_sys, 54, 17);
+  Put(want_sys, 80, "12  ");
+  Put16(want_sys, 109, 33);
+  EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), want_sys);
+  std::string want_users = b.Users;
+  want_users[400 + 107] = 101;
+  EXPECT_EQ(b.File("pcb/users"), want_users);
+}
+
+TEST(PcboardSys, OneByteFieldsAreClampedInsteadOfFailing) {
+  PcbBoard b;
+  ReadDropFile(b.D);
+  b.D.Caller.SecurityLevel = 256;
+  b.D.Caller.PageLength = -3;
+  b.D.Caller.MinutesRemaining = 20;
+  WriteDropFile(b.D);
+  const std::string users = b.File("pcb/users");
+  EXPECT_EQ(static_cast<uint8_t>(users[400 + 107]), 255);
+  EXPECT_EQ(static_cast<uint8_t>(users[400 + 110]), 0);
+  EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 20);
+}
+
+TEST(PcboardSys, UsersFileWithoutTheRecordIsReadBlankAndNeverExtended) {
+  PcbBoard b;
+  const std::string short_file = b.Users.substr(0, 399);
+  WriteFile(b.Dir / "pcb/users", short_file);
+  b.D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
+  ReadDropFile(b.D);
+  EXPECT_EQ(b.D.Caller.City, "");
+  EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
+  b.D.Caller.MinutesRemaining = 30;
+  WriteDropFile(b.D);
+  EXPECT_EQ(b.File("pcb/users"), short_file);
+  EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
+
+  std::filesystem::remove(b.Dir / "pcb/users");
+  DoorContext d2 = testing_support::HeadlessContext();
+  d2.Io.Env = b.D.Io.Env;
+  d2.Caller.DropFilePath = b.D.Caller.DropFilePath;
+  ReadDropFile(d2);
+  WriteDropFile(d2);
+  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/users"));
+  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/USERS"));
+}
+
+TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
+  {
+    PcbBoard b(118);
+    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    EXPECT_EQ(e.Number, 62);
+    EXPECT_EQ(e.Line, 60);
+  }
+  {
+    PcbBoard b;
+    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.dat");
+    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    EXPECT_EQ(e.Number, 53);
+    EXPECT_EQ(e.Line, 60);
+  }
+  {
+    PcbBoard b;
+    std::string sys = PcboardSys();
+    Put16(sys, 23, 0);
+    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
+    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    EXPECT_EQ(e.Number, 63);
+    EXPECT_EQ(e.Line, 70);
+  }
+  {
+    PcbBoard b;
+    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
+    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    EXPECT_EQ(e.Number, 53);
+    EXPECT_EQ(e.Line, 50);
+  }
+}
+
+TEST(PcboardSys, ShortRecordOrEmptyRateEndsWithoutWritingBack) {
+  for (const std::string& sys : {PcboardSys().substr(0, 127), PcboardSys("     ")}) {
+    PcbBoard b;
+    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
+    EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
+    EXPECT_EQ(b.D.Caller.DropFileType, 0);
+    EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);
+  }
+}
+
+TEST(PcboardSys, LocalRate) {
+  PcbBoard b;
+  WriteFile(b.Dir / "pcb/node1/pcboard.sys", PcboardSys("Local"));
+  ReadDropFile(b.D);
+  FixUpCaller(b.D.Caller);
+  EXPECT_EQ(b.D.Caller.BaudText, "LOCAL");
+  EXPECT_EQ(b.D.Caller.LocalMode, 1);
+}
+
+TEST(PcbDayNumber, DatesAndTheCenturyWindow) {
+  struct Case {
+    std::string_view field;
+    uint16_t want;
+  };
+  constexpr Case kCases[] = {{"991231", 36524}, {"940615", 34499}, {"      ", 0},
+                             {"000000", 0},     {"800101", 29221}, {"790101", 65380},
+                             {"260101", 46022}, {"", 0},           {"9913", 36159}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(PcbDayNumberOfField(c.field), c.want);
+  }
+}
+
+// 1100 bytes: a layout-B record and what a newer PCBoard writes after it.
+std::string UsersSys(int16_t version, char mark = 'A') {
+  std::string r = Pattern(1100, 'a');
+  Put16(r, 0, static_cast<uint16_t>(version));
+  Put(r, 40, std::string("JANE CALLER") + std::string(15, '\0'));
+  Put(r, 66, std::string("SPRINGFIELD IL  ") + std::string(9, '\0'));
+  Put(r, 91, std::string("SECRET") + std::string(7, '\0'));
+  Put(r, 104, "217-555-0102  217-555-0101  ");
+  r[140] = 1;
+  r[141] = 'Z';
+  Put16(r, 145, 300);
+  Put16(r, 147, 42);
+  r[149] = 24;
+  Put16(r, 150, 12);
+  Put16(r, 152, 34);
+  Put(r, 158, std::string("Likes puzzles") + std::string(18, '\0'));
+  Put16(r, 220, 30);
+  r[258] = mark;
+  Put(r, 259, std::string("janec") + std::string(21, '\0'));
+  return r;
+}
+
+struct UsersSysBoard : PcbBoard {
+  UsersSysBoard(int16_t version, char mark = 'A') {
+    WriteFile(Dir / "pcb/node1/users.sys", UsersSys(version, mark));
+    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\USERS.SYS";
+  }
+};
+
+TEST(UsersSys, LayoutBRoundTrip) {
+  UsersSysBoard b(1500);
+  ReadDropFile(b.D);
+  CallerRecord& c = b.D.Caller;
+  EXPECT_EQ(c.DropFileType, 2);
+  EXPECT_EQ(c.UserName, "JANE CALLER");
+  EXPECT_EQ(c.City, "SPRINGFIELD IL");
+  EXPECT_EQ(c.Password, "SECRET");
+  EXPECT_EQ(c.ExpertText, "Y");
+  EXPECT_EQ(c.SecurityLevel, 300);
+  EXPECT_EQ(c.Alias, "janec");
+  EXPECT_EQ(c.LastDateOn, "06-15-94");  // from the users file
+  EXPECT_EQ(b.D.Carried.UsedTodayMinutes, 30);
+
+  c.TimeAdjust = -10;  // the sysop gave 10 minutes
+  c.MinutesRemaining = 33;
+  c.MinutesUsed = 17;
+  WriteDropFile(b.D);
+
+  std::string want = UsersSys(1500);
+  want[39] = 1;
+  Put(want, 134, "10:00 ");
+  Put16(want, 220, 20);
+  Put16(want, 222, 36524);
+  Put(want, 259, "janec                     ");
+  EXPECT_EQ(b.File("pcb/node1/users.sys"), want);
+
+  std::string users = b.Users;
+  std::string rec = users.substr(400, 400);
+  Put(rec, 25, "SPRINGFIELD IL          ");
+  Put(rec, 98, "Y");
+  rec[107] = static_cast<char>(255);  // 300 clamped
+  Put(rec, 123, "Likes puzzles                 ");
+  users.replace(400, 400, rec);
+  EXPECT_EQ(b.File("pcb/users"), users);
+
+  std::string sys = PcboardSys();
+  sys[8] = 'X';
+  Put16(sys, 54, 17);
+  Put16(sys, 109, 33);
+  EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);  // offset 80 untouched for USERS.SYS
+}
+
+TEST(UsersSys, VersionChoosesTheLayout) {
+  struct Case {
+    int16_t version;
+    char mark;
+    const char* alias;
+    size_t written;
+  };
+  constexpr Case kCases[] = {{1499, 'A', "", 258}, {1500, 'A', "janec", 285}, {-1, 'A', "", 258},
+                             {32767, 'A', "janec", 285}, {1500, '0', "", 285}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.version);
+    UsersSysBoard b(k.version, k.mark);
+    ReadDropFile(b.D);
+    EXPECT_EQ(b.D.Caller.Alias, k.alias);
+    EXPECT_EQ(b.D.Carried.UsersSys.size(), k.written);
+    WriteDropFile(b.D);
+    const std::string after = b.File("pcb/node1/users.sys");
+    const std::string before = UsersSys(k.version, k.mark);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(k.written), before.substr(k.written));  // nothing past the record
+    EXPECT_EQ(after.substr(258, 27) == before.substr(258, 27), k.written == 258);
+    if (k.mark == '0') {
+      EXPECT_EQ(after.substr(259, 26), std::string(26, ' '));
+    }
+  }
+}
+
+TEST(UsersSys, MissingOrShortPcboardSys) {
+  UsersSysBoard b(1500);
+  WriteFile(b.Dir / "pcb/node1/pcboard.sys", "");
+  EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
+  EXPECT_NE(platform::RowText(b.D.Io.Console.Model, 1).find("Error reading PCBOARD.SYS"),
+            std::string::npos);
+  EXPECT_EQ(b.D.Caller.DropFileType, 0);
+}
+
+}  // namespace
+}  // namespace dropfiles
