@@ -1,7 +1,7 @@
 // The one place the door sleeps: poll() on the link, the sysop terminal and the
 // signal descriptor until one is readable or the timeout ends. A signal does not cut
-// the wait short. A manual clock moves on by the timeout instead, unless input is
-// already waiting (then no time passes).
+// the wait short. A manual clock moves on by the whole timeout instead and then
+// looks once, without waiting, at the descriptors.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
