@@ -43,8 +43,8 @@ bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_
     if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
 
   if (clock.Manual) {
-    // Input already waiting ends the wait at once; otherwise the whole timeout passes.
-    if (!polled.empty() && PollOnce(polled, 0) == 1) return true;
+    // The whole timeout passes even when input waits: a loop that leaves a readable
+    // descriptor unread still reaches its deadline in a unit test.
     AdvanceClock(clock, timeout_ms);
     return !polled.empty() && PollOnce(polled, 0) == 1;
   }

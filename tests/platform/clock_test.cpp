@@ -157,17 +157,17 @@ TEST(WaitReadable, SignalDoesNotCutTheWaitShort) {
   EXPECT_GE(waited, 149);
 }
 
-TEST(WaitReadable, ManualClockPassesTheTimeoutUnlessInputWaits) {
+TEST(WaitReadable, ManualClockPassesTheTimeoutThenLooks) {
   Clock clock = ManualClock(2026, 12, 22, 10, 0, 0);
   Pipe link;
   EXPECT_FALSE(platform::WaitReadable(clock, {link.Read}, 300000));  // five minutes, at once
   EXPECT_EQ(platform::MonotonicMs(clock), 300000);
   EXPECT_EQ(platform::ClockText(clock), "10:05:00");
   link.Send("k");
-  EXPECT_TRUE(platform::WaitReadable(clock, {link.Read}, 1000));
-  EXPECT_EQ(platform::MonotonicMs(clock), 300000);  // input was there: no time passes
-  EXPECT_FALSE(platform::WaitReadable(clock, {-1}, -10));
-  EXPECT_EQ(platform::MonotonicMs(clock), 300000);
+  EXPECT_TRUE(platform::WaitReadable(clock, {-1, link.Read}, 1000));
+  EXPECT_EQ(platform::MonotonicMs(clock), 301000);
+  EXPECT_FALSE(platform::WaitReadable(clock, {-1}, -10));  // a negative timeout is none
+  EXPECT_EQ(platform::MonotonicMs(clock), 301000);
 }
 
 TEST(Delay, UnitsOfEighteenTicks) {
