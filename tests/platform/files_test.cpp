@@ -213,6 +213,12 @@ TEST(ReadWholeFile, BinaryBytesAndFifoWithoutWriter) {
   EXPECT_EQ(platform::ReadWholeFile(dir / "bin"), all);
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   EXPECT_EQ(platform::ReadWholeFile(dir / "fifo"), "");  // no hang
+
+  // A huge file is read no further than the first 64 MiB (a sparse file: no disk used).
+  const size_t cap = size_t{64} << 20;
+  Put(dir / "huge", "");
+  fs::resize_file(dir.Path / "huge", cap + 4096);
+  EXPECT_EQ(platform::ReadWholeFile(dir / "huge").size(), cap);
 }
 
 TEST(Writers, RewriteInPlaceTruncatesAndKeepsTheInode) {
