@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr size_t kMaxPending = 32;  // no key sequence is longer; more is garbage
+constexpr size_t kMaxKeys = 256;    // like the PC's key buffer, a full queue drops keys
 
 // PC scan codes of the extended keys.
 constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47,
@@ -168,7 +169,7 @@ void Drain(KeyDecoder& decoder, int64_t now_ms) {
     Step step = Decode(rest, cr);
     if (step.What == Step::NeedMore) break;
     decoder.LastWasCr = cr;
-    if (step.Key) decoder.Keys.push_back(*step.Key);
+    if (step.Key && decoder.Keys.size() < kMaxKeys) decoder.Keys.push_back(*step.Key);
     rest.remove_prefix(step.Used);
     used_total += step.Used;
   }

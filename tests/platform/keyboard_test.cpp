@@ -169,6 +169,13 @@ TEST(KeyDecoder, LoneEscapeWaitsFiftyMilliseconds) {
   EXPECT_EQ(AllKeys(d), std::vector<std::string>{Ext(0x18)});
 }
 
+TEST(KeyDecoder, AFloodOfKeysIsBounded) {
+  KeyDecoder d;
+  FeedKeyBytes(d, std::string(100000, 'k'), 0);
+  EXPECT_LE(d.Keys.size(), 1000u);
+  EXPECT_EQ(TakeKey(d), "k");
+}
+
 TEST(KeyDecoder, KeysMixedInOneRead) {
   EXPECT_EQ(Decode("a\x1b[Ab\x1bOPc\x1bx\r"),
             (std::vector<std::string>{"a", Ext(0x48), "b", Ext(0x3B), "c", Ext(0x2D), "\r"}));
