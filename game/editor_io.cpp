@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/screen_model.h"
+
 namespace game {
 
 namespace {
@@ -83,6 +85,7 @@ std::optional<std::string> ReadConsoleLine(EditorIo& io) {
 void EditorWrite(EditorIo& io, std::string_view bytes) {
   if (io.Console) {
     platform::WriteConsole(*io.Console, bytes);
+    platform::TakeMusic(io.Console->Model);  // a listed tune is shown as nothing, not played
   } else {
     WriteFd(io.OutFd, bytes);
   }
@@ -111,7 +114,11 @@ void EditorClear(EditorIo& io) {
 }
 
 std::optional<std::string> EditorReadLine(EditorIo& io) {
-  return io.Console ? ReadConsoleLine(io) : ReadPlainLine(io);
+  if (io.Console) return ReadConsoleLine(io);
+  auto line = ReadPlainLine(io);
+  // Piped input shows nowhere else; a terminal in its normal mode echoes by itself.
+  if (line && !::isatty(io.InFd)) EditorLine(io, *line);
+  return line;
 }
 
 }  // namespace game
