@@ -9,9 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   const auto arg = [&](size_t i) { return static_cast<int16_t>(static_cast<int8_t>(data[i])); };
-  const auto bits = [&](int shift, int mask) { return static_cast<int16_t>((data[2] >> shift) & mask); };
-  const screen::PrintArgs args{.Foreground = arg(0), .Background = arg(1), .Blink = bits(0, 1),
-                               .Row = arg(3), .Column = arg(4), .Center = bits(1, 3),
+  const auto bits = [&](int shift, int mask) {
+    return static_cast<int16_t>((data[2] >> shift) & mask);
+  };
+  const screen::PrintArgs args{.Foreground = arg(0),
+                               .Background = arg(1),
+                               .Blink = bits(0, 1),
+                               .Row = arg(3),
+                               .Column = arg(4),
+                               .Center = bits(1, 3),
                                .LetterCase = static_cast<int16_t>(bits(3, 3) - 1),
                                .ColorCodes = bits(5, 1)};
   const std::string_view text(reinterpret_cast<const char*>(data) + 6, size - 6);

@@ -48,8 +48,9 @@ int16_t Position(int64_t value) {
 
 void Put(DoorContext& d, std::string_view text, int16_t fore, int16_t back, int64_t row = 0,
          int64_t col = 0) {
-  PrintCoded(d, text,
-             {.Foreground = fore, .Background = back, .Row = Position(row), .Column = Position(col)});
+  PrintCoded(
+      d, text,
+      {.Foreground = fore, .Background = back, .Row = Position(row), .Column = Position(col)});
 }
 
 // Re-colours the cells [first_col, last_col] of row: their characters written again in
@@ -87,11 +88,11 @@ void DrawBox(DoorContext& d, BoxArgs& box) {
     Put(d, f.TopLeft + Run(p, f.Horizontal) + f.TitleLeft, box.FrameFore, box.FrameBack, box.Top,
         box.Left);
     Put(d, q, box.TitleFore, box.TitleBack);
-    Put(d, f.TitleRight + Run(spare % 2 != 0 ? p + 1 : p, f.Horizontal) + f.TopRight,
-        box.FrameFore, box.FrameBack);
+    Put(d, f.TitleRight + Run(spare % 2 != 0 ? p + 1 : p, f.Horizontal) + f.TopRight, box.FrameFore,
+        box.FrameBack);
   } else {
-    Put(d, f.TopLeft + Run(width, f.Horizontal) + f.TopRight, box.FrameFore, box.FrameBack,
-        box.Top, box.Left);
+    Put(d, f.TopLeft + Run(width, f.Horizontal) + f.TopRight, box.FrameFore, box.FrameBack, box.Top,
+        box.Left);
   }
 
   const std::string vertical(1, f.Vertical);

@@ -22,8 +22,7 @@ void ClearToEol(DoorContext& d, int16_t row, int16_t column, int16_t background)
     PrintCoded(d, std::string_view(), {.Row = row, .Column = column});
     SendRemote(d, clear);
   }
-  PrintCoded(d, std::string_view(),
-             {.Row = d.Cursor.CursorRow, .Column = d.Cursor.CursorCol});
+  PrintCoded(d, std::string_view(), {.Row = d.Cursor.CursorRow, .Column = d.Cursor.CursorCol});
   platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);
 }

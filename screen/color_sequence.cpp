@@ -19,8 +19,8 @@ ColorPieces ColorSequence(int16_t foreground, int16_t background, int16_t color_
   if (color_mode == 0) return {std::string(kEsc) + "[1;37;", "40m"};
   ColorPieces pieces;
   if (foreground < 0 || foreground > 15) foreground = 15;
-  pieces.ForePiece = std::string(kEsc) + (foreground > 7 ? "[1;3" : "[0;3") +
-                     kAnsiDigit[foreground & 7] + ";";
+  pieces.ForePiece =
+      std::string(kEsc) + (foreground > 7 ? "[1;3" : "[0;3") + kAnsiDigit[foreground & 7] + ";";
   const int16_t back = (background >= 1 && background <= 7) ? background : 0;
   pieces.BackPiece = std::string("4") + kAnsiDigit[back] + "m";
   return pieces;

@@ -1,10 +1,11 @@
 // DrawBox and ClearToEol on both screens: frame, fill, title and shadow in the local cells.
+#include "screen/box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "screen/box.h"
 #include "screen/helpers.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
@@ -26,16 +27,25 @@ std::string Text(const DoorContext& d, int row, int col, size_t length) {
 }
 
 BoxArgs MainFrame() {
-  return {.Top = 8, .Left = 10, .Bottom = 17, .Right = 70, .Style = 1, .FrameFore = 9,
-          .FillFore = 8, .FillChar = 32, .ShadowBack = 0};
+  return {.Top = 8,
+          .Left = 10,
+          .Bottom = 17,
+          .Right = 70,
+          .Style = 1,
+          .FrameFore = 9,
+          .FillFore = 8,
+          .FillChar = 32,
+          .ShadowBack = 0};
 }
 
 // A blue screen with letters under where the shadow falls.
 DoorContext BlueScreen() {
   DoorContext d = HeadlessContext();
   ClearScreen(d, 1);
-  PrintCoded(d, std::string_view("XY"), {.Foreground = 14, .Background = 1, .Row = 9, .Column = 71});
-  PrintCoded(d, std::string_view("shadow"), {.Foreground = 15, .Background = 1, .Row = 18, .Column = 12});
+  PrintCoded(d, std::string_view("XY"),
+             {.Foreground = 14, .Background = 1, .Row = 9, .Column = 71});
+  PrintCoded(d, std::string_view("shadow"),
+             {.Foreground = 15, .Background = 1, .Row = 18, .Column = 12});
   return d;
 }
 
@@ -82,8 +92,15 @@ TEST(DrawBox, TopLineWithTitles) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.title.size());
     DoorContext d = HeadlessContext();
-    BoxArgs box{.Top = 2, .Left = 1, .Bottom = 4, .Right = 22, .Style = 2, .FrameFore = 7,
-                .Title = c.title, .TitleFore = 14, .TitleBack = 4};
+    BoxArgs box{.Top = 2,
+                .Left = 1,
+                .Bottom = 4,
+                .Right = 22,
+                .Style = 2,
+                .FrameFore = 7,
+                .Title = c.title,
+                .TitleFore = 14,
+                .TitleBack = 4};
     DrawBox(d, box);
     std::string want;
     if (c.left_runs < 0) {
@@ -107,19 +124,30 @@ TEST(DrawBox, StylesFillAndShadowChoices) {
     int16_t style;
     std::string_view corners;  // top-left, top-right, bottom-left, bottom-right, vertical
   };
-  constexpr Case kCases[] = {{1, "\xda\xbf\xc0\xd9\xb3"}, {2, "\xc9\xbb\xc8\xbc\xba"},
-                             {3, "\xd6\xb7\xd3\xbd\xba"}, {4, "\xd5\xb8\xd4\xbe\xb3"},
-                             {0, "     "},                {9, "     "}};
+  constexpr Case kCases[] = {{1, "\xda\xbf\xc0\xd9\xb3"},
+                             {2, "\xc9\xbb\xc8\xbc\xba"},
+                             {3, "\xd6\xb7\xd3\xbd\xba"},
+                             {4, "\xd5\xb8\xd4\xbe\xb3"},
+                             {0, "     "},
+                             {9, "     "}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.style);
     DoorContext d = BlueScreen();
     PrintCoded(d, std::string_view("inside"), {.Row = 4, .Column = 3});
-    BoxArgs box{.Top = 3, .Left = 2, .Bottom = 5, .Right = 9, .Style = c.style, .FrameFore = 0,
-                .FrameBack = 4, .FillChar = 'x', .ShadowBack = c.style == 9 ? int16_t{8} : int16_t{-1}};
+    BoxArgs box{.Top = 3,
+                .Left = 2,
+                .Bottom = 5,
+                .Right = 9,
+                .Style = c.style,
+                .FrameFore = 0,
+                .FrameBack = 4,
+                .FillChar = 'x',
+                .ShadowBack = c.style == 9 ? int16_t{8} : int16_t{-1}};
     DrawBox(d, box);
-    const std::string got = {static_cast<char>(At(d, 3, 2).Char), static_cast<char>(At(d, 3, 9).Char),
-                             static_cast<char>(At(d, 5, 2).Char), static_cast<char>(At(d, 5, 9).Char),
-                             static_cast<char>(At(d, 4, 2).Char)};
+    const std::string got = {
+        static_cast<char>(At(d, 3, 2).Char), static_cast<char>(At(d, 3, 9).Char),
+        static_cast<char>(At(d, 5, 2).Char), static_cast<char>(At(d, 5, 9).Char),
+        static_cast<char>(At(d, 4, 2).Char)};
     EXPECT_EQ(got, c.corners);
     EXPECT_EQ(At(d, 3, 2).Attr, 0x40);
     EXPECT_EQ(Text(d, 4, 3, 6), "inside");  // fill 0 on 0: the inside stays
@@ -130,8 +158,8 @@ TEST(DrawBox, StylesFillAndShadowChoices) {
 
 TEST(DrawBox, ShadowAtTheScreenEdges) {
   DoorContext d = BlueScreen();
-  BoxArgs box{.Top = 2, .Left = 70, .Bottom = 4, .Right = 79, .Style = 1, .FrameFore = 15,
-              .ShadowBack = 2};
+  BoxArgs box{
+      .Top = 2, .Left = 70, .Bottom = 4, .Right = 79, .Style = 1, .FrameFore = 15, .ShadowBack = 2};
   DrawBox(d, box);
   EXPECT_EQ(At(d, 3, 80).Attr, 0x27);  // one shadow cell beside a box ending at column 79
   EXPECT_EQ(At(d, 4, 1).Attr, 0x1F);   // and nothing wrapped onto the next row
@@ -139,7 +167,12 @@ TEST(DrawBox, ShadowAtTheScreenEdges) {
 
   // A box on row 23 casts no shadow into the status bar, nor onto itself.
   const platform::CellCopy bar_before = platform::CopyCells(d.Io.Console.Model);
-  BoxArgs low{.Top = 21, .Left = 5, .Bottom = 23, .Right = 20, .Style = 1, .FrameFore = 15,
+  BoxArgs low{.Top = 21,
+              .Left = 5,
+              .Bottom = 23,
+              .Right = 20,
+              .Style = 1,
+              .FrameFore = 15,
               .ShadowBack = 0};
   DrawBox(d, low);
   const platform::CellCopy after = platform::CopyCells(d.Io.Console.Model);
@@ -164,16 +197,26 @@ TEST(DrawBox, CornersFarOutsideTheScreen) {
   struct Case {
     int16_t top, left, bottom, right;
   };
-  constexpr Case kCases[] = {{-32768, -32768, 32767, 32767}, {32767, 32767, -32768, -32768},
-                             {0, 0, 0, 0}, {-5, 70, 40, 120}, {24, 1, 25, 80}};
+  constexpr Case kCases[] = {{-32768, -32768, 32767, 32767},
+                             {32767, 32767, -32768, -32768},
+                             {0, 0, 0, 0},
+                             {-5, 70, 40, 120},
+                             {24, 1, 25, 80}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.top << "," << c.left << "," << c.bottom << "," << c.right);
     DoorContext d = HeadlessContext();
     CallerEnd caller(d);
     DrawStatusLine(d);
     const platform::CellCopy before = platform::CopyCells(d.Io.Console.Model);
-    BoxArgs box{.Top = c.top, .Left = c.left, .Bottom = c.bottom, .Right = c.right, .Style = 2,
-                .FillFore = 1, .FillChar = 255, .ShadowBack = 0, .Title = std::string(500, '\xff')};
+    BoxArgs box{.Top = c.top,
+                .Left = c.left,
+                .Bottom = c.bottom,
+                .Right = c.right,
+                .Style = 2,
+                .FillFore = 1,
+                .FillChar = 255,
+                .ShadowBack = 0,
+                .Title = std::string(500, '\xff')};
     DrawBox(d, box);
     EXPECT_GE(d.Cursor.CursorRow, 1);
     EXPECT_LE(d.Cursor.CursorRow, 23);

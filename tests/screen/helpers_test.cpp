@@ -1,9 +1,10 @@
 // The local-console helpers: screen copy, giant letters, backspace, attribute arithmetic.
+#include "screen/helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "screen/helpers.h"
 #include "tests/support/headless.h"
 
 namespace screen {
@@ -132,7 +133,7 @@ TEST(Attributes, BothDirections) {
     int16_t fore, back;
     uint8_t attr;
   };
-  constexpr Case kCases[] = {{31, 4, 207}, {15, 0, 0x0F}, {7, 1, 0x17},  {16, 7, 0xF0},
+  constexpr Case kCases[] = {{31, 4, 207}, {15, 0, 0x0F}, {7, 1, 0x17},   {16, 7, 0xF0},
                              {0, 0, 0x00}, {12, 9, 0x9C}, {31, 15, 0xFF}, {47, 2, 0x2F}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.fore << " on " << c.back);

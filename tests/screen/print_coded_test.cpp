@@ -1,5 +1,7 @@
 // PrintCoded, NewLines and ClearScreen on both screens: the caller's sends over a
 // socket pair, the local console read from the screen model's cells.
+#include "screen/print_coded.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/exits.h"
 #include "screen/output.h"
-#include "screen/print_coded.h"
 #include "tests/screen/caller_end.h"
 #include "tests/support/headless.h"
 
@@ -121,8 +122,8 @@ TEST(NewLines, CountsRowsAndExtraLineEndsAtTheBottom) {
     size_t sends;
     int16_t row, col;
   };
-  constexpr Case kCases[] = {{5, 0, 0, 5, 17}, {5, 2, 2, 7, 1}, {23, 2, 4, 23, 1},
-                             {22, 2, 3, 23, 1}, {5, -3, 0, 5, 17}};
+  constexpr Case kCases[] = {
+      {5, 0, 0, 5, 17}, {5, 2, 2, 7, 1}, {23, 2, 4, 23, 1}, {22, 2, 3, 23, 1}, {5, -3, 0, 5, 17}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "row " << c.start_row << " count " << c.count);
     DoorContext d = HeadlessContext();
@@ -155,7 +156,7 @@ TEST(ClearScreen, NormalisesTheBackgroundInPlace) {
   struct Case {
     int16_t given, kept;
   };
-  constexpr Case kCases[] = {{3, 3},  {8, 0},  {12, 4},  {15, 7},  {16, 0},  {23, 7},
+  constexpr Case kCases[] = {{3, 3},  {8, 0},  {12, 4}, {15, 7},  {16, 0}, {23, 7},
                              {24, 0}, {31, 7}, {32, 0}, {900, 0}, {-2, -2}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.given);

@@ -1,11 +1,12 @@
 // Rows 24-25: the status face and the help face cell by cell, and the time accounting.
+#include "screen/status_line.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <utility>
 
-#include "screen/status_line.h"
 #include "tests/support/headless.h"
 
 namespace screen {
@@ -16,7 +17,8 @@ using testing_support::HeadlessContext;
 // 80 blanks with pieces put at their 1-based columns.
 std::string Line(std::initializer_list<std::pair<int, std::string_view>> pieces) {
   std::string line(80, ' ');
-  for (const auto& [col, text] : pieces) line.replace(static_cast<size_t>(col - 1), text.size(), text);
+  for (const auto& [col, text] : pieces)
+    line.replace(static_cast<size_t>(col - 1), text.size(), text);
   return line;
 }
 
@@ -55,12 +57,19 @@ dropfiles::CallerRecord SampleCaller() {
 
 TEST(StatusFace, SampleCallerCellByCell) {
   const BarCells cells = StatusFace(SampleCaller(), "10:00");
-  EXPECT_EQ(BarText(cells, 24),
-            Line({{1, "1 "}, {3, "(9600E) Jane Caller"}, {33, "Melodarc 1.0"}, {71, " 42"},
-                  {75, "09:45"}}));
-  EXPECT_EQ(BarText(cells, 25),
-            Line({{1, "G"}, {3, "(06-15-94)  "}, {15, "Sec(0)=50"}, {27, "Times On= 7 "},
-                  {39, "  Up:Dn=3:12"}, {60, "HOME=Help"}, {71, " 58"}, {75, "10:00"}}));
+  EXPECT_EQ(BarText(cells, 24), Line({{1, "1 "},
+                                      {3, "(9600E) Jane Caller"},
+                                      {33, "Melodarc 1.0"},
+                                      {71, " 42"},
+                                      {75, "09:45"}}));
+  EXPECT_EQ(BarText(cells, 25), Line({{1, "G"},
+                                      {3, "(06-15-94)  "},
+                                      {15, "Sec(0)=50"},
+                                      {27, "Times On= 7 "},
+                                      {39, "  Up:Dn=3:12"},
+                                      {60, "HOME=Help"},
+                                      {71, " 58"},
+                                      {75, "10:00"}}));
   for (int row : {24, 25}) {
     for (int col = 1; col <= 80; ++col) {
       SCOPED_TRACE(testing::Message() << row << "," << col);
@@ -134,10 +143,9 @@ TEST(StatusFace, TimesOnPatterns) {
     int16_t times_on;
     std::string_view text;
   };
-  constexpr Case kCases[] = {{0, " 0 "},      {7, " 7 "},       {10, "10"},
-                             {99, "99"},      {100, "100"},     {999, "999"},
-                             {1000, "1,000"}, {9999, "9,999"},  {10000, "10,000"},
-                             {32767, "32,767"}, {-4, "-4"}};
+  constexpr Case kCases[] = {{0, " 0 "},        {7, " 7 "},        {10, "10"},      {99, "99"},
+                             {100, "100"},      {999, "999"},      {1000, "1,000"}, {9999, "9,999"},
+                             {10000, "10,000"}, {32767, "32,767"}, {-4, "-4"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.times_on);
     EXPECT_EQ(TimesOnText(c.times_on), c.text);
@@ -157,8 +165,9 @@ TEST(HelpFace, BothVariantsCellByCell) {
       "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat ";
 
   BarCells cells = HelpFace(caller);
-  EXPECT_EQ(BarText(cells, 24), "1  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
-                                "\x1b = Subtract Level  ");
+  EXPECT_EQ(BarText(cells, 24),
+            "1  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
+            "\x1b = Subtract Level  ");
   EXPECT_EQ(BarText(cells, 25), keys_row);
   EXPECT_EQ(BarAttr(cells, 24, 1), 0x4E);
   EXPECT_EQ(BarAttr(cells, 24, 3), 0x70);
@@ -166,8 +175,9 @@ TEST(HelpFace, BothVariantsCellByCell) {
 
   caller.DropFileType = 2;
   cells = HelpFace(caller);
-  EXPECT_EQ(BarText(cells, 24), "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
-                                "\x1a = Level+   \x1b = Level- ");
+  EXPECT_EQ(BarText(cells, 24),
+            "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
+            "\x1a = Level+   \x1b = Level- ");
   EXPECT_EQ(BarText(cells, 25), keys_row);
 }
 
