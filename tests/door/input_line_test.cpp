@@ -1,0 +1,351 @@
+#include "door/input_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/exits.h"
+#include "tests/door/caller_line.h"
+
+namespace {
+
+using testing_support::CallerLine;
+
+door::InputArgs Echoed(int16_t max_length = 0, int16_t return_when_full = 0) {
+  return {.MaxLength = max_length,
+          .EchoForeground = 15,
+          .ReturnWhenFull = return_when_full,
+          .Prompt = "",
+          .PromptForeground = 11,
+          .Echo = 1};
+}
+
+size_t Count(const std::string& text, char ch) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), ch));
+}
+
+TEST(InputLine, MaxLengthRefusesOrFinishes) {
+  struct Case {
+    int16_t return_when_full;
+    std::string typed, want;
+    size_t bells;
+  };
+  const Case cases[] = {
+      {0, "abcd\r", "abc", 1},  // the fourth rings the bell and is dropped; ENTER returns
+      {1, "abcd", "abc", 0},    // the third finishes the entry by itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.return_when_full);
+    CallerLine line;
+    line.Say(c.typed);
+    door::InputLine(line.d, Echoed(3, c.return_when_full));
+    EXPECT_EQ(line.d.Input.KeyBuffer, c.want);
+    EXPECT_EQ(Count(line.Received(), '\a'), c.bells);
+  }
+}
+
+TEST(InputLine, ReturnWhenFullLeavesTheRestForTheNextPrompt) {
+  CallerLine line;
+  line.Say("abcd\r");
+  door::InputLine(line.d, Echoed(3, 1));
+  EXPECT_EQ(line.d.Input.KeyBuffer, "abc");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "d");
+}
+
+TEST(InputLine, CharacterCodes) {
+  struct Case {
+    int16_t fossil_mode;
+    std::string typed, want;
+  };
+  const Case cases[] = {
+      {0, "\x7f\xc8\x01\x1b\x09\x80\xff" "a\r", "\x7f" "a"},  // 127 taken; 200, controls, 128+ not
+      {1, "a*b\r", "ab"},                               // the FOSSIL marker never reaches the line
+      {0, "a*b\r", "a*b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    CallerLine line;
+    line.d.Startup.FossilMode = c.fossil_mode;
+    line.Say(c.typed);
+    door::InputLine(line.d, Echoed());
+    EXPECT_EQ(line.d.Input.KeyBuffer, c.want);
+    EXPECT_EQ(line.LocalRow(1).substr(0, c.want.size()), c.want);  // echoed locally
+  }
+}
+
+TEST(InputLine, WordWrapKeepsTheBlankAndMovesTheWord) {
+  CallerLine line;
+  const std::string first(70, 'x');
+  const std::string typed = first + " abcdefghij";  // 81 characters from column 1
+  line.Say(typed + "\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, typed);
+  EXPECT_EQ(line.LocalRow(1), first + std::string(10, ' '));
+  EXPECT_EQ(line.LocalRow(2).substr(0, 11), "abcdefghij ");
+}
+
+TEST(InputLine, BackspaceBringsTheWrappedLineBack) {
+  CallerLine line;
+  const std::string first(70, 'x');
+  // Ten backspaces empty the second line, the eleventh takes the blank of the first.
+  line.Say(first + " abcdefghij" + std::string(11, '\b') + "\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, first);
+  EXPECT_EQ(line.LocalRow(2), std::string(80, ' '));
+  EXPECT_EQ(line.LocalRow(1), first + std::string(10, ' '));
+}
+
+TEST(InputLine, BackspaceOnAnEmptyWrappedLine) {
+  CallerLine line;
+  // The blank at column 79 wraps with nothing moved: the second line starts empty.
+  const std::string first(78, 'x');
+  line.Say(first + " " + "\b\b" + "y\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, first + "y");
+}
+
+TEST(InputLine, TwentyStoredLinesThenTheLineRunsOn) {
+  CallerLine line;
+  std::string typed;
+  for (int i = 0; i < 30; ++i) typed += std::string(70, 'a' + i % 26) + " ";
+  line.Say(typed + "\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, typed);
+}
+
+TEST(InputLine, BlindEntryShowsAndErasesNothing) {
+  CallerLine line;
+  line.Say("ab\b\bc\r");
+  door::InputLine(line.d, {.Prompt = "Pw: ", .PromptForeground = 11, .Echo = 0});
+  EXPECT_EQ(line.d.Input.KeyBuffer, "c");
+  EXPECT_EQ(line.LocalRow(1).substr(0, 6), "Pw:   ");
+  const std::string sent = line.Received();
+  EXPECT_EQ(sent.find('\b'), std::string::npos);
+  EXPECT_EQ(sent.find('c'), std::string::npos);
+}
+
+TEST(InputLine, TimeLimitGivesMinusOneWithoutLineEnd) {
+  for (int32_t limit : {10, -10}) {
+    SCOPED_TRACE(limit);
+    CallerLine line;
+    const int64_t start = platform::MonotonicMs(line.d.Io.Clock);
+    door::InputArgs args = Echoed();
+    args.TimeLimit = limit;
+    args.Prompt = "ANSWER : ";
+    door::InputLine(line.d, args);
+    EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+    // More than ten seconds, woken once a second on the second.
+    EXPECT_EQ(platform::MonotonicMs(line.d.Io.Clock) - start, 11000);
+    EXPECT_EQ(line.Received().find("\r\n"), std::string::npos);
+  }
+}
+
+TEST(InputLine, NoNewLineOnceIsUsedUp) {
+  CallerLine line;
+  line.d.Input.NoNewLineOnce = 1;
+  line.Say("a\rb\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.NoNewLineOnce, 0);
+  EXPECT_EQ(line.Received().find("\r\n"), std::string::npos);
+  door::InputLine(line.d, Echoed());
+  EXPECT_NE(line.Received().find("\r\n"), std::string::npos);
+}
+
+TEST(InputLine, LocalKeyAndCallerCharacterInOnePass) {
+  CallerLine line;
+  line.Key("a");
+  line.Say("b\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "ab");
+
+  // ENTER from the sysop ends the line; the caller's character goes to the next one.
+  line.Key("\r");
+  line.Say("x");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "");
+  line.Say("\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "x");
+}
+
+TEST(InputLine, CallerCannotReachHotKeys) {
+  CallerLine line;
+  line.Say("\x1b[A\x1b[21~\r");  // Up arrow and F10 from the caller's terminal
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Caller.TimeAdjust, 0);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "[A[21~");
+}
+
+TEST(InputLine, TimeAndLevelArrows) {
+  struct Case {
+    std::string keys;
+    int16_t time_adjust;
+    int32_t level;
+  };
+  const Case cases[] = {
+      {"\x1b[A\x1b[A\x1b[A", -15, 10},  // three Up arrows: fifteen more minutes
+      {"\x1b[B", 5, 10},
+      {"\x1b[C\x1b[C", 0, 12},
+      {"\x1b[D", 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time_adjust);
+    CallerLine line;
+    line.d.Caller.SecurityLevel = 10;
+    line.Key(c.keys);
+    line.Say("\r");
+    door::InputLine(line.d, Echoed());
+    EXPECT_EQ(line.d.Caller.TimeAdjust, c.time_adjust);
+    EXPECT_EQ(line.d.Caller.SecurityLevel, c.level);
+    // The status bar is redrawn at once, so the remaining minutes follow.
+    EXPECT_EQ(line.d.Caller.MinutesRemaining, 60 - c.time_adjust);
+  }
+}
+
+TEST(InputLine, SysopFlagOnlyForDropFileTypesOneAndTwo) {
+  struct Case {
+    int16_t type;
+    std::string keys, want;
+  };
+  const Case cases[] = {
+      {3, "\x1bx", ""},         // DOOR.SYS: Alt-X does nothing
+      {1, "\x1bx", "X"},
+      {2, "\x1bx\x1bx", " "},
+      {1, "\x1bn", "N"},
+      {2, "\x1bx\x1bn", "N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    CallerLine line;
+    line.d.Caller.DropFileType = c.type;
+    line.Key(c.keys);
+    line.Say("\r");
+    door::InputLine(line.d, Echoed());
+    EXPECT_EQ(line.d.Caller.SysopFlag, c.want);
+  }
+}
+
+TEST(InputLine, TogglesShowTheHelpBar) {
+  CallerLine line;
+  line.d.Caller.PrintToggle = 0;
+  line.d.Caller.PageToggle = -1;
+  line.d.Caller.AlarmToggle = 5;
+  line.Key("\x1bOR\x1bOS\x1b[18~");  // F3 F4 F7
+  line.Say("\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Caller.PrintToggle, -1);
+  EXPECT_EQ(line.d.Caller.PageToggle, 0);
+  EXPECT_EQ(line.d.Caller.AlarmToggle, -1);
+  EXPECT_EQ(line.d.Status.HelpBarShown, 1);
+  EXPECT_NE(line.LocalRow(25).find("F3=Print[Y]"), std::string::npos);
+}
+
+TEST(InputLine, EscOutsideChatAndF10DuringChatDoNothing) {
+  CallerLine line;
+  line.Key("\x1b");
+  line.Say("ok\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "ok");
+
+  line.Received();
+  line.d.Input.ChatActive = 1;
+  line.d.Input.KeyBuffer = "half";
+  line.d.Input.LastKeyCode = door::kKeyF10;
+  EXPECT_FALSE(door::ApplyHotKey(line.d));
+  EXPECT_EQ(line.d.Input.KeyBuffer, "half");
+  EXPECT_EQ(line.Received(), "");
+}
+
+TEST(InputLine, EscDuringChatReturnsEscape) {
+  CallerLine line;
+  line.d.Input.ChatActive = 1;
+  line.Say("ab");
+  line.Key("\x1b");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Input.KeyBuffer, "\x1b");
+}
+
+TEST(InputLine, F9SwitchesTheLocalDisplayOffAndOn) {
+  CallerLine line;
+  line.Key("\x1b[20~");  // F9
+  line.Say("secret\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Caller.LocalDisplay, 0);
+  EXPECT_EQ(line.LocalRow(1), std::string(80, ' '));  // nothing of the call is shown
+  EXPECT_EQ(line.LocalRow(24), std::string(80, ' '));
+  EXPECT_EQ(line.d.Input.KeyBuffer, "secret");
+
+  line.Key("\x1b[20~");
+  line.Say("\r");
+  door::InputLine(line.d, Echoed());
+  EXPECT_EQ(line.d.Caller.LocalDisplay, -1);
+  EXPECT_NE(line.LocalRow(24), std::string(80, ' '));  // the status bar is back
+}
+
+TEST(InputLine, F8LeavesTheDoor) {
+  CallerLine line;
+  line.Key("\x1b[19~");
+  EXPECT_THROW(door::InputLine(line.d, Echoed()), platform::ProgramEnd);
+}
+
+TEST(InputLine, CallerHangingUpEndsTheCall) {
+  CallerLine line;
+  line.Say("ab");
+  line.HangUp();
+  EXPECT_TRUE(testing_support::CallEnds(line.d, [&] { door::InputLine(line.d, Echoed()); }));
+  EXPECT_EQ(line.d.Caller.LocalMode, 1);
+  EXPECT_EQ(line.d.Time.CarrierWatch, 0);
+}
+
+TEST(InputLine, FloodOfEveryByteIsBounded) {
+  CallerLine line;
+  line.d.Time.KeyboardTimeout = 15000;
+  std::string flood;
+  for (int i = 0; i < (1 << 20); ++i) {
+    const char ch = static_cast<char>(i % 256);
+    flood.push_back(ch == '\r' ? 'z' : ch);
+  }
+  const int peer = line.Peer;
+  std::thread caller([&flood, peer] {
+    for (size_t at = 0; at < flood.size(); at += 4096)
+      send(peer, flood.data() + at, std::min<size_t>(4096, flood.size() - at), 0);
+    send(peer, "\r", 1, 0);
+  });
+  door::InputLine(line.d, Echoed());
+  caller.join();
+  EXPECT_LE(line.d.Input.KeyBuffer.size(), 32767u);
+  EXPECT_GE(line.d.Input.KeyBuffer.size(), 1000u);
+  for (char ch : line.d.Input.KeyBuffer) {
+    EXPECT_GE(static_cast<unsigned char>(ch), 32);
+    EXPECT_LE(static_cast<unsigned char>(ch), 127);
+  }
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(InputLine, WaitingForTheCallerCostsNoProcessorTime) {
+  CallerLine line;
+  line.d.Io.Clock = platform::Clock{};  // the real clock: the wait really sleeps
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
+  const double cpu_before = CpuSeconds();
+  const auto wall_before = std::chrono::steady_clock::now();
+  door::InputArgs args = Echoed();
+  args.TimeLimit = 2;
+  door::InputLine(line.d, args);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  EXPECT_GT(wall, 2.0);
+  EXPECT_LT(wall, 4.1);
+  EXPECT_LT(CpuSeconds() - cpu_before, 0.05);  // a spinning loop would use the whole wait
+}
+
+}  // namespace
