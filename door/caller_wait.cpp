@@ -1,5 +1,7 @@
 #include "door/caller_wait.h"
 
+#include <algorithm>
+
 #include "door/link/link.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
@@ -53,14 +55,32 @@ std::string ReadCallerFor(DoorContext& d, int64_t ms,
 }
 
 void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
+  constexpr int64_t kStalledStepMs = 100;
   const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + platform::DelayMs(n);
+  bool link_stalled = false;  // bytes wait in the kernel that the link will not take now
   for (;;) {
     if (d.Io.Link.Open) link::PumpInput(d.Io.Link);  // notices end of file and hang-up
     if (CallerGone(d)) return;
     if (stop_at_local_key && LocalKeyWaiting(d)) return;
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
     if (left <= 0) return;
-    WaitOnce(d, left, stop_at_local_key);
+    if (link_stalled) {
+      // Caller's typing beyond the receive buffer: keep watching for a hang-up, but
+      // in steps, so that the waiting bytes do not make the wait spin.
+      const int console_fd = stop_at_local_key ? d.Io.Console.InFd : -1;
+      platform::WaitReadable(d.Io.Clock, {d.Io.Signals.Fd, console_fd},
+                             std::min(left, kStalledStepMs));
+      continue;
+    }
+    const size_t before = d.Io.Link.Received.size();
+    const bool woke = platform::WaitReadable(
+        d.Io.Clock,
+        {link::PollFd(d.Io.Link), d.Io.Signals.Fd, stop_at_local_key ? d.Io.Console.InFd : -1},
+        left);
+    if (woke && d.Io.Link.Open) {
+      link::PumpInput(d.Io.Link);
+      link_stalled = d.Io.Link.Received.size() == before && !d.Io.Link.HungUp;
+    }
   }
 }
 

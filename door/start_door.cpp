@@ -152,8 +152,9 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
   const uint16_t status = link::OpenLink(d.Io.Link, spec, args);
   if (markers.FossilMode == 1) {
     if (status != link::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
-  } else if (!d.Io.Link.Open) {
-    ErrorTrap(68, door::lines::kStartSerialOpen);  // the serial device could not be opened
+  } else if (!d.Io.Link.Open || d.Io.Link.OpenError != 0) {
+    // The serial device could not be opened: no caller would ever see a byte.
+    ErrorTrap(68, door::lines::kStartSerialOpen);
   }
   d.Time.CarrierWatch = 1;
 }

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/start_door.h"
+#include "platform/clock.h"
+#include "platform/exits.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using testing_support::HeadlessContext;
+
+constexpr std::string_view kCtermDa = "\x1b[=67;84;101;114;109;1;332c";
+constexpr std::string_view kXtermDa = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+constexpr std::string_view kOtherEqDa = "\x1b[=73;99;121;84;101;114;109;1;0;0c";
+constexpr std::string_view kReport = "\x1b[12;40R";
+
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (auto p : parts) s += p;
+  return s;
+}
+
+TEST(HasCursorReport, CompleteReportsOnly) {
+  struct Case {
+    std::string bytes;
+    bool want;
+  };
+  const Case kCases[] = {
+      {"\x1b[1;1R", true},
+      {Cat({"typed", kReport}), true},
+      {Cat({kCtermDa, kReport}), true},
+      {"\x1b[12;40", false},
+      {"\x1b[;40R", false},
+      {"\x1b[12;R", false},
+      {"\x1b[12R", false},
+      {"[12;40R", false},
+      {"\x1b[\x1b[3;4R", true},
+      {"", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(door::HasCursorReport(c.bytes), c.want);
+  }
+}
+
+TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
+  struct Case {
+    std::string bytes;
+    bool want;
+  };
+  const Case kCases[] = {
+      {Cat({kCtermDa, kReport}), true},
+      {Cat({"abc\r", kCtermDa, kReport}), true},        // keys typed before
+      {Cat({kReport, kCtermDa}), true},                 // the answer after the report
+      {"\x1b[=67;84;101;114;109;c", true},
+      {Cat({kXtermDa, kReport}), false},
+      {Cat({kOtherEqDa, kReport}), false},
+      {Cat({"\x1b[?", kReport}), false},                // truncated answer
+      {"\x1b[=67;84;101;114;109;1;332", false},         // no final c
+      {"\x1b[=67;84;101;114;109;1x332c", false},
+      {"\x1b[=67;84;101;114;109c", false},
+      {"[=67;84;101;114;109;1;332c", false},
+      {"", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(door::IsCtermAnswer(c.bytes), c.want);
+  }
+}
+
+// A caller's terminal on the far end of a socketpair: once it has read the request
+// (ending in "6n") it sends its answer in the given pieces, a little apart.
+class ProbeTerminal : public ::testing::Test {
+ protected:
+  DoorContext d = HeadlessContext();
+  int far_end = -1;
+  std::string request;
+  std::thread terminal;
+
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    far_end = fds[1];
+    d.Io.Clock = platform::Clock{};  // real time: the probe must end early
+    d.Caller.LocalMode = 0;
+    d.Caller.AnsiMode = 0;
+    const uint16_t status = door::link::OpenLink(
+        d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = {}}, {.Fossil = 1});
+    ASSERT_EQ(status, door::link::kFossilSignature);
+  }
+  void TearDown() override {
+    if (terminal.joinable()) terminal.join();
+    door::link::CloseLink(d.Io.Link);
+    close(far_end);
+  }
+  void Answer(std::vector<std::string> pieces, bool hang_up = false) {
+    terminal = std::thread([this, pieces, hang_up] {
+      char buffer[64];
+      while (request.find("6n") == std::string::npos) {
+        const ssize_t got = read(far_end, buffer, sizeof buffer);
+        if (got <= 0) return;
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      for (const std::string& piece : pieces) {
+        (void)!write(far_end, piece.data(), piece.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (hang_up) shutdown(far_end, SHUT_RDWR);
+    });
+  }
+  int64_t TimedMs(void (*probe)(DoorContext&)) {
+    const auto start = std::chrono::steady_clock::now();
+    probe(d);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+  }
+  bool InputLeft() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    door::link::PumpInput(d.Io.Link);
+    return door::link::CharWaiting(d.Io.Link) != 0;
+  }
+};
+
+TEST_F(ProbeTerminal, DetectAnsiEndsAtTheReportAndPurgesTheRest) {
+  Answer({"\x1b[24;", "80R", "junk"});
+  EXPECT_LT(TimedMs(door::DetectAnsi), 1000);
+  EXPECT_EQ(request, "\x1b[6n");
+  EXPECT_EQ(d.Caller.AnsiMode, -1);
+}
+
+TEST_F(ProbeTerminal, DetectAnsiWithoutAnswerKeepsTheDropFilesValue) {
+  d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);  // two silent tries, no wait
+  door::DetectAnsi(d);
+  EXPECT_EQ(d.Caller.AnsiMode, 0);
+  d.Caller.AnsiMode = -1;
+  door::DetectAnsi(d);
+  EXPECT_EQ(d.Caller.AnsiMode, -1);
+}
+
+TEST_F(ProbeTerminal, LocalCallNeedsNoProbe) {
+  d.Caller.LocalMode = 1;
+  door::DetectAnsi(d);
+  EXPECT_EQ(d.Caller.AnsiMode, -1);
+}
+
+TEST_F(ProbeTerminal, CtermVerdicts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    int16_t want;
+  };
+  const std::vector<Case> kCases = {
+      {"cterm", {Cat({kCtermDa, kReport})}, -1},
+      {"cterm split", {"\x1b[=67;84;1", "01;114;109;1;3", "32c\x1b[1", "2;40R"}, -1},
+      {"keys typed before", {Cat({"yes\r", kCtermDa, kReport})}, -1},
+      {"answer after the report", {std::string(kReport), std::string(kCtermDa)}, -1},
+      {"xterm", {Cat({kXtermDa, kReport})}, 0},
+      {"another = answer", {Cat({kOtherEqDa, kReport})}, 0},
+      {"truncated", {Cat({"\x1b[?", kReport})}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    request.clear();
+    d.Caller.AnsiMode = -1;
+    Answer(c.pieces);
+    EXPECT_LT(TimedMs(door::DetectCterm), 1500);
+    terminal.join();
+    EXPECT_EQ(request, "\x1b[c\x1b[6n");
+    EXPECT_EQ(d.Startup.CtermTerminal, c.want);
+    EXPECT_FALSE(InputLeft()) << "probe answer would reach the next prompt";
+  }
+}
+
+TEST_F(ProbeTerminal, CtermSilenceAndSwitchedOff) {
+  d.Caller.AnsiMode = -1;
+  d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);
+  const int64_t before = platform::MonotonicMs(d.Io.Clock);
+  door::DetectCterm(d);
+  EXPECT_EQ(d.Startup.CtermTerminal, 0);
+  EXPECT_LE(platform::MonotonicMs(d.Io.Clock) - before, 2000);
+
+  // KARVEL_CTERM_MUSIC=0 and a caller without ANSI: nothing is sent at all.
+  char buffer[16];
+  (void)!read(far_end, buffer, sizeof buffer);  // the silent probe's request
+  for (bool off : {true, false}) {
+    d.Io.Env = off ? platform::Environment{{{"KARVEL_CTERM_MUSIC", "0"}}} : platform::Environment{};
+    d.Caller.AnsiMode = off ? -1 : 0;
+    door::DetectCterm(d);
+    EXPECT_EQ(d.Startup.CtermTerminal, 0);
+  }
+  shutdown(d.Io.Link.OutFd, SHUT_WR);
+  EXPECT_EQ(read(far_end, buffer, sizeof buffer), 0) << "a probe was sent";
+}
+
+TEST_F(ProbeTerminal, HangUpEndsTheProbeAtOnce) {
+  d.Caller.AnsiMode = -1;
+  d.Time.CarrierWatch = 1;
+  Answer({}, true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(door::DetectCterm(d), platform::CarrierGone);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+}  // namespace

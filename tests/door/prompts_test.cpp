@@ -1,0 +1,176 @@
+#include "door/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/screen_model.h"
+#include "tests/door/caller_end.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using testing_support::CallerEnd;
+using testing_support::Count;
+using testing_support::HeadlessContext;
+using testing_support::TempDir;
+
+constexpr std::string_view kPagePrompt = "Press (ENTER) to Continue or (E) to Exit";
+
+// A caller with time left, so that the prompts' input loop does not end the call.
+DoorContext CallerWithTime() {
+  DoorContext d = HeadlessContext();
+  d.Caller.AnsiMode = 0;
+  d.Caller.ColorMode = 0;
+  d.Caller.MinutesLeft = 60;
+  d.Caller.MinutesRemaining = 60;
+  d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
+  d.Time.KeyboardTimeout = 300;
+  return d;
+}
+
+TEST(IsPositionedFile, MovesWithoutACountOnly) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool want;
+  };
+  const Case kCases[] = {
+      {{"plain", "text"}, false},
+      {{"a", "b", "c", "d", "x\x1b[Cy"}, true},
+      {{"\x1b[s saved"}, true},
+      {{"\x1b[a"}, true},
+      {{"\x1b[5C five right"}, false},
+      {{"\x1b[1;1H\x1b[2J\x1b[1;33m"}, false},
+      {{"[C without escape"}, false},
+      {{}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.lines));
+    EXPECT_EQ(door::IsPositionedFile(c.lines), c.want);
+  }
+}
+
+std::string NumberedLines(int count, const char* end = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
+  return text;
+}
+
+class DisplayFileCall : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DoorContext d = CallerWithTime();
+  CallerEnd caller;
+
+  std::string Show(const std::string& bytes, std::string_view typed = {}) {
+    std::ofstream(dir / "show.txt", std::ios::binary) << bytes;
+    caller.Connect(d, typed);
+    std::string name = dir / "show.txt";
+    door::DisplayFile(d, name, 0, 0);
+    return caller.Finish(d);
+  }
+};
+
+TEST_F(DisplayFileCall, PagesOfTwentyOneLines) {
+  struct Case {
+    int lines;
+    std::string typed;
+    size_t prompts;
+    bool last_line_sent;
+  };
+  const Case kCases[] = {
+      {20, "", 0, true},
+      {21, "\r", 1, true},
+      {22, "\r", 1, true},
+      {22, "e", 1, false},
+      {22, "x", 1, true},
+      {43, "\r\r", 2, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.lines << " lines, typed " << c.typed.size());
+    d = CallerWithTime();
+    CallerEnd one;
+    std::ofstream(dir / "show.txt", std::ios::binary) << NumberedLines(c.lines);
+    one.Connect(d, c.typed);
+    std::string name = dir / "show.txt";
+    door::DisplayFile(d, name, 0, 0);
+    const std::string sent = one.Finish(d);
+    EXPECT_EQ(Count(sent, kPagePrompt), c.prompts) << sent;
+    const std::string last = "line " + std::to_string(c.lines) + std::string("\0\r\n", 3);
+    EXPECT_EQ(sent.find(last) != std::string::npos, c.last_line_sent);
+    if (c.lines == 22 && c.last_line_sent) {
+      // Line 22 starts the new page at the top of the local screen.
+      EXPECT_EQ(platform::RowText(d.Io.Console.Model, 1).substr(0, 7), "line 22");
+    }
+  }
+}
+
+TEST_F(DisplayFileCall, PositionedFileInOnePiece) {
+  const std::string sent = Show("one\r\ntwo\r\nthree\r\nfour\r\n\x1b[Cfive\r\nsix\r\n");
+  EXPECT_NE(sent.find(std::string("onetwothreefour\x1b[Cfivesix\0", 26)), std::string::npos)
+      << sent;
+  EXPECT_EQ(Count(sent, kPagePrompt), 0u);
+  EXPECT_EQ(d.Cursor.CursorRow, 6);
+}
+
+TEST_F(DisplayFileCall, BytesPassUnchangedWhateverTheLineEnds) {
+  // Bare LF, a NUL inside a line, a 1 MiB line and bytes that look like colour codes.
+  const std::string long_line(1 << 20, '#');
+  const std::string file = std::string("a\0b\n", 4) + long_line + "\n{red} ^x^ \xdb\xb0\r\n";
+  const std::string sent = Show(file);
+  EXPECT_NE(sent.find(std::string("a\0b\0\r\n", 6)), std::string::npos);
+  EXPECT_NE(sent.find(long_line + std::string("\0\r\n", 3)), std::string::npos);
+  EXPECT_NE(sent.find(std::string("{red} ^x^ \xdb\xb0\0\r\n", 15)), std::string::npos);
+  EXPECT_EQ(d.Cursor.CursorRow, 4);
+}
+
+TEST_F(DisplayFileCall, MissingFileAndTrimmedName) {
+  caller.Connect(d);
+  std::string name = "  " + (dir / "ascii.mus") + " ";
+  door::DisplayFile(d, name, 0, 0);
+  EXPECT_EQ(name, dir / "ascii.mus");
+  const std::string sent = caller.Finish(d);
+  EXPECT_NE(sent.find("File not found!"), std::string::npos) << sent;
+
+  std::ofstream(dir / "ascii.mus", std::ios::binary) << "hello\r\n";
+  CallerEnd again;
+  again.Connect(d);
+  name = "  " + (dir / "ascii.mus") + " ";
+  door::DisplayFile(d, name, 0, 0);
+  const std::string shown = again.Finish(d);
+  EXPECT_EQ(shown.find("File not found!"), std::string::npos);
+  EXPECT_NE(shown.find(std::string("hello\0\r\n", 8)), std::string::npos);
+}
+
+TEST_F(DisplayFileCall, AnsiPromptOnRowTwentyThreeRemovedAfterEnter) {
+  d.Caller.AnsiMode = -1;
+  d.Caller.ColorMode = -1;
+  caller.Connect(d, "\r");
+  d.Cursor.CursorRow = 10;
+  d.Cursor.CursorCol = 5;
+  door::PressEnter(d);
+  EXPECT_EQ(d.Cursor.CursorRow, 10);
+  EXPECT_EQ(d.Cursor.CursorCol, 5);
+  EXPECT_EQ(platform::RowText(d.Io.Console.Model, 23), std::string(80, ' '));
+  const std::string sent = caller.Finish(d);
+  EXPECT_NE(sent.find("ENTER"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[23;"), std::string::npos) << sent;
+}
+
+TEST_F(DisplayFileCall, PlainPromptAtRowTwentyThreeGetsOneLineEnd) {
+  caller.Connect(d, "\r");
+  d.Cursor.CursorRow = 23;
+  door::PressEnter(d);
+  const std::string sent = caller.Finish(d);
+  const std::string prompt = std::string(27, ' ') + " Press (ENTER) to Continue ";
+  const size_t at = sent.find(prompt);
+  ASSERT_NE(at, std::string::npos) << sent;
+  // One line end: NewLines once at the bottom row, which sends its two CR LF pairs
+  // there (a second line end would make four).
+  EXPECT_EQ(Count(sent.substr(0, at), "\r\n"), 2u) << sent;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "door/start_door.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/error_lines.h"
+#include "door/run_program.h"
+#include "platform/exits.h"
+#include "platform/files.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using door::CommandMarkers;
+using testing_support::HeadlessContext;
+using testing_support::TempDir;
+
+TEST(MakeCommandText, JoinsWithSingleBlanksUpperCasesLettersOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {{}, ""},
+      {{"cfg.txt"}, "CFG.TXT"},
+      {{"  /srv/doors/node1.cfg", "/fd", "*100.5"}, "/SRV/DOORS/NODE1.CFG /FD *100.5"},
+      {{"editor"}, "EDITOR"},
+      {{"editor", ""}, "EDITOR "},                 // trailing blanks stay
+      {{"c:\\doors\\cfg.txt", "\xe4"}, "C:\\DOORS\\CFG.TXT \xe4"},  // only a-z change
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(door::MakeCommandText(c.args), c.want);
+  }
+}
+
+TEST(ReadCommandMarkers, MarkersOnlyAfterTheConfigurationPath) {
+  platform::Environment env{{{"IRQ", "7"}}};
+  struct Case {
+    std::string text;
+    std::string path;
+    int16_t local, fossil, irq;
+  };
+  const Case kCases[] = {
+      {"C:\\DOORS\\CFG.TXT /FD", "C:\\DOORS\\CFG.TXT", 0, 1, 0},
+      // Linux paths: slashes, /usr/local and /srv/fdoors are no markers.
+      {"/USR/LOCAL/DOORS/CFG.TXT", "/USR/LOCAL/DOORS/CFG.TXT", 0, 0, 0},
+      {"/SRV/FDOORS/CFG.TXT *100", "/SRV/FDOORS/CFG.TXT", 0, 0, 0},
+      {"/SRV/FD/CFG.TXT", "/SRV/FD/CFG.TXT", 0, 0, 0},
+      {"/USR/LOCAL/CFG.TXT LOCAL", "/USR/LOCAL/CFG.TXT", 1, 0, 0},
+      {"LOCAL", "LOCAL", 1, 0, 0},
+      {"LOCAL *50", "LOCAL", 1, 0, 0},
+      {"CFG.TXT LOCALBBS", "CFG.TXT", 1, 0, 0},
+      // The interrupt number: the two characters after the first "/".
+      {"CFG.TXT /05", "CFG.TXT", 0, 0, 5},
+      {"CFG.TXT /5 ", "CFG.TXT", 0, 0, 5},
+      {"CFG.TXT /5/FD", "CFG.TXT", 0, 1, 5},
+      {"CFG.TXT /FD /5", "CFG.TXT", 0, 1, 0},
+      {"CFG.TXT /5 /FD", "CFG.TXT", 0, 1, 5},
+      {"CFG.TXT /", "CFG.TXT", 0, 0, 0},
+      {"CFG.TXT %IRQ% /FD", "CFG.TXT", 0, 1, 7},
+      {"CFG.TXT %IRQ%", "CFG.TXT", 0, 0, 0},  // neither "/" nor "*": not looked at
+      {"CFG.TXT %IRQ% *10", "CFG.TXT", 0, 0, 7},
+      // "*" without "/": the first two characters after the path.
+      {"CFG.TXT 12 *100", "CFG.TXT", 0, 0, 12},
+      {"CFG.TXT *100", "CFG.TXT", 0, 0, 0},
+      {"", "", 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const CommandMarkers m = door::ReadCommandMarkers(c.text, env);
+    EXPECT_EQ(m.ConfigPath, c.path);
+    EXPECT_EQ(m.Local, c.local);
+    EXPECT_EQ(m.FossilMode, c.fossil);
+    EXPECT_EQ(m.IrqNumber, c.irq);
+  }
+}
+
+TEST(SubstituteEnvironment, FirstOccurrenceOfEachTokenInOrder) {
+  const platform::Environment env{
+      {{"PCBDRIVE", "/srv/bbs"}, {"PCBDIR", "/Node1/"}, {"WCNODEID", "3"}}};
+  struct Case {
+    std::string line, want;
+  };
+  const Case kCases[] = {
+      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "/srv/bbs/Node1/PCBOARD.SYS"},
+      {"%PCBDIR%%PCBDIR%DOOR.SYS", "/Node1/%PCBDIR%DOOR.SYS"},
+      {"%PCBNODE%", ""},
+      {"/BBS/NODE%WCNODEID%/DOOR.SYS", "/BBS/NODE3/DOOR.SYS"},
+      {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\DOOR.SYS"},
+      {"%PCBDRIVE", "%PCBDRIVE"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(door::SubstituteEnvironment(c.line, env), c.want);
+  }
+}
+
+TEST(ChooseConsole, OnlyTheNamedTerminalOutsideALocalCall) {
+  using door::ConsoleSource;
+  struct Case {
+    int16_t local;
+    platform::Environment env;
+    ConsoleSource want;
+    std::string path;
+  };
+  const Case kCases[] = {
+      {1, {}, ConsoleSource::OwnTerminal, ""},
+      {0, {}, ConsoleSource::Headless, ""},
+      {0, {{{"KARVEL_CONSOLE", "stdio"}}}, ConsoleSource::Stdio, ""},
+      {0, {{{"KARVEL_CONSOLE", "/dev/pts/7"}}}, ConsoleSource::Device, "/dev/pts/7"},
+      {1, {{{"KARVEL_CONSOLE", "/dev/pts/7"}}}, ConsoleSource::Device, "/dev/pts/7"},
+      {0, {{{"KARVEL_CONSOLE", ""}}}, ConsoleSource::Headless, ""},
+  };
+  for (const Case& c : kCases) {
+    const door::ConsoleChoice got = door::ChooseConsole(c.local, c.env);
+    EXPECT_EQ(got.Source, c.want);
+    EXPECT_EQ(got.DevicePath, c.path);
+  }
+}
+
+// StartDoor against configuration files in a temporary directory.
+class StartDoorConfig : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DoorContext d = HeadlessContext();
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  void Start(const std::string& command_text) {
+    d.Startup.CommandText = command_text;
+    door::StartDoor(d);
+  }
+  platform::TrappedError StartExpectingTrap(const std::string& command_text) {
+    try {
+      Start(command_text);
+    } catch (const platform::TrappedError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no trap";
+    return {};
+  }
+};
+
+TEST_F(StartDoorConfig, LocalCallNeverOpensTheNamedFile) {
+  Start(door::MakeCommandText({dir / "missing.cfg", "LOCAL"}));
+  EXPECT_FALSE(d.Startup.ConfigFile.Open);
+  EXPECT_EQ(d.Caller.UserName, "SysOp");
+  EXPECT_EQ(d.Caller.FirstName, "SysOp");
+  EXPECT_EQ(d.Caller.MinutesLeft, 999);
+  EXPECT_EQ(d.Caller.LastDateOn, "122226");
+  EXPECT_EQ(d.Caller.LogonTimeText, "10:00");
+  EXPECT_EQ(d.Caller.LogonMinute, 600);
+  EXPECT_EQ(d.Caller.BaudText, "LOCAL");
+  EXPECT_EQ(d.Caller.LocalMode, 1);
+  EXPECT_EQ(d.Caller.DropFileType, 0);
+  EXPECT_EQ(d.Startup.EntryMinute, 600);
+  EXPECT_FALSE(d.Io.Link.Open);
+}
+
+TEST_F(StartDoorConfig, MissingOrShortConfigurationTrapsAtLineTen) {
+  platform::TrappedError missing = StartExpectingTrap(dir / "nothere.cfg");
+  EXPECT_EQ(missing.Number, 53);
+  EXPECT_EQ(missing.Line, door::lines::kConfigFile);
+
+  Write("three.cfg", "/bbs/DOOR.SYS\r\nMy BBS\r\nJane\r\n");
+  platform::TrappedError short_file = StartExpectingTrap(dir / "three.cfg");
+  EXPECT_EQ(short_file.Number, 62);
+  EXPECT_EQ(short_file.Line, door::lines::kConfigFile);
+}
+
+TEST_F(StartDoorConfig, LfLinesTrailingBlanksAndSubstitution) {
+  // An unknown drop-file name ends the start-up after the four lines are read.
+  d.Io.Env = platform::Environment{{{"PCBDIR", "/srv/Node1/"}}};
+  Write("node1.cfg", "  %pcbdir%chain.txt  \n  My  BBS \nJane \n Doe\n/srv/moduser\n");
+  EXPECT_THROW(Start(door::MakeCommandText({dir / "node1.cfg", "/FD"})), platform::ProgramEnd);
+  EXPECT_EQ(d.Caller.DropFilePath, "/srv/Node1/CHAIN.TXT");
+  EXPECT_EQ(d.Caller.BbsName, "My  BBS");
+  EXPECT_EQ(d.Caller.SysopName, "Jane Doe");
+  EXPECT_EQ(d.Startup.FossilMode, 1);
+  ASSERT_TRUE(d.Startup.ConfigFile.Open);
+  EXPECT_EQ(platform::ReadLine(d.Startup.ConfigFile), "/srv/moduser");
+}
+
+TEST_F(StartDoorConfig, DosDriveLetterInTheConfigurationPath) {
+  Write("CFG.TXT", "C:\\BBS\\CHAIN.TXT\r\nBBS\r\nA\r\nB\r\n");
+  d.Io.Env = platform::Environment{{{"KARVEL_DRIVE_D", dir.Path.string()}}};
+  EXPECT_THROW(Start("D:\\CFG.TXT"), platform::ProgramEnd);
+  EXPECT_EQ(d.Caller.SysopName, "A B");
+  EXPECT_EQ(d.Caller.DropFilePath, "C:\\BBS\\CHAIN.TXT");
+}
+
+}  // namespace
