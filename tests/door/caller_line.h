@@ -36,7 +36,8 @@ struct CallerLine {
   std::atomic<bool> Stop = false;
   std::thread Reader;
 
-  CallerLine() {
+  // SOCK_SEQPACKET keeps every send apart; SOCK_STREAM is a byte stream as a real link.
+  explicit CallerLine(int socket_type = SOCK_SEQPACKET) {
     d.Startup.CommandText = "DOOR.CFG LOCAL";  // LeaveDoor ends without a drop file
     d.Caller.MinutesLeft = 60;
     d.Caller.MinutesRemaining = 60;
@@ -44,7 +45,7 @@ struct CallerLine {
     d.Time.KeyboardTimeout = 300;
     d.Caller.BbsName = "Test BBS";
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return;
+    if (socketpair(AF_UNIX, socket_type, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
     door::link::OpenLink(d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},

@@ -302,7 +302,7 @@ TEST(InputLine, CallerHangingUpEndsTheCall) {
 }
 
 TEST(InputLine, FloodOfEveryByteIsBounded) {
-  CallerLine line;
+  CallerLine line(SOCK_STREAM);
   line.d.Time.KeyboardTimeout = 15000;
   std::string flood;
   for (int i = 0; i < (1 << 20); ++i) {
@@ -317,8 +317,8 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   });
   door::InputLine(line.d, Echoed());
   caller.join();
-  EXPECT_LE(line.d.Input.KeyBuffer.size(), 32767u);
-  EXPECT_GE(line.d.Input.KeyBuffer.size(), 1000u);
+  // 96 of every 256 bytes are printable: far more than the longest reply.
+  EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32767u);
   for (char ch : line.d.Input.KeyBuffer) {
     EXPECT_GE(static_cast<unsigned char>(ch), 32);
     EXPECT_LE(static_cast<unsigned char>(ch), 127);
