@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,7 @@
 #include "door/run_program.h"
 #include "platform/exits.h"
 #include "platform/files.h"
+#include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -192,6 +199,91 @@ TEST_F(StartDoorConfig, DosDriveLetterInTheConfigurationPath) {
   EXPECT_THROW(Start("D:\\CFG.TXT"), platform::ProgramEnd);
   EXPECT_EQ(d.Caller.SysopName, "A B");
   EXPECT_EQ(d.Caller.DropFilePath, "C:\\BBS\\CHAIN.TXT");
+}
+
+// Which connection StartDoor opens for a DOOR32.SYS call, and what it does when the
+// drop file says remote but nothing usable was handed over.
+class StartDoorLink : public StartDoorConfig {
+ protected:
+  int socket_pair[2] = {-1, -1};
+  std::filesystem::path old = std::filesystem::current_path();
+
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_pair), 0);
+    std::filesystem::current_path(dir.Path);  // KARVEL.ERR goes here
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old);
+    close(socket_pair[0]);
+    close(socket_pair[1]);
+  }
+  // door32.sys in lower case, LF line ends, as several packages write it.
+  std::string Door32Call(const std::string& comm_type, const std::string& handle) {
+    Write("door32.sys", comm_type + "\n" + handle +
+                            "\n38400\nSome BBS 1.0\n7\nJane Caller\nJC\n20\n45\n1\n2\n");
+    Write("node2.cfg", (dir / "DOOR32.SYS") + "\nMy BBS\nSys\nOp\n" + dir.Path.string() + "\n");
+    return dir / "node2.cfg";
+  }
+  std::string Log() {
+    std::ifstream in(dir / "KARVEL.ERR", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(StartDoorLink, TelnetSocketNamedInTheDropFile) {
+  Start(door::MakeCommandText({Door32Call("2", std::to_string(socket_pair[0]))}));
+  EXPECT_EQ(d.Caller.DropFileType, 11);
+  EXPECT_EQ(d.Caller.LocalMode, 0);
+  EXPECT_TRUE(d.Io.Link.Open);
+  EXPECT_EQ(d.Io.Link.Kind, door::link::LinkKind::Telnet);
+  EXPECT_EQ(d.Time.CarrierWatch, 1);
+  EXPECT_EQ(d.Caller.UserName, "Jane Caller");
+  EXPECT_EQ(d.Caller.FirstName, "Jane");
+  door::link::CloseLink(d.Io.Link);
+}
+
+TEST_F(StartDoorLink, KarvelLinkOverridesTheDropFile) {
+  d.Io.Env = platform::Environment{{{"KARVEL_LINK", "fd:" + std::to_string(socket_pair[0])}}};
+  Start(door::MakeCommandText({Door32Call("2", "-1"), "/FD"}));
+  EXPECT_EQ(d.Io.Link.Kind, door::link::LinkKind::Descriptor);
+  EXPECT_EQ(d.Io.Link.InFd, socket_pair[0]);
+  door::link::CloseLink(d.Io.Link);
+}
+
+TEST_F(StartDoorLink, CommTypeZeroWithoutFossilIsALocalCall) {
+  Start(door::MakeCommandText({Door32Call("0", "0")}));
+  EXPECT_EQ(d.Caller.LocalMode, 1);
+  EXPECT_FALSE(d.Io.Link.Open);
+  EXPECT_EQ(d.Time.CarrierWatch, 0);
+}
+
+TEST_F(StartDoorLink, RemoteCallerWithoutConnectionIsReportedNotIgnored) {
+  const int closed = open("/dev/null", O_RDONLY);
+  close(closed);
+  const platform::TrappedError e =
+      StartExpectingTrap(door::MakeCommandText({Door32Call("2", std::to_string(closed))}));
+  EXPECT_EQ(e.Number, 68);
+  EXPECT_EQ(e.Line, door::lines::kStartNoConnection);
+  EXPECT_FALSE(d.Io.Link.Open);
+}
+
+TEST_F(StartDoorLink, SerialDeviceThatCannotBeOpenedIsReported) {
+  Write("DOOR.SYS", "COM1:\r\n38400\r\n");
+  Write("node1.cfg", (dir / "DOOR.SYS") + "\r\nBBS\r\nA\r\nB\r\n");
+  d.Io.Env = platform::Environment{{{"KARVEL_COM1", (dir / "no-such-tty")}}};
+  const platform::TrappedError e = StartExpectingTrap(dir / "node1.cfg");
+  EXPECT_EQ(e.Number, 68);
+  EXPECT_EQ(e.Line, door::lines::kStartSerialOpen);
+}
+
+TEST_F(StartDoorLink, FossilWithoutUsableDescriptorShowsTheMessageAndLeaves) {
+  d.Io.Env = platform::Environment{{{"KARVEL_LINK", "fd:999"}}};
+  EXPECT_THROW(Start(door::MakeCommandText({Door32Call("0", "0"), "/FD"})), platform::ProgramEnd);
+  const std::string row10 = platform::RowText(d.Io.Console.Model, 10);
+  EXPECT_NE(row10.find("Fossil driver not initialized!"), std::string::npos) << row10;
+  EXPECT_NE(Log().find("ERROR #  68  in Line 17 "), std::string::npos) << Log();
 }
 
 }  // namespace
