@@ -71,7 +71,7 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   // Minutes since logon survive one midnight, as every other elapsed time does.
   int32_t since_logon = now_minute - caller.LogonMinute;
   if (since_logon < 0) since_logon += 1440;
-  const int64_t allowed = std::min(platform::ReadInt64(field(7)), platform::ReadInt64(field(8)));
+  const int64_t allowed = std::min(platform::ReadInt32(field(7)), platform::ReadInt32(field(8)));
   caller.MinutesLeft = static_cast<int16_t>(std::clamp<int64_t>(allowed - since_logon, -32768, 32767));
   caller.LocalDisplay = -1;
 }

@@ -1,5 +1,6 @@
 #include "dropfiles/text_drop_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -102,6 +103,7 @@ std::string DashedDateOf(const platform::LocalTime& now) {
 
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
   std::string t = platform::Trim(text);
+  if (t.size() == 4 && std::all_of(t.begin(), t.end(), IsDigit)) t.insert(2, ":");  // "0945"
   size_t i = 0;
   int hours = TakeDigits(t, i, 2);
   if (hours < 0 || i >= t.size() || (t[i] != ':' && t[i] != '.')) return fallback;

@@ -49,6 +49,9 @@ TEST(GtUser, SemicolonLastNameLocalRatesAndMidnight) {
   EXPECT_EQ(c.LocalMode, 1);
   EXPECT_EQ(c.ColorMode, 0);
   EXPECT_EQ(c.MinutesLeft, 10);  // 30 allowed, 20 used across midnight
+
+  ParseGtUser({"a JANE ; X LOCAL ASCII  01-01-94 -9e300 90 23:50"}, At10(), c, v);
+  EXPECT_EQ(c.MinutesLeft, -32768);  // clamped, no overflow
 }
 
 TEST(GtUser, TooFewBlanksIsIllegalFunctionCallAtLine45) {

@@ -41,7 +41,8 @@ TEST(LogonMinuteFrom, TimesAsBbsPackagesWriteThem) {
                              {"12:05 am", 5},  {"12:30 PM", 750}, {"23:59", 1439},
                              {"00:00", 0},     {"16:59:03", 1019}, {"", -7},
                              {"25:00", -7},    {"10:75", -7},     {"abc", -7},
-                             {"13:00 pm", -7}, {"10:0", 600}};
+                             {"13:00 pm", -7}, {"10:0", 600},
+                             {"0945", 585},    {"9999", -7}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(LogonMinuteFrom(c.text, -7), c.want);
