@@ -19,22 +19,46 @@ constexpr std::string_view kReset = "\x1b[0m";
 constexpr int kLastRow = 23;
 constexpr int kLastCol = 80;
 
-// The coloured rendition under construction; Origin holds, for every byte, its index
-// in the text or -1 for a byte of an inserted sequence, so the plain rendition is what
-// is left of the text.
-struct Coded {
-  std::string Bytes;
-  std::vector<int32_t> Origin;
+// The coloured rendition under construction, as a doubly linked chain so that each
+// span is converted in constant time: a node is one character of the text or one
+// inserted sequence. What is left of the text's characters is the plain rendition.
+struct Chain {
+  struct Node {
+    int32_t Prev = -1, Next = -1;
+    int32_t Text = -1;      // index into the text, or -1
+    int32_t Sequence = -1;  // index into Sequences, or -1
+  };
+  std::vector<Node> Nodes;
+  std::vector<std::string> Sequences;
+  static constexpr int32_t kHead = 0, kTail = 1;
 
-  void AppendSequence(std::string_view piece) {
-    Bytes.append(piece);
-    Origin.insert(Origin.end(), piece.size(), -1);
+  Chain() : Nodes(2) {
+    Nodes[kHead].Next = kTail;
+    Nodes[kTail].Prev = kHead;
   }
-  void AppendRange(const Coded& from, size_t begin, size_t end) {
-    Bytes.append(from.Bytes, begin, end - begin);
-    Origin.insert(Origin.end(), from.Origin.begin() + static_cast<std::ptrdiff_t>(begin),
-                  from.Origin.begin() + static_cast<std::ptrdiff_t>(end));
+  int32_t InsertBefore(int32_t at, int32_t text, std::string sequence = {}) {
+    Node node;
+    node.Text = text;
+    if (text < 0) {
+      node.Sequence = static_cast<int32_t>(Sequences.size());
+      Sequences.push_back(std::move(sequence));
+    }
+    node.Prev = Nodes[static_cast<size_t>(at)].Prev;
+    node.Next = at;
+    const auto id = static_cast<int32_t>(Nodes.size());
+    Nodes.push_back(node);
+    Nodes[static_cast<size_t>(node.Prev)].Next = id;
+    Nodes[static_cast<size_t>(at)].Prev = id;
+    return id;
   }
+  void Unlink(int32_t id) {
+    const Node& node = Nodes[static_cast<size_t>(id)];
+    Nodes[static_cast<size_t>(node.Prev)].Next = node.Next;
+    Nodes[static_cast<size_t>(node.Next)].Prev = node.Prev;
+  }
+  int32_t Next(int32_t id) const { return Nodes[static_cast<size_t>(id)].Next; }
+  int32_t Prev(int32_t id) const { return Nodes[static_cast<size_t>(id)].Prev; }
+  int32_t TextOf(int32_t id) const { return Nodes[static_cast<size_t>(id)].Text; }
 };
 
 // One full colour statement. Blinking a bright colour repeats the sequence with 5 in
@@ -50,19 +74,6 @@ std::string Lead(int16_t foreground, int16_t background, bool blink, int16_t col
   }
   lead[2] = '5';
   return lead;
-}
-
-// The next code character at or after pos that has a partner further right.
-bool FindSpan(const std::string& bytes, size_t pos, size_t& open, size_t& close) {
-  for (size_t i = pos; i < bytes.size(); ++i) {
-    if (kCodeChars.find(bytes[i]) == std::string_view::npos) continue;
-    const size_t partner = bytes.find(bytes[i], i + 1);
-    if (partner == std::string::npos) continue;
-    open = i;
-    close = partner;
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -82,51 +93,80 @@ Renditions RenderCoded(std::string_view text_in, const PrintArgs& args, int16_t 
   ApplyLetterCase(text, args.LetterCase);
   const bool blink = args.Blink != 0;
 
-  Coded coded;
-  coded.AppendSequence(Lead(args.Foreground, args.Background, blink, color_mode));
-  coded.Bytes += text;
-  for (size_t i = 0; i < text.size(); ++i) coded.Origin.push_back(static_cast<int32_t>(i));
+  Chain chain;
+  chain.InsertBefore(Chain::kTail, -1, Lead(args.Foreground, args.Background, blink, color_mode));
+  const int32_t first_text = static_cast<int32_t>(chain.Nodes.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    chain.InsertBefore(Chain::kTail, static_cast<int32_t>(i));
+  const auto char_of = [&](int32_t id) {
+    const int32_t at = chain.TextOf(id);
+    return at < 0 ? '\0' : text[static_cast<size_t>(at)];
+  };
+  const auto is_code = [&](int32_t id) {
+    return chain.TextOf(id) >= 0 && kCodeChars.find(char_of(id)) != std::string_view::npos;
+  };
 
-  if (args.ColorCodes != 0) {
-    size_t pos = 0, open = 0, close = 0;
-    while (FindSpan(coded.Bytes, pos, open, close)) {
-      const std::string& b = coded.Bytes;
-      bool star = false, percent = false;
-      size_t prefix = 0;
-      if (open >= 2 && ((b[open - 2] == '%' && b[open - 1] == '*') ||
-                        (b[open - 2] == '*' && b[open - 1] == '%'))) {
-        star = percent = true;
-        prefix = 2;
-      } else if (open >= 1 && b[open - 1] == '*') {
-        star = true;
-        prefix = 1;
-      } else if (open >= 1 && b[open - 1] == '%') {
-        percent = true;
-        prefix = 1;
+  if (args.ColorCodes != 0 && !text.empty()) {
+    int32_t at = first_text;
+    while (at != Chain::kTail) {
+      if (!is_code(at)) {
+        at = chain.Next(at);
+        continue;
       }
-      int16_t colour = kCodeColours[kCodeChars.find(b[open])];
+      // The partner is the next occurrence of the same character; without one the
+      // code character is text.
+      const char code = char_of(at);
+      int32_t partner = chain.Next(at);
+      while (partner != Chain::kTail && !(chain.TextOf(partner) >= 0 && char_of(partner) == code))
+        partner = chain.Next(partner);
+      if (partner == Chain::kTail) {
+        at = chain.Next(at);
+        continue;
+      }
+
+      // The prefix: %* or *% directly in front, else * or %.
+      const int32_t before1 = chain.Prev(at);
+      const int32_t before2 = before1 == Chain::kHead ? Chain::kHead : chain.Prev(before1);
+      const char c1 = char_of(before1), c2 = char_of(before2);
+      bool star = false, percent = false;
+      std::vector<int32_t> prefix;
+      if ((c2 == '%' && c1 == '*') || (c2 == '*' && c1 == '%')) {
+        star = percent = true;
+        prefix = {before2, before1};
+      } else if (c1 == '*') {
+        star = true;
+        prefix = {before1};
+      } else if (c1 == '%') {
+        percent = true;
+        prefix = {before1};
+      }
+      int16_t colour = kCodeColours[kCodeChars.find(code)];
       if (star) colour = static_cast<int16_t>(colour - 8);
 
-      Coded next;
-      next.Bytes.reserve(b.size() + 64);
-      next.AppendRange(coded, 0, open - prefix);
-      next.AppendSequence(kReset);
-      next.AppendSequence(Lead(colour, args.Background, percent, color_mode));
-      const size_t inner_start = next.Bytes.size();
-      next.AppendRange(coded, open + 1, close);
-      next.AppendSequence(kReset);
-      next.AppendSequence(Lead(args.Foreground, args.Background, blink, color_mode));
-      next.AppendRange(coded, close + 1, b.size());
-      coded = std::move(next);
-      pos = inner_start;  // nested spans inside this one are converted next
+      for (int32_t id : prefix) chain.Unlink(id);
+      chain.InsertBefore(at, -1,
+                         std::string(kReset) + Lead(colour, args.Background, percent, color_mode));
+      chain.InsertBefore(
+          partner, -1,
+          std::string(kReset) + Lead(args.Foreground, args.Background, blink, color_mode));
+      const int32_t inner = chain.Next(at);
+      chain.Unlink(at);
+      chain.Unlink(partner);
+      at = inner;  // nested spans inside this one are converted next
     }
   }
 
   Renditions out;
-  out.Coloured = coded.Bytes;
   out.Plain.reserve(text.size());
-  for (size_t i = 0; i < coded.Bytes.size(); ++i)
-    if (coded.Origin[i] >= 0) out.Plain += coded.Bytes[i];
+  for (int32_t id = chain.Next(Chain::kHead); id != Chain::kTail; id = chain.Next(id)) {
+    const Chain::Node& node = chain.Nodes[static_cast<size_t>(id)];
+    if (node.Text >= 0) {
+      out.Coloured += text[static_cast<size_t>(node.Text)];
+      out.Plain += text[static_cast<size_t>(node.Text)];
+    } else {
+      out.Coloured += chain.Sequences[static_cast<size_t>(node.Sequence)];
+    }
+  }
   return out;
 }
 

@@ -166,6 +166,17 @@ TEST(RenderCoded, TextWithoutSpansIsTheSameWithCodesOnOrOff) {
   }
 }
 
+TEST(RenderCoded, ManySpansInALongText) {
+  // 100,000 spans: converting each one must not copy the whole text again.
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "%@x@";
+  const Renditions r = RenderCoded(text, {.Foreground = 15, .ColorCodes = 1}, kColour);
+  EXPECT_EQ(r.Plain, std::string(100000, 'x'));
+  const std::string one_span = "\x1b[0m\x1b[1;36;40m\x1b[5;36;40mx\x1b[0m\x1b[1;37;40m";
+  EXPECT_EQ(r.Coloured.size(), 10 + 100000 * one_span.size());
+  EXPECT_EQ(r.Coloured.substr(10, one_span.size()), one_span);
+}
+
 TEST(RenderCoded, LetterCaseAppliesToLettersOnly) {
   EXPECT_EQ(RenderCoded("Abc {x} 9", {.LetterCase = 1}, kColour).Plain, "ABC {X} 9");
   EXPECT_EQ(RenderCoded("Abc {X} 9", {.LetterCase = -1}, kColour).Plain, "abc {x} 9");
