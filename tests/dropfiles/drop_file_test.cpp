@@ -20,23 +20,26 @@ struct Node {
   DoorContext D = testing_support::HeadlessContext();
   Node() { std::filesystem::create_directories(Dir.Path / "sbbs" / "node2"); }
   // The BBS's spelling on disk; the door's path is upper case.
-  void Drop(const std::string& name_on_disk, const std::string& bytes) {
+  void Drop(const std::string &name_on_disk, const std::string &bytes) {
     WriteFile(Dir / ("sbbs/node2/" + name_on_disk), bytes);
     D.Caller.DropFilePath = platform::UpperCase(Dir / ("sbbs/node2/" + name_on_disk));
   }
-  std::string Read(const std::string& name_on_disk) { return Slurp(Dir / ("sbbs/node2/" + name_on_disk)); }
+  std::string Read(const std::string &name_on_disk) {
+    return Slurp(Dir / ("sbbs/node2/" + name_on_disk));
+  }
 };
 
-std::string DoorSysText(const char* eol) {
+std::string DoorSysText(const char *eol) {
   std::string out = std::string("COM1:") + eol + "19200" + eol;
-  for (int n = 3; n <= 52; ++n) out += (n == 10 ? std::string("JANE CALLER") : std::to_string(n)) + eol;
+  for (int n = 3; n <= 52; ++n)
+    out += (n == 10 ? std::string("JANE CALLER") : std::to_string(n)) + eol;
   return out;
 }
 
-platform::TrappedError TrapOf(const std::function<void()>& body) {
+platform::TrappedError TrapOf(const std::function<void()> &body) {
   try {
     body();
-  } catch (const platform::TrappedError& e) {
+  } catch (const platform::TrappedError &e) {
     return e;
   }
   ADD_FAILURE() << "no trapped error";
@@ -44,7 +47,7 @@ platform::TrappedError TrapOf(const std::function<void()>& body) {
 }
 
 TEST(ReadDropFile, FindsTheBbsSpellingOfAnUpperCasedPath) {
-  for (const char* name : {"door.sys", "Door.Sys", "DOOR.SYS"}) {
+  for (const char *name : {"door.sys", "Door.Sys", "DOOR.SYS"}) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, DoorSysText("\n"));
@@ -66,13 +69,11 @@ TEST(ReadDropFile, ChoiceByTheEndOfThePath) {
     int16_t type;
   };
   const Case kCases[] = {
-      {"callinfo.bbs", "JANE\r\n3\r\n", 4},
-      {"dorinfo1.def", "BBS\nA\nB\nCOM1\n2400 BAUD\n", 6},
-      {"sfdoors.dat", "1\nJANE\n", 7},
-      {"tribbs.sys", "1\nJANE\n", 10},
+      {"callinfo.bbs", "JANE\r\n3\r\n", 4}, {"dorinfo1.def", "BBS\nA\nB\nCOM1\n2400 BAUD\n", 6},
+      {"sfdoors.dat", "1\nJANE\n", 7},      {"tribbs.sys", "1\nJANE\n", 10},
       {"door32.sys", "2\n5\n38400\n", 11},
   };
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     Node n;
     n.Drop(c.name, c.bytes);
@@ -90,7 +91,7 @@ TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
   EXPECT_EQ(n.D.Caller.DropFileType, 8);
   EXPECT_EQ(n.D.Caller.DropFilePath, path);
   EXPECT_EQ(n.D.Caller.UserName, "JOHN DOE");
-  EXPECT_EQ(n.D.Caller.ComPort, 1);  // from DOOR.SYS
+  EXPECT_EQ(n.D.Caller.ComPort, 1); // from DOOR.SYS
   FixUpCaller(n.D.Caller);
   EXPECT_EQ(n.D.Caller.LocalMode, 1);
   WriteDropFile(n.D);
@@ -102,7 +103,8 @@ TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
 TEST(ReadDropFile, GtUserTakesPortAndNodeFromTheConfiguration) {
   Node n;
   n.Drop("gtuser.bbs", "A JANE CALLER X 2400,9600 ANSI  06-15-94 60 45 09:50\r\n");
-  n.D.Startup.ConfigFile.Lines = {n.D.Caller.DropFilePath, "BBS", "Sam", "Sysop", "2", "0", "MODDIR"};
+  n.D.Startup.ConfigFile.Lines = {
+      n.D.Caller.DropFilePath, "BBS", "Sam", "Sysop", "2", "0", "MODDIR"};
   n.D.Startup.ConfigFile.Next = 4;
   n.D.Startup.ConfigFile.Open = true;
   ReadDropFile(n.D);
@@ -111,12 +113,12 @@ TEST(ReadDropFile, GtUserTakesPortAndNodeFromTheConfiguration) {
   EXPECT_EQ(n.D.Caller.NodeNumber, 1);
   EXPECT_EQ(platform::ReadLine(n.D.Startup.ConfigFile), "MODDIR");
   const std::string before = n.Read("gtuser.bbs");
-  WriteDropFile(n.D);  // nothing is written back for GTUSER.BBS
+  WriteDropFile(n.D); // nothing is written back for GTUSER.BBS
   EXPECT_EQ(n.Read("gtuser.bbs"), before);
 }
 
 TEST(ReadDropFile, UnknownNamesAreTheConfigurationError) {
-  for (const char* name : {"dorinfo12.def", "chain.txt", "door.sy"}) {
+  for (const char *name : {"dorinfo12.def", "chain.txt", "door.sy"}) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, "x\n");
@@ -137,14 +139,15 @@ TEST(ReadDropFile, MissingFileIsError53AtTheReadersLine) {
   const Case kCases[] = {{"DOOR.SYS", 30},     {"CALLINFO.BBS", 20}, {"DORINFO1.DEF", 40},
                          {"GTUSER.BBS", 45},   {"SFDOORS.DAT", 120}, {"TRIBBS.SYS", 73},
                          {"USERINFO.DAT", 30}, {"DOOR32.SYS", 130},  {"PCBOARD.SYS", 50}};
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
     Node n;
     n.D.Caller.DropFilePath = platform::UpperCase(n.Dir / ("sbbs/node2/" + c.name));
     const auto e = TrapOf([&] { ReadDropFile(n.D); });
     EXPECT_EQ(e.Number, 53);
     EXPECT_EQ(e.Line, c.line);
-    EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 19).substr(19, 27), "Error reading System File!!");
+    EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 19).substr(19, 27),
+              "Error reading System File!!");
     EXPECT_EQ(platform::CellAt(n.D.Io.Console.Model, 19, 20).Attr, 12);
   }
 }
@@ -160,7 +163,8 @@ TEST(WriteDropFile, NothingReadGivesTheWriteErrorScreen) {
   Node n;
   n.D.Caller.DropFileType = 0;
   WriteDropFile(n.D);
-  EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 20).substr(19, 27), "Error writing System File!!");
+  EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 20).substr(19, 27),
+            "Error writing System File!!");
 }
 
 TEST(WriteDropFile, Door32SysIsNeverWrittenBack) {
@@ -176,7 +180,7 @@ TEST(WriteDropFile, AFailedWriteIsTrappedWithTheWritersLine) {
   n.Drop("door.sys", DoorSysText("\n"));
   ReadDropFile(n.D);
   std::filesystem::remove(n.Dir / "sbbs/node2/door.sys");
-  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys");  // cannot be written
+  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys"); // cannot be written
   const auto e = TrapOf([&] { WriteDropFile(n.D); });
   EXPECT_NE(e.Number, 0);
   EXPECT_EQ(e.Line, 9919);
@@ -209,10 +213,10 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
       "COM1:\r2400\r\r\rJANE\r",
       std::string(300, '\n'),
   };
-  const char* kNames[] = {"door.sys", "callinfo.bbs", "dorinfo1.def", "sfdoors.dat", "tribbs.sys",
-                          "door32.sys"};
-  for (const std::string& bytes : kContents) {
-    for (const char* name : kNames) {
+  const char *kNames[] = {"door.sys",    "callinfo.bbs", "dorinfo1.def",
+                          "sfdoors.dat", "tribbs.sys",   "door32.sys"};
+  for (const std::string &bytes : kContents) {
+    for (const char *name : kNames) {
       SCOPED_TRACE(std::string(name) + " of " + std::to_string(bytes.size()) + " bytes");
       Node n;
       n.Drop(name, bytes);
@@ -221,14 +225,15 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
       WriteDropFile(n.D);
       const std::string back = n.Read(name);
       if (std::string_view(name) == "door32.sys") {
-        EXPECT_EQ(back, bytes);  // never written back
+        EXPECT_EQ(back, bytes); // never written back
         continue;
       }
-      EXPECT_EQ(std::count(back.begin(), back.end(), '\r'), std::count(back.begin(), back.end(), '\n'));
+      EXPECT_EQ(std::count(back.begin(), back.end(), '\r'),
+                std::count(back.begin(), back.end(), '\n'));
       EXPECT_EQ(back.find("\r\r"), std::string::npos);
     }
   }
 }
 
-}  // namespace
-}  // namespace dropfiles
+} // namespace
+} // namespace dropfiles

@@ -25,7 +25,7 @@ TEST(GtUser, FieldsOfTheLine) {
   EXPECT_EQ(c.ColorMode, -1);
   EXPECT_EQ(c.LastDateOn, "06-15-94");
   EXPECT_EQ(c.LogonTimeText, "09:50");
-  EXPECT_EQ(c.MinutesLeft, 35);  // the smaller of 60 and 45, ten minutes used
+  EXPECT_EQ(c.MinutesLeft, 35); // the smaller of 60 and 45, ten minutes used
   EXPECT_EQ(c.LocalDisplay, -1);
 }
 
@@ -34,9 +34,10 @@ TEST(GtUser, SecurityLetters) {
     unsigned char first;
     int32_t want;
   };
-  constexpr Case kCases[] = {{'z', 1}, {'a', 26}, {'A', 52}, {'Z', 27}, {'0', 62},
-                             {'9', 53}, {'#', 63}, {0xFF, 63}};
-  for (const Case& k : kCases) EXPECT_EQ(GtUserSecurityLevel(k.first), k.want) << k.first;
+  constexpr Case kCases[] = {{'z', 1},  {'a', 26}, {'A', 52}, {'Z', 27},
+                             {'0', 62}, {'9', 53}, {'#', 63}, {0xFF, 63}};
+  for (const Case &k : kCases)
+    EXPECT_EQ(GtUserSecurityLevel(k.first), k.want) << k.first;
 }
 
 TEST(GtUser, SemicolonLastNameLocalRatesAndMidnight) {
@@ -48,22 +49,23 @@ TEST(GtUser, SemicolonLastNameLocalRatesAndMidnight) {
   EXPECT_EQ(c.BaudText, "LOCAL");
   EXPECT_EQ(c.LocalMode, 1);
   EXPECT_EQ(c.ColorMode, 0);
-  EXPECT_EQ(c.MinutesLeft, 10);  // 30 allowed, 20 used across midnight
+  EXPECT_EQ(c.MinutesLeft, 10); // 30 allowed, 20 used across midnight
 
   ParseGtUser({"a JANE ; X LOCAL ASCII  01-01-94 -9e300 90 23:50"}, At10(), c, v);
-  EXPECT_EQ(c.MinutesLeft, -32768);  // clamped, no overflow
+  EXPECT_EQ(c.MinutesLeft, -32768); // clamped, no overflow
 }
 
 TEST(GtUser, TooFewBlanksIsIllegalFunctionCallAtLine45) {
-  const std::string kBad[] = {"", "A", "A JANE CALLER X 2400 ANSI  06-15-94 60", "A B C D E F G  H"};
-  for (const std::string& line : kBad) {
+  const std::string kBad[] = {"", "A", "A JANE CALLER X 2400 ANSI  06-15-94 60",
+                              "A B C D E F G  H"};
+  for (const std::string &line : kBad) {
     SCOPED_TRACE(line);
     CallerRecord c;
     CarriedValues v;
     try {
       ParseGtUser({line}, At10(), c, v);
       ADD_FAILURE() << "no error";
-    } catch (const platform::TrappedError& e) {
+    } catch (const platform::TrappedError &e) {
       EXPECT_EQ(e.Number, 5);
       EXPECT_EQ(e.Line, 45);
     }
@@ -73,9 +75,9 @@ TEST(GtUser, TooFewBlanksIsIllegalFunctionCallAtLine45) {
 TEST(Door32Sys, LinesOfTheFile) {
   CallerRecord c;
   CarriedValues v;
-  ParseDoor32Sys(TakeLines("2\n664\n38400\nMystic 1.12 A48\n7\nMason Green\nmag\n10\n44\n1\n3\n", 11,
-                           true),
-                 At10(), c, v);
+  ParseDoor32Sys(
+      TakeLines("2\n664\n38400\nMystic 1.12 A48\n7\nMason Green\nmag\n10\n44\n1\n3\n", 11, true),
+      At10(), c, v);
   EXPECT_EQ(c.DropFileType, 11);
   EXPECT_EQ(v.Door32CommType, 2);
   EXPECT_EQ(v.Door32Handle, 664);
@@ -101,9 +103,12 @@ TEST(Door32Sys, EmulationAndHandles) {
     int64_t want_handle;
     int16_t want_ansi;
   };
-  const Case kCases[] = {{"8", "0", 8, 0},   {"-1", "1", -1, -1}, {"abc", "4", -1, -1},
-                         {"", "5", -1, 0},   {"0", "3", 0, -1}};
-  for (const Case& k : kCases) {
+  const Case kCases[] = {{"8", "0", 8, 0},
+                         {"-1", "1", -1, -1},
+                         {"abc", "4", -1, -1},
+                         {"", "5", -1, 0},
+                         {"0", "3", 0, -1}};
+  for (const Case &k : kCases) {
     SCOPED_TRACE(k.handle + "/" + k.emulation);
     CallerRecord c;
     CarriedValues v;
@@ -116,9 +121,9 @@ TEST(Door32Sys, EmulationAndHandles) {
 
 TEST(Door32Sys, RealWorldFiles) {
   struct Case {
-    const char* file;
+    const char *file;
     int64_t type, handle;
-    const char* name;
+    const char *name;
     int16_t minutes, node;
   };
   const Case kCases[] = {
@@ -128,7 +133,7 @@ TEST(Door32Sys, RealWorldFiles) {
       {"real-robbiew-bbs-sabacc/door32.sys", 2, 8, "Test Player", 90, 1},
       {"real-robbiew-ghostnet-app-format-example/door32.sys", 0, 0, "James Coyle", 58, 1},
   };
-  for (const Case& k : kCases) {
+  for (const Case &k : kCases) {
     SCOPED_TRACE(k.file);
     CallerRecord c;
     CarriedValues v;
@@ -142,5 +147,5 @@ TEST(Door32Sys, RealWorldFiles) {
   }
 }
 
-}  // namespace
-}  // namespace dropfiles
+} // namespace
+} // namespace dropfiles
