@@ -339,6 +339,15 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   }
 }
 
+TEST(UsersSys, MissingUsersSysIsError53AtLine110) {
+  UsersSysBoard b(1500);
+  std::filesystem::remove(b.Dir / "pcb/node1/users.sys");
+  const auto e = TrapOf([&] { ReadDropFile(b.D); });
+  EXPECT_EQ(e.Number, 53);
+  EXPECT_EQ(e.Line, 110);
+  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/users.sys"));
+}
+
 TEST(UsersSys, MissingOrShortPcboardSys) {
   UsersSysBoard b(1500);
   WriteFile(b.Dir / "pcb/node1/pcboard.sys", "");
