@@ -22,7 +22,8 @@ namespace door {
 
 namespace {
 
-[[noreturn]] void ExecShell(const platform::Console& console, const std::string& shell) {
+// In the child: only calls that are safe between fork and exec.
+[[noreturn]] void ExecShell(const platform::Console& console, const char* shell) {
   platform::RestoreSignalsForChild();
   ::signal(SIGQUIT, SIG_DFL);
   ::dup2(console.InFd, STDIN_FILENO);
@@ -30,9 +31,9 @@ namespace {
   ::dup2(console.OutFd, STDERR_FILENO);
   // Neither the caller's link nor any other descriptor of the door goes to the shell.
   ::close_range(3, ~0U, 0);
-  ::execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
-  const std::string failed = "Cannot start " + shell + "\r\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, failed.data(), failed.size());
+  ::execl(shell, shell, "-i", static_cast<char*>(nullptr));
+  constexpr char kFailed[] = "The shell could not be started.\r\n";
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kFailed, sizeof kFailed - 1);
   ::_exit(127);
 }
 
@@ -69,7 +70,7 @@ void RunShell(DoorContext& d) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGQUIT, &ignore, &old_quit);
   const pid_t child = ::fork();
-  if (child == 0) ExecShell(console, shell);
+  if (child == 0) ExecShell(console, shell.c_str());
   if (child > 0) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
