@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (out.Row < 1 || out.Row > 23 || out.Col < 1 || out.EndCol > 80 || out.EndCol < out.Col)
     __builtin_trap();
   DoorContext d;
-  d.Caller.LocalMode = 1;
+  d.Caller.LocalMode = 0;  // no link is open; music found locally is dropped, not played
   d.Caller.AnsiMode = ansi;
   d.Caller.ColorMode = colour;
   d.Caller.LocalDisplay = -1;
