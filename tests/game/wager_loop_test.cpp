@@ -1,0 +1,96 @@
+// The loop of wagers through a headless door, typed on the local keyboard, to the
+// finish: what MODUSER.DAT holds at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/game.h"
+#include "game/song_record.h"
+#include "platform/clock.h"
+#include "platform/exits.h"
+#include "platform/keyboard.h"
+#include "platform/screen_model.h"
+#include "tests/support/headless.h"
+
+namespace game {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Session {
+  testing_support::TempDir Dir;
+  std::filesystem::path Before = std::filesystem::current_path();
+  DoorContext d = testing_support::HeadlessContext();
+  GameState g;
+  Session(const std::string& song_bytes, double start_credits) {
+    std::ofstream(Dir / "music.dat", std::ios::binary) << song_bytes;
+    std::filesystem::current_path(Dir.Path);
+    d.Startup.CommandText = "DOOR.CFG LOCAL";
+    d.Caller.MinutesLeft = d.Caller.MinutesRemaining = 60;
+    d.Time.KeyboardTimeout = 300;
+    d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
+    d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
+    g.StartCredits = start_credits;
+  }
+  ~Session() { std::filesystem::current_path(Before); }
+  // Runs the loop on the typed keys until the door ends; false if it never did.
+  bool Play(std::string_view keys) {
+    platform::FeedKeyBytes(d.Io.Console.Keys, keys, 0);
+    try {
+      WagerLoop(d, g);
+    } catch (const platform::ProgramEnd&) {
+      return true;
+    }
+    return false;
+  }
+  std::string Shown() const {
+    std::string all;
+    for (int row = 1; row <= 23; ++row) all += platform::RowText(d.Io.Console.Model, row) + "\n";
+    return all;
+  }
+};
+
+const std::string kSong = SongBytes(MakeSong("clue", "CDE", "TUNE"));
+
+TEST(WagerLoop, WinsLossesAndRefusalsReachModUser) {
+  struct Case {
+    const char* keys;
+    const char* mod_user;
+  };
+  constexpr Case kCases[] = {
+      {"0\r", " 0\r\n"},
+      {"abc\r", " 0\r\n"},
+      {"10\rtune\ry20\rtune\rn", " 30\r\n"},
+      {"500\r\r-5\r\r12abc\rtune\rn", " 12\r\n"},  // refusals change nothing
+      {"100\rx\rny5\r\r0\r", "-100\r\n"},         // all lost: no wager is left
+      {"2.5\rx\rnx\ry0\r", "-2.5\r\n"},           // another key at "another one" asks again
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    Session run(kSong, 100);
+    ASSERT_TRUE(run.Play(c.keys));
+    EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), c.mod_user);
+  }
+}
+
+TEST(WagerLoop, AnEndDuringASongKeepsTheValueFromBeforeIt) {
+  Session run(kSong, 100);
+  // Won 10, then the caller stops typing in the middle of the next song: the keyboard
+  // time-out ends the door and the BBS is told of the first song only.
+  ASSERT_TRUE(run.Play("10\rtune\ry20\rx\r"));
+  EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), " 10\r\n");
+}
+
+TEST(WagerLoop, NoSongsEndsBeforeAnyWager) {
+  Session run(std::string(237 * 2, ' '), 100);
+  ASSERT_TRUE(run.Play("\r"));
+  EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), " 0\r\n");
+  EXPECT_EQ(run.g.Winnings, 0);
+}
+
+}  // namespace
+}  // namespace game
