@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "door/door_state.h"
+#include "door/monitor_state.h"
 #include "door/link/link.h"
 #include "dropfiles/caller_record.h"
 #include "dropfiles/carried.h"
@@ -35,4 +36,5 @@ struct DoorContext {
   door::InputState Input;
   screen::CursorState Cursor;
   screen::StatusState Status;
+  door::MonitorState Monitor;  // the sysop monitor socket (door/monitor.h)
 };

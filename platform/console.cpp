@@ -5,9 +5,11 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -122,30 +124,38 @@ termios RawMode(termios t) {
 
 bool Drawing(const Console& console) { return console.OutFd >= 0 && !console.Suspended; }
 
-// One mirror update in one write: the prefix (which always clears the screen), the cells
-// that differ from what the terminal shows, then the cursor.
-void Mirror(Console& console, std::string out) {
-  if (QuerySize(console) && out.empty()) out = "\x1b[0m\x1b[2J";  // resized: all again
+// What one mirror target shows now: the sysop terminal's or the monitor's fields.
+struct DrawnView {
+  std::array<Cell, kScreenCells>& Drawn;
+  bool& Valid;
+  int& Row;
+  int& Col;
+  bool& CursorVisible;
+  int TermRows, TermCols;
+};
+
+// Appends to out the cells that differ from what the target shows, then the cursor.
+// A non-empty out on entry (a prefix that clears the screen) makes everything differ.
+// Returns the cursor position the update leaves.
+std::pair<int, int> AppendUpdate(const ScreenModel& m, const DrawnView& v, std::string& out) {
   if (!out.empty()) {
-    console.DrawnValid = false;
-    console.DrawnRow = console.DrawnCol = 0;
+    v.Valid = false;
+    v.Row = v.Col = 0;
   }
-  const ScreenModel& m = console.Model;
-  int rows = std::min(console.TermRows, kScreenRows);
-  int cols = std::min(console.TermCols, kScreenCols);
+  int rows = std::min(v.TermRows, kScreenRows);
+  int cols = std::min(v.TermCols, kScreenCols);
   int current = kNoAttr;
   bool drew = false;
   for (int r = 1; r <= rows; ++r) {
     int c = 1;
     while (c <= cols) {
       int i = (r - 1) * kScreenCols + (c - 1);
-      if (console.DrawnValid && console.Drawn[i] == m.Cells[i]) {
+      if (v.Valid && v.Drawn[i] == m.Cells[i]) {
         ++c;
         continue;
       }
       int end = c;
-      while (end < cols && !(console.DrawnValid && console.Drawn[i + end - c + 1] ==
-                                                       m.Cells[i + end - c + 1]))
+      while (end < cols && !(v.Valid && v.Drawn[i + end - c + 1] == m.Cells[i + end - c + 1]))
         ++end;
       if (!drew) out += "\x1b[?25l";  // no cursor flicker across the update
       drew = true;
@@ -154,21 +164,50 @@ void Mirror(Console& console, std::string out) {
       c = end + 1;
     }
   }
-  int row = std::min(m.Row, console.TermRows);
-  int col = std::min(m.Col, console.TermCols);
-  if (drew || row != console.DrawnRow || col != console.DrawnCol) AppendMove(out, row, col);
-  if (drew || m.CursorVisible != console.DrawnCursorVisible)
-    out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  int row = std::min(m.Row, v.TermRows);
+  int col = std::min(m.Col, v.TermCols);
+  if (drew || row != v.Row || col != v.Col) AppendMove(out, row, col);
+  if (drew || m.CursorVisible != v.CursorVisible) out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  return {row, col};
+}
+
+void Commit(const ScreenModel& m, const DrawnView& v, std::pair<int, int> at) {
+  v.Drawn = m.Cells;
+  v.Valid = true;
+  v.Row = at.first;
+  v.Col = at.second;
+  v.CursorVisible = m.CursorVisible;
+}
+
+// One mirror update in one write: the prefix (which always clears the screen), the cells
+// that differ from what the terminal shows, then the cursor.
+void Mirror(Console& console, std::string out) {
+  if (QuerySize(console) && out.empty()) out = "\x1b[0m\x1b[2J";  // resized: all again
+  const DrawnView view{console.Drawn,          console.DrawnValid, console.DrawnRow,
+                       console.DrawnCol,       console.DrawnCursorVisible,
+                       console.TermRows,       console.TermCols};
+  const auto at = AppendUpdate(console.Model, view, out);
   if (out.empty()) return;
-  if (WriteAll(console.OutFd, out)) {
-    console.Drawn = m.Cells;
-    console.DrawnValid = true;
-    console.DrawnRow = row;
-    console.DrawnCol = col;
-    console.DrawnCursorVisible = m.CursorVisible;
-  } else {
+  if (WriteAll(console.OutFd, out))
+    Commit(console.Model, view, at);
+  else
     console.DrawnValid = false;  // what the terminal shows is unknown: draw all next time
-  }
+}
+
+bool MonitorLive(const Console& console) {
+  const MonitorPeer& peer = console.Monitor;
+  return peer.Fd >= 0 && !peer.Broken && !peer.Paused;
+}
+
+// The monitor's mirror update as one Screen frame; queued bytes count as shown, since a
+// monitor that loses them is dropped.
+void MirrorMonitor(Console& console, std::string out) {
+  MonitorPeer& peer = console.Monitor;
+  const DrawnView view{peer.Drawn, peer.DrawnValid,   peer.DrawnRow,
+                       peer.DrawnCol, peer.DrawnCursorVisible, peer.TermRows, peer.TermCols};
+  const auto at = AppendUpdate(console.Model, view, out);
+  Commit(console.Model, view, at);
+  if (!out.empty()) SendToMonitor(console, MonitorFrame::Screen, out);
 }
 
 }  // namespace
@@ -242,6 +281,7 @@ void WriteConsole(Console& console, std::string_view bytes) {
 
 void RefreshConsole(Console& console) {
   if (Drawing(console)) Mirror(console, {});
+  if (MonitorLive(console)) MirrorMonitor(console, {});
 }
 
 void RedrawConsole(Console& console) {
@@ -291,6 +331,58 @@ void ResumeConsole(Console& console) {
 
 void RingLocalBell(Console& console) {
   if (Drawing(console)) WriteAll(console.OutFd, "\a");
+  if (MonitorLive(console)) SendToMonitor(console, MonitorFrame::Screen, "\a");
+}
+
+void AttachMonitor(Console& console, int fd, TerminalSize size) {
+  console.Monitor = MonitorPeer{};
+  console.Monitor.Fd = fd;
+  ResizeMonitor(console, size);
+}
+
+int DetachMonitor(Console& console) {
+  const int fd = console.Monitor.Fd;
+  console.Monitor = MonitorPeer{};
+  return fd;
+}
+
+bool MonitorAttached(const Console& console) { return console.Monitor.Fd >= 0; }
+
+void SendToMonitor(Console& console, MonitorFrame type, std::string_view payload) {
+  MonitorPeer& peer = console.Monitor;
+  if (peer.Fd < 0 || peer.Broken) return;
+  peer.Outbox += EncodeFrame(type, payload);
+  FlushMonitor(console);
+  if (peer.Outbox.size() > kMonitorOutboxMax) peer.Broken = true;
+}
+
+void FlushMonitor(Console& console) {
+  MonitorPeer& peer = console.Monitor;
+  while (peer.Fd >= 0 && !peer.Broken && !peer.Outbox.empty()) {
+    const ssize_t n =
+        ::send(peer.Fd, peer.Outbox.data(), peer.Outbox.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      peer.Outbox.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    peer.Broken = true;  // the monitor's side is gone
+  }
+}
+
+void ResizeMonitor(Console& console, TerminalSize size) {
+  MonitorPeer& peer = console.Monitor;
+  peer.TermRows = size.Rows;
+  peer.TermCols = size.Cols;
+  if (MonitorLive(console)) MirrorMonitor(console, "\x1b[0m\x1b[2J");
+}
+
+void PauseMonitor(Console& console) { console.Monitor.Paused = true; }
+
+void ResumeMonitor(Console& console) {
+  console.Monitor.Paused = false;
+  if (MonitorLive(console)) MirrorMonitor(console, "\x1b[0m\x1b[2J");
 }
 
 }  // namespace platform

@@ -11,9 +11,27 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/monitor_wire.h"
 #include "platform/screen_model.h"
 
 namespace platform {
+
+// A sysop monitor attached over a socket: a second mirror of the whole 80 x 25 model,
+// sent as Screen frames without ever waiting. What the socket does not take at once
+// waits in Outbox; a monitor that lets it grow past kMonitorOutboxMax is Broken, and
+// its owner closes it.
+struct MonitorPeer {
+  int Fd = -1;
+  std::array<Cell, kScreenCells> Drawn{};
+  bool DrawnValid = false;
+  int DrawnRow = 0, DrawnCol = 0;
+  bool DrawnCursorVisible = true;
+  int TermRows = 25, TermCols = 80;
+  bool Paused = false;  // the monitor's terminal runs the sysop's shell: nothing drawn
+  bool Broken = false;  // cannot keep up, or its peer is gone
+  std::string Outbox;
+};
+constexpr size_t kMonitorOutboxMax = 64 * 1024;
 
 struct Console {
   ScreenModel Model;
@@ -29,6 +47,7 @@ struct Console {
   bool DrawnCursorVisible = true;
   int TermRows = 25, TermCols = 80;
   bool Suspended = false;  // a shell has the terminal: nothing drawn or read
+  MonitorPeer Monitor;
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
@@ -55,6 +74,19 @@ void ResumeConsole(Console& console);
 
 // The bell on the sysop terminal (nothing when headless or suspended).
 void RingLocalBell(Console& console);
+
+// The monitor peer: attached with the size of its terminal (a full draw is queued at
+// once), detached (the descriptor is handed back for its owner to close).
+void AttachMonitor(Console& console, int fd, TerminalSize size);
+int DetachMonitor(Console& console);
+bool MonitorAttached(const Console& console);
+// A frame to the monitor, queued behind what waits and sent as far as the socket takes.
+void SendToMonitor(Console& console, MonitorFrame type, std::string_view payload);
+// Sends what waits in the outbox without waiting; marks the peer Broken on failure.
+void FlushMonitor(Console& console);
+void ResizeMonitor(Console& console, TerminalSize size);  // then everything again
+void PauseMonitor(Console& console);   // its shell runs: no drawing
+void ResumeMonitor(Console& console);  // everything again
 
 // The sysop terminal's rendering of the model: what the mirror writes, for tests.
 std::string RenderCellsUtf8(const ScreenModel& model, int row);
