@@ -36,7 +36,8 @@ void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool st
 }
 
 bool CtermMusic(const DoorContext& d) {
-  return d.Startup.CtermTerminal == -1 && platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC") != "0";
+  return d.Startup.CtermTerminal == -1 &&
+         platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) != "0";
 }
 
 void ShowSong(DoorContext& d, GameState& g) {
