@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const game::SongRecord song = game::SongFromBytes(bytes);
-  const std::string_view reply = bytes.size() > game::kRecordSize ? bytes.substr(game::kRecordSize) : "";
+  const std::string_view reply =
+      bytes.size() > game::kRecordSize ? bytes.substr(game::kRecordSize) : "";
   const std::string answer = game::AnswerText(song);
   for (int hint = 1; hint <= 3; ++hint)
     if (game::HintPieces(answer, reply, hint).size() != answer.size()) __builtin_trap();

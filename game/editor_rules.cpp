@@ -29,7 +29,8 @@ std::string WithoutRecord(std::string_view file_bytes, int64_t n) {
   std::string out;
   out.reserve(whole * kRecordSize);
   for (size_t i = 0; i < whole; ++i)
-    if (static_cast<int64_t>(i) + 1 != n) out.append(file_bytes.substr(i * kRecordSize, kRecordSize));
+    if (static_cast<int64_t>(i) + 1 != n)
+      out.append(file_bytes.substr(i * kRecordSize, kRecordSize));
   return out;
 }
 

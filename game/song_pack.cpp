@@ -49,7 +49,8 @@ SongPack ParseSongPack(std::string_view text) {
     if (trimmed[0] == '#') continue;
     const size_t colon = trimmed.find(':');
     const std::string key = colon == std::string::npos ? "" : trimmed.substr(0, colon);
-    const std::string value = colon == std::string::npos ? "" : platform::Trim(trimmed.substr(colon + 1));
+    const std::string value =
+        colon == std::string::npos ? "" : platform::Trim(trimmed.substr(colon + 1));
     if (!open) {
       open = true;
       current.Line = line_number;

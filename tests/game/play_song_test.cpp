@@ -89,7 +89,9 @@ TEST(PlaySong, SecondHintUncoversTheLettersInPlace) {
   EXPECT_EQ(t.g.Winnings, -5);
   const int row = t.RowOf("HINT   : YELLOW SUBMARIN*");
   ASSERT_GT(row, 0) << t.Screen();
-  const auto fore = [&](int col) { return platform::CellAt(t.d.Io.Console.Model, row, col).Attr & 15; };
+  const auto fore = [&](int col) {
+    return platform::CellAt(t.d.Io.Console.Model, row, col).Attr & 15;
+  };
   EXPECT_EQ(fore(1), 11);   // the label
   EXPECT_EQ(fore(10), 12);  // Y
   EXPECT_EQ(fore(16), 3);   // the blank
@@ -101,7 +103,8 @@ TEST(PlaySong, SecondHintUncoversTheLettersInPlace) {
 }
 
 TEST(PlaySong, NoSongInTheFileLeavesWinningsAlone) {
-  for (const std::string& bytes : {std::string(), SongBytes(SongRecord{}) + std::string(237, '\0')}) {
+  const std::string blank_and_zero = SongBytes(SongRecord{}) + std::string(237, '\0');
+  for (const std::string& bytes : {std::string(), blank_and_zero}) {
     SongTable t(bytes);
     EXPECT_FALSE(PlaySong(t.d, t.g));
     EXPECT_EQ(t.g.Winnings, 5);
