@@ -1,6 +1,9 @@
 #include "door/input_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "platform/exits.h"
+#include "platform/signals.h"
 #include "tests/door/caller_line.h"
 
 namespace {
@@ -301,6 +305,16 @@ TEST(InputLine, CallerHangingUpEndsTheCall) {
   EXPECT_EQ(line.d.Time.CarrierWatch, 0);
 }
 
+TEST(InputLine, HangUpSignalEndsTheCall) {
+  CallerLine line;
+  platform::CatchSignals(line.d.Io.Signals);
+  pthread_kill(pthread_self(), SIGHUP);  // the BBS hangs up the line
+  const bool ended = testing_support::CallEnds(line.d, [&] { door::InputLine(line.d, Echoed()); });
+  platform::ReleaseSignals(line.d.Io.Signals);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(line.d.Caller.LocalMode, 1);
+}
+
 TEST(InputLine, FloodOfEveryByteIsBounded) {
   CallerLine line(SOCK_STREAM);
   line.d.Time.KeyboardTimeout = 15000;
@@ -346,6 +360,27 @@ TEST(InputLine, WaitingForTheCallerCostsNoProcessorTime) {
   EXPECT_GT(wall, 2.0);
   EXPECT_LT(wall, 4.1);
   EXPECT_LT(CpuSeconds() - cpu_before, 0.05);  // a spinning loop would use the whole wait
+}
+
+TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
+  CallerLine line;
+  line.d.Io.Clock = platform::Clock{};
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
+  // A terminal whose far side is gone stays readable and gives nothing.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  grantpt(master);
+  unlockpt(master);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  close(master);
+  line.d.Io.Console.InFd = slave;
+  const double cpu_before = CpuSeconds();
+  door::InputArgs args = Echoed();
+  args.TimeLimit = 2;
+  door::InputLine(line.d, args);
+  line.d.Io.Console.InFd = -1;
+  close(slave);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  EXPECT_LT(CpuSeconds() - cpu_before, 0.05);
 }
 
 }  // namespace
