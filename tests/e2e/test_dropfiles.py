@@ -1,0 +1,388 @@
+"""Every drop-file format through the real binary: the door started with the file on a
+pseudo-terminal serial link, played to the title screen's prompt, the sysop gives five
+minutes (Up) and one security level (Right) and ends the call with F8; the files on disk
+are then compared byte for byte with what the format's tables say they must hold.
+
+The clock is fixed at 10:05 on 22 Dec 2026; where a file gives a logon time it is 09:45,
+so the caller has used 20 minutes and has the 60 minutes of the file plus 5 left."""
+
+import os
+import re
+import shutil
+import struct
+
+import pytest
+
+from harness import BINARY, KEYS, REPO, door_sys_lines, write_config
+
+NOW = "@2026-12-22 10:05:00"
+USED = 20       # 10:05 minus the 09:45 logon
+LEFT = 60 + 5   # 60 minutes in the file, 5 given by the sysop's Up arrow
+
+
+def crlf(lines):
+    return b"".join(l.encode("cp437") + b"\r\n" for l in lines)
+
+
+def lf(lines):
+    return b"".join(l.encode("cp437") + b"\n" for l in lines)
+
+
+def filler(size, seed):
+    """Bytes no table names: every value 0-255 turns up, NUL and 0xFF included."""
+    return bytearray((i * 37 + seed) % 256 for i in range(size))
+
+
+def put(record, offset, value):
+    if isinstance(value, str):
+        value = value.encode("cp437")
+    record[offset:offset + len(value)] = value
+
+
+def i16(n):
+    return struct.pack("<h", n) if n < 0x8000 else struct.pack("<H", n)
+
+
+def text(value, width, pad=" "):
+    return value.ljust(width, pad)[:width]
+
+
+# --- the formats: each writes its files into a directory and says what must be there
+# afterwards (None: the file must be exactly as it was written).
+
+def callinfo(tmp):
+    lines = [
+        "JANE CALLER", "3", "SPRINGFIELD, IL", "30", "60", "COLOR", "SECRET", "42", "5",
+        "10:30", "09:45 AM", "12/22/26", "1024", "0", "2048", "5", "555-123-4567",
+        "06/15/94 10:30", "N", "Z", "LAST", "12", "23", "K", "3", "5", "8N1", "REMOTE",
+        "COM1", "01/01/70", "38400", "MORE", "V42BIS/MNP5", "Y", "1", "END",
+    ]
+    (tmp / "CALLINFO.BBS").write_bytes(crlf(lines))
+    out = list(lines)
+    out[3], out[4], out[8] = "31", str(LEFT), str(USED)
+    return "CALLINFO.BBS", [], {"CALLINFO.BBS": crlf(out)}
+
+
+def userinfo(tmp):
+    # DOOR.SYS gives port, node and the rest; USERINFO.DAT replaces name, rate, minutes.
+    ds = door_sys_lines()
+    ds[9], ds[18], ds[43] = "DOOR NAME", "90", "08:00"
+    door_sys = crlf(ds)
+    (tmp / "DOOR.SYS").write_bytes(door_sys)
+    lines = [
+        "JANE CALLER", "9600", "C:\\BBS", "X", "Y", "09:45", "12-22-26", "60", "ANSI",
+        "3", "-7", "Hello", "32000", "Zz", "Janie", "Last", "70000", "-80000", "end",
+    ]
+    (tmp / "USERINFO.DAT").write_bytes(crlf(lines))
+    out = list(lines)
+    out[7] = str(LEFT)
+    return "USERINFO.DAT", [], {"USERINFO.DAT": crlf(out), "DOOR.SYS": door_sys}
+
+
+def dorinfo(tmp):
+    # Written by a BBS on Linux: lower-case name, LF line ends; node 2 from the name.
+    lines = [
+        "TEST BBS", "SAM", "SYSOP", "COM1", "9600 BAUD,N,8,1", "0", "JANE", "CALLER",
+        "SPRINGFIELD, IL", "1", "30", "60", "-1",
+    ]
+    (tmp / "dorinfo2.def").write_bytes(lf(lines))
+    out = list(lines)
+    out[10], out[11] = " 31", " " + str(LEFT)
+    return "DORINFO2.DEF", [], {"dorinfo2.def": crlf(out)}
+
+
+def gtuser(tmp):
+    # Level letter A (52), minutes min(60, 45) minus the 20 since the 09:45 logon.
+    line = "A JANE CALLER 3 2400,9600 ANSI 12-20-26 60 45 09:45"
+    (tmp / "GTUSER.BBS").write_bytes(crlf([line]))
+    return "GTUSER.BBS", ["COM1", "2"], {"GTUSER.BBS": None}
+
+
+def sfdoors(tmp):
+    lines = [
+        "42", "JANE CALLER", "SECRET", "JANE", "9600", "1", "60", "0", "C:\\SF\\", "true",
+        "30", "3", "5", "100", "35100", "1000", "A", "B", "C", "D", "TRUE", "E", "F", "1",
+        "0", "0", "5000000000", "1", "2", "3", "555-123-4567", "SPRINGFIELD, IL", "LAST",
+    ]
+    (tmp / "SFDOORS.DAT").write_bytes(lf(lines))
+    out = list(lines)
+    out[6], out[10] = str(LEFT), "31"
+    return "SFDOORS.DAT", [], {"SFDOORS.DAT": crlf(out)}
+
+
+def tribbs(tmp):
+    # Lines are kept as read: the name keeps its trailing blanks. Line 6 says no ANSI,
+    # the terminal answers the probe, so "Y" goes back.
+    lines = [
+        "42", "Jane Caller  ", "SECRET", "30", "N", "N", "60", "555-123-4567",
+        "Springfield, IL", "01/01/70", "1", "1", "9600", "38400", " kept as read ", "Y",
+        "C:\\TRI\\", "Sam Sysop",
+    ]
+    (tmp / "TRIBBS.SYS").write_bytes(crlf(lines))
+    out = list(lines)
+    out[3], out[5], out[6] = "31", "Y", str(LEFT)
+    return "TRIBBS.SYS", [], {"TRIBBS.SYS": crlf(out)}
+
+
+def pcboard_sys_record(size=144):
+    r = filler(size, 11)
+    put(r, 0, "-1 0-1 0 -1Y")        # display, printer, page, alarm, sysop flag, MNP, graphics
+    put(r, 13, "38400")
+    put(r, 18, "9600 ")
+    put(r, 23, i16(2))
+    put(r, 25, text("JANE", 15))
+    put(r, 40, text("SECRET", 12))
+    put(r, 52, i16(9 * 60 + 45))
+    put(r, 54, i16(5))
+    put(r, 56, "09:45")
+    put(r, 80, "  12")
+    put(r, 84, text("JANE CALLER", 25))
+    put(r, 109, i16(60))
+    r[111] = 1
+    put(r, 125, "1")
+    return r
+
+
+def pcboard_sys_written(r, door_type):
+    w = bytearray(r)
+    put(w, 8, "X")                  # PCBOARD.DAT line 78 is -1 and the flag was blank
+    put(w, 54, i16(USED))
+    if door_type == 1:
+        put(w, 80, "12  ")
+    put(w, 109, i16(LEFT))
+    return bytes(w)
+
+
+def pcboard_dat(tmp):
+    lines = ["line %d" % n for n in range(1, 121)]
+    lines[28] = str(tmp / "data" / "USERS")
+    lines[77] = "-1"
+    return crlf(lines)
+
+
+def users_file_record(r, city, data_phone, home_phone, expert, comment, expiry):
+    put(r, 25, text(city, 24))
+    put(r, 61, text(data_phone, 13))
+    put(r, 74, text(home_phone, 13))
+    put(r, 87, "940615")
+    put(r, 98, expert)
+    put(r, 99, "Z")
+    put(r, 101, "261222")
+    r[107] = 30
+    put(r, 108, i16(12))
+    r[110] = 23
+    put(r, 111, i16(3))
+    put(r, 113, i16(5))
+    put(r, 123, text(comment, 30))
+    put(r, 185, expiry)
+
+
+def pcboard(tmp):
+    sys_record = pcboard_sys_record()
+    (tmp / "PCBOARD.SYS").write_bytes(bytes(sys_record))
+    (tmp / "PCBOARD.DAT").write_bytes(pcboard_dat(tmp))
+    users = filler(3 * 400, 5)      # the caller is record 2 of 3
+    record = users[400:800]
+    users_file_record(record, "SPRINGFIELD, IL", "555-765-4321", "555-123-4567", "N",
+                      "A good caller", "991231")
+    users[400:800] = record
+    (tmp / "data").mkdir()
+    (tmp / "data" / "USERS").write_bytes(bytes(users))
+    written = bytearray(users)
+    written[400 + 107] = 31         # the sysop's Right arrow; every other byte as read
+    return "PCBOARD.SYS", [], {
+        "PCBOARD.SYS": pcboard_sys_written(sys_record, 1),
+        "PCBOARD.DAT": None,
+        "data/USERS": bytes(written),
+    }
+
+
+def users_sys(tmp):
+    sys_record = pcboard_sys_record()
+    (tmp / "PCBOARD.SYS").write_bytes(bytes(sys_record))
+    (tmp / "PCBOARD.DAT").write_bytes(pcboard_dat(tmp))
+    users = filler(3 * 400, 5)
+    record = users[400:800]
+    # What the users file held before: USERS.SYS's values replace it at exit.
+    users_file_record(record, "OLD CITY", "000-000-0000", "111-111-1111", "N", "old comment",
+                      "261231")
+    users[400:800] = record
+    (tmp / "data").mkdir()
+    (tmp / "data" / "USERS").write_bytes(bytes(users))
+
+    u = filler(1100, 3)             # layout B; real files run past 1,000 bytes
+    put(u, 0, i16(1500))
+    u[39] = 0
+    put(u, 40, text("JANE CALLER", 26, "\0"))
+    put(u, 66, text("SPRINGFIELD, IL", 25, "\0"))
+    put(u, 91, text("SECRET", 13, "\0"))
+    put(u, 104, text("555-765-4321", 14))
+    put(u, 118, text("555-123-4567", 14))
+    u[140] = 1
+    put(u, 141, "Z")
+    put(u, 145, i16(30))
+    put(u, 147, i16(12))
+    u[149] = 23
+    put(u, 150, i16(3))
+    put(u, 152, i16(5))
+    put(u, 158, text("Comment kept in USERS.SYS here!", 31, "\0"))
+    put(u, 220, i16(30))
+    put(u, 258, "1")
+    put(u, 259, text("Janie", 26, "\0"))
+    (tmp / "USERS.SYS").write_bytes(bytes(u))
+
+    uw = bytearray(u)
+    uw[39] = 1
+    put(uw, 134, "10:05 ")
+    put(uw, 145, i16(31))
+    put(uw, 220, i16(30 - 5))       # TimeAdjust -5 plus the 30 used today
+    # 31 Dec 2026: 46021 + 31 + 334; above 32767, stored as the unsigned 16-bit number.
+    put(uw, 222, i16(46386))
+    put(uw, 259, text("Janie", 26))
+
+    w = bytearray(users)
+    wr = w[400:800]
+    users_file_record(wr, "SPRINGFIELD, IL", "555-765-4321", "555-123-4567", "Y",
+                      "Comment kept in USERS.SYS here", "261231")
+    wr[107] = 31
+    w[400:800] = wr
+    return "USERS.SYS", [], {
+        "USERS.SYS": bytes(uw),
+        "PCBOARD.SYS": pcboard_sys_written(sys_record, 2),
+        "PCBOARD.DAT": None,
+        "data/USERS": bytes(w),
+    }
+
+
+FORMATS = {
+    "CALLINFO.BBS": callinfo,
+    "USERINFO.DAT": userinfo,
+    "DORINFOx.DEF": dorinfo,
+    "GTUSER.BBS": gtuser,
+    "SFDOORS.DAT": sfdoors,
+    "TRIBBS.SYS": tribbs,
+    "PCBOARD.SYS": pcboard,
+    "USERS.SYS": users_sys,
+}
+
+
+def files_of(tmp):
+    found = {}
+    for root, _, names in os.walk(tmp):
+        for name in names:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, tmp)] = open(path, "rb").read()
+    return found
+
+
+def game_files(tmp):
+    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp)
+    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
+
+
+HARNESS_FILES = {"stderr.log", ".faketime"}
+
+
+@pytest.mark.parametrize("name", list(FORMATS))
+def test_call_ended_by_f8_writes_the_drop_file_back(door, tmp_path, name):
+    game_files(tmp_path)
+    drop_name, extra, expected = FORMATS[name](tmp_path)
+    # The configuration names the file in lower case: the door upper-cases the path
+    # and must still find the directory and the file on a case-sensitive disk.
+    write_config(tmp_path / "door.cfg", str(tmp_path / drop_name).lower(), extra=extra)
+    before = files_of(tmp_path)
+
+    d = door(["door.cfg", "*100"], faketime=NOW)
+    d.caller.wait_for("Press (ENTER) to Continue")
+    d.console.wait_for("Press (ENTER) to Continue")
+    level = re.search(r"Sec\(0\)=(\d+)", d.console.row(25)).group(1)
+    d.key(KEYS["up"])
+    d.key(KEYS["right"])
+    d.console.wait_for("Sec(0)=%d" % (int(level) + 1))
+    d.key(KEYS["f8"])
+    assert d.wait() == 0
+    d.caller.wait_for("Please wait while Test BBS reloads.")
+
+    after = files_of(tmp_path)
+    for path, want in expected.items():
+        assert path in after, f"{path} is gone"
+        want = before[path] if want is None else want
+        assert after[path] == want, f"{path} differs"
+    new = set(after) - set(before) - HARNESS_FILES
+    assert not new, f"files that should not be there: {new}"
+
+
+def test_gtuser_call_shows_level_and_minutes_from_the_line(door, tmp_path):
+    game_files(tmp_path)
+    gtuser(tmp_path)
+    write_config(tmp_path / "door.cfg", str(tmp_path / "GTUSER.BBS"), extra=["COM1", "2"])
+    d = door(["door.cfg", "*100"], faketime=NOW)
+    d.console.wait_for("Press (ENTER) to Continue")
+    assert d.console.row(24).startswith("2 (9600")     # node from configuration line 6
+    assert "Sec(0)=52" in d.console.row(25)
+    assert d.console.row(25)[70:73].strip() == "25"    # 45 minutes less the 20 used
+    d.key(KEYS["f8"])
+    assert d.wait() == 0
+
+
+# --- a missing file: the local message, error 53 in KARVEL.ERR with the reader's line,
+# nothing created or written.
+
+def without(files):
+    def make(tmp):
+        drop, extra, _ = FORMATS[files[0]](tmp)
+        for gone in files[1:]:
+            os.remove(tmp / gone)
+        return drop, extra
+    return make
+
+
+MISSING = [
+    ("CALLINFO.BBS", without(["CALLINFO.BBS", "CALLINFO.BBS"]), 20),
+    ("USERINFO.DAT, DOOR.SYS gone", without(["USERINFO.DAT", "DOOR.SYS"]), 30),
+    ("USERINFO.DAT", without(["USERINFO.DAT", "USERINFO.DAT"]), 75),
+    ("DORINFOx.DEF", without(["DORINFOx.DEF", "dorinfo2.def"]), 40),
+    ("GTUSER.BBS", without(["GTUSER.BBS", "GTUSER.BBS"]), 45),
+    ("SFDOORS.DAT", without(["SFDOORS.DAT", "SFDOORS.DAT"]), 120),
+    ("TRIBBS.SYS", without(["TRIBBS.SYS", "TRIBBS.SYS"]), 73),
+    ("PCBOARD.SYS", without(["PCBOARD.SYS", "PCBOARD.SYS"]), 50),
+    # PCBOARD.DAT is no drop file: its absence is a plain file error, with no
+    # "Error reading System File!!" first.
+    ("PCBOARD.SYS, PCBOARD.DAT gone", without(["PCBOARD.SYS", "PCBOARD.DAT"]), 60),
+    ("USERS.SYS", without(["USERS.SYS", "USERS.SYS"]), 110),
+]
+
+
+@pytest.mark.parametrize("case,make,line", MISSING, ids=[m[0] for m in MISSING])
+def test_missing_file_is_error_53_at_the_readers_line(door, tmp_path, case, make, line):
+    drop_name, extra = make(tmp_path)
+    write_config(tmp_path / "door.cfg", str(tmp_path / drop_name), extra=extra)
+    before = files_of(tmp_path)
+    d = door(["door.cfg", "*100"], faketime=NOW)
+    if line != 60:
+        d.console.wait_for("Error reading System File!!")
+        d.key(b"\r")                # a local key cuts the four-second wait short
+    d.console.wait_for("File not found  Aborting")
+    assert d.wait() == 0
+    log = (tmp_path / "KARVEL.ERR").read_bytes()
+    assert re.fullmatch(rb"Karvelin: ERROR #  53  in Line %d  ON 12-22-2026 AT 10:05:\d\d\r\n"
+                        % line, log), log
+    after = files_of(tmp_path)
+    assert set(after) - set(before) - HARNESS_FILES == {"KARVEL.ERR"}
+    for path, content in before.items():
+        assert after[path] == content, f"{path} was changed"
+    assert b"Error reading" not in d.caller.bytes_seen()
+
+
+def test_users_sys_without_pcboard_sys_ends_with_its_message(door, tmp_path):
+    users_sys(tmp_path)
+    os.remove(tmp_path / "PCBOARD.SYS")
+    write_config(tmp_path / "door.cfg", str(tmp_path / "USERS.SYS"))
+    before = files_of(tmp_path)
+    d = door(["door.cfg", "*100"], faketime=NOW)
+    d.console.wait_for("Error reading PCBOARD.SYS")
+    d.key(b"\r")
+    assert d.wait() == 0
+    after = files_of(tmp_path)
+    assert set(after) - set(before) - HARNESS_FILES == set()
+    assert all(after[p] == c for p, c in before.items())
