@@ -1,0 +1,87 @@
+// The monitor command's decisions: which socket, which nodes, what a listing line says.
+#include "door/monitor_client.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/numbers.h"
+
+namespace door {
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string out;
+  for (char ch : name) out += platform::Utf8(platform::Cp437ToUnicode(static_cast<uint8_t>(ch)));
+  return out;
+}
+
+}  // namespace
+
+bool IsMonitorCommand(const std::vector<std::string>& arguments) {
+  return !arguments.empty() && platform::UpperCase(arguments[0]) == "MONITOR";
+}
+
+std::string MonitorTargetPath(std::string_view argument, const platform::Environment& env) {
+  if (AllDigits(argument)) {
+    const int64_t node = platform::ReadInt64(argument);
+    if (node <= INT16_MAX) return MonitorSocketPath(env, static_cast<int16_t>(node));
+  }
+  return std::string(argument);
+}
+
+SocketPattern MonitorSocketPattern(const platform::Environment& env) {
+  const auto named = platform::GetEnv(env, "KARVEL_MONITOR");
+  std::string name_pattern = named && !named->empty() ? *named : "melodarc-node%N.sock";
+  SocketPattern pattern;
+  const size_t slash = name_pattern.rfind('/');
+  pattern.Directory = slash == std::string::npos ? "." : name_pattern.substr(0, slash);
+  if (slash == 0) pattern.Directory = "/";
+  if (slash != std::string::npos) name_pattern.erase(0, slash + 1);
+  const size_t at = name_pattern.find("%N");
+  if (at == std::string::npos) {
+    pattern.Prefix = name_pattern;  // one fixed socket, no number in its name
+    return pattern;
+  }
+  pattern.Prefix = name_pattern.substr(0, at);
+  pattern.Suffix = name_pattern.substr(at + 2);
+  return pattern;
+}
+
+std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& pattern) {
+  if (pattern.Suffix.empty() && name == pattern.Prefix &&
+      name.find_first_of("0123456789") == std::string_view::npos)
+    return 0;
+  if (name.size() <= pattern.Prefix.size() + pattern.Suffix.size()) return std::nullopt;
+  if (name.substr(0, pattern.Prefix.size()) != pattern.Prefix) return std::nullopt;
+  if (name.substr(name.size() - pattern.Suffix.size()) != pattern.Suffix) return std::nullopt;
+  const std::string_view digits = name.substr(
+      pattern.Prefix.size(), name.size() - pattern.Prefix.size() - pattern.Suffix.size());
+  if (!AllDigits(digits)) return std::nullopt;
+  return static_cast<int>(platform::ReadInt64(digits));
+}
+
+std::string ListingLine(const NodeFacts& facts) {
+  char node[16];
+  std::snprintf(node, sizeof node, "%4d  ", static_cast<int>(facts.Node));
+  std::string name = ShownName(facts.CallerName);
+  // Padded to 30 columns by characters (one a CP437 byte), not by UTF-8 bytes.
+  const size_t shown = facts.CallerName.size();
+  if (shown < 30) name.append(30 - shown, ' ');
+  return std::string(node) + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
+}
+
+TypedKeys SplitAtDetach(std::string_view bytes) {
+  const size_t at = bytes.find(kDetachKey);
+  if (at == std::string_view::npos) return {std::string(bytes), false};
+  return {std::string(bytes.substr(0, at)), true};
+}
+
+}  // namespace door
