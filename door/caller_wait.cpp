@@ -34,8 +34,10 @@ void WaitOnce(DoorContext& d, int64_t ms, bool with_console) {
 
 bool CallerGone(DoorContext& d) {
   link::Link& caller = d.Io.Link;
-  const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
-  if (signal != platform::SignalSeen::None) caller.HungUp = true;  // SIGHUP: carrier gone
+  // SIGHUP or SIGTERM from the BBS ends the call like a lost carrier, local or not.
+  if (platform::TakeSignal(d.Io.Signals) != platform::SignalSeen::None) {
+    throw platform::CarrierGone{};
+  }
   const bool gone = caller.CarrierEvent || caller.HungUp || (caller.Open && link::NoCarrier(caller));
   if (gone && d.Time.CarrierWatch == 1) throw platform::CarrierGone{};
   return gone;

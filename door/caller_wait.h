@@ -10,8 +10,9 @@
 
 namespace door {
 
-// True when the caller is gone: the link reports no carrier or a hang-up, or SIGHUP or
-// SIGTERM arrived. With the carrier watch on it throws platform::CarrierGone instead.
+// True when the caller is gone: the link reports no carrier or a hang-up. With the
+// carrier watch on it throws platform::CarrierGone instead, and always after SIGHUP or
+// SIGTERM (the BBS ending the call, which CarrierLost then does).
 bool CallerGone(DoorContext& d);
 
 // Reads the caller's bytes for up to ms, ending early once complete(bytes so far) is

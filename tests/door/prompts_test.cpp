@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/exits.h"
+#include "platform/signals.h"
 #include "platform/screen_model.h"
 #include "tests/door/caller_end.h"
 #include "tests/support/headless.h"
@@ -171,6 +175,32 @@ TEST_F(DisplayFileCall, PlainPromptAtRowTwentyThreeGetsOneLineEnd) {
   // One line end: NewLines once at the bottom row, which sends its two CR LF pairs
   // there (a second line end would make four).
   EXPECT_EQ(Count(sent.substr(0, at), "\r\n"), 2u) << sent;
+}
+
+// The two-second pause after "File not found!" must not hold a caller who hung up, nor
+// a BBS that ends the call with SIGHUP.
+TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
+  d.Io.Clock = platform::Clock{};
+  std::string name = dir / "missing.mus";
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGHUP in a local call" : "caller gone, watch on");
+    const auto start = std::chrono::steady_clock::now();
+    if (by_signal) {
+      d.Caller.LocalMode = 1;
+      platform::CatchSignals(d.Io.Signals);
+      raise(SIGHUP);
+      EXPECT_THROW(door::DisplayFile(d, name, 0, 0), platform::CarrierGone);
+      platform::ReleaseSignals(d.Io.Signals);
+    } else {
+      caller.Connect(d);
+      d.Time.CarrierWatch = 1;
+      shutdown(caller.Fd, SHUT_RDWR);
+      EXPECT_THROW(door::DisplayFile(d, name, 0, 0), platform::CarrierGone);
+      d.Time.CarrierWatch = 0;
+      caller.Finish(d);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
 }
 
 }  // namespace
