@@ -274,7 +274,8 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     }
 
     // 5. the local key
-    const std::string local = platform::ReadLocalKey(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
+    const std::string local =
+        platform::ReadLocalKey(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
     // Both at once: the local key goes first, the caller's character waits one pass.
     if (!local.empty() && remote != 0) {
       d.Input.HeldRemote = remote;

@@ -25,13 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.Startup.FossilMode = data[0] >> 7;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
-  door::link::OpenLink(d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""}, {.Fossil = 1});
+  door::link::OpenLink(
+      d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
+      {.Fossil = 1});
   [[maybe_unused]] ssize_t sent = send(fds[1], bytes.data(), split, 0);
   platform::FeedKeyBytes(d.Io.Console.Keys, bytes.substr(split), 0);
   try {
-    door::InputLine(d, {.MaxLength = static_cast<int16_t>(data[0] & 0x3C), .TimeLimit = 20,
-                        .EchoForeground = 10, .ReturnWhenFull = static_cast<int16_t>(data[0] >> 6 & 1),
-                        .Prompt = "", .Echo = 1});
+    door::InputLine(d, {.MaxLength = static_cast<int16_t>(data[0] & 0x3C),
+                        .TimeLimit = 20,
+                        .EchoForeground = 10,
+                        .ReturnWhenFull = static_cast<int16_t>(data[0] >> 6 & 1),
+                        .Prompt = "",
+                        .Echo = 1});
     if (d.Cursor.CursorRow < 1 || d.Cursor.CursorRow > 23 || d.Cursor.CursorCol < 1 ||
         d.Cursor.CursorCol > 80)
       abort();

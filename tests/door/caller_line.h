@@ -48,8 +48,9 @@ struct CallerLine {
     if (socketpair(AF_UNIX, socket_type, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
-    door::link::OpenLink(d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
-                         {.Fossil = 1});
+    door::link::OpenLink(
+        d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
+        {.Fossil = 1});
     d.Caller.LocalMode = 0;
     d.Time.CarrierWatch = 1;
     Reader = std::thread([this] {

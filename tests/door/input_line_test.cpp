@@ -355,7 +355,8 @@ TEST(InputLine, WaitingForTheCallerCostsNoProcessorTime) {
   door::InputArgs args = Echoed();
   args.TimeLimit = 2;
   door::InputLine(line.d, args);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
   EXPECT_GT(wall, 2.0);
   EXPECT_LT(wall, 4.1);

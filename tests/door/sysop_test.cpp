@@ -68,7 +68,8 @@ TEST(RepaintRuns, ControlBytesNeverReachTheCaller) {
 // A screen with text in several colours, blinking and not, on both screens.
 void PaintSample(DoorContext& d) {
   screen::ClearScreen(d, 0);
-  screen::PrintCoded(d, std::string_view("Title in yellow"), {.Foreground = 14, .Row = 1, .Column = 3});
+  screen::PrintCoded(d, std::string_view("Title in yellow"),
+                     {.Foreground = 14, .Row = 1, .Column = 3});
   screen::PrintCoded(d, std::string_view("blinking red"),
                      {.Foreground = 4, .Background = 2, .Blink = 1, .Row = 5, .Column = 70});
   screen::PrintCoded(d, std::string_view("last row"), {.Foreground = 11, .Row = 23, .Column = 73});
@@ -160,7 +161,8 @@ TEST(SysopChat, ChatMinutesAreGivenBack) {
       sent += send;
       // A chat character goes out alone in light green: ESC[r;cf ESC[1;32;40m x ESC[0m.
       const size_t green = send.find("\x1b[1;32;40m");
-      if (green != std::string::npos && send.size() == green + 10 + 1 + 4) echoed += send[green + 10];
+      if (green != std::string::npos && send.size() == green + 10 + 1 + 4)
+        echoed += send[green + 10];
     }
     EXPECT_NE(sent.find("Sysop CHAT active at " + c.started), std::string::npos);
     EXPECT_NE(sent.find("Sysop CHAT ended at " + c.ended), std::string::npos);
