@@ -15,8 +15,13 @@ namespace {
 void TakeWaiting(DoorContext& d, std::string& into) {
   link::Link& caller = d.Io.Link;
   if (!caller.Open) return;
-  link::PumpInput(caller);
-  while (link::CharWaiting(caller)) into += static_cast<char>(link::ReadChar(caller) & 0xFF);
+  // All that the link holds at once, as ReadChar would give it byte by byte; bounded,
+  // so that a caller who never stops sending cannot keep the wait from its end.
+  constexpr int kMostRounds = 16;
+  for (int round = 0; round < kMostRounds && link::CharWaiting(caller); ++round) {
+    into += caller.Received;
+    caller.Received.clear();
+  }
 }
 
 bool LocalKeyWaiting(DoorContext& d) {
@@ -45,11 +50,16 @@ bool CallerGone(DoorContext& d) {
 
 std::string ReadCallerFor(DoorContext& d, int64_t ms,
                           const std::function<bool(std::string_view)>& complete) {
+  // A probe answer is a few dozen bytes: of a caller flooding the line only the last
+  // part is kept, so that each look at the bytes stays short.
+  constexpr size_t kKeepBytes = 16 * 1024;
   std::string bytes;
   const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + ms;
   for (;;) {
     TakeWaiting(d, bytes);
+    if (bytes.size() > kKeepBytes) bytes.erase(0, bytes.size() - kKeepBytes);
     if (complete(bytes) || CallerGone(d)) return bytes;
+    if (!d.Io.Link.Received.empty()) continue;  // the carrier test read more: take it first
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
     if (left <= 0) return bytes;
     WaitOnce(d, left, false);

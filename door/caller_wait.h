@@ -16,7 +16,7 @@ namespace door {
 bool CallerGone(DoorContext& d);
 
 // Reads the caller's bytes for up to ms, ending early once complete(bytes so far) is
-// true or the caller is gone. Returns the bytes read.
+// true or the caller is gone. Returns the bytes read (of a flood, the last 16 KiB).
 std::string ReadCallerFor(DoorContext& d, int64_t ms,
                           const std::function<bool(std::string_view)>& complete);
 

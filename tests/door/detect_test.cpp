@@ -136,6 +136,12 @@ TEST_F(ProbeTerminal, DetectAnsiEndsAtTheReportAndPurgesTheRest) {
   EXPECT_EQ(d.Caller.AnsiMode, -1);
 }
 
+TEST_F(ProbeTerminal, FloodBeforeTheReportDoesNotStallTheProbe) {
+  Answer({std::string(1 << 20, 'x') + std::string(kReport)});
+  EXPECT_LT(TimedMs(door::DetectAnsi), 1500);
+  EXPECT_EQ(d.Caller.AnsiMode, -1);
+}
+
 TEST_F(ProbeTerminal, DetectAnsiWithoutAnswerKeepsTheDropFilesValue) {
   d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);  // two silent tries, no wait
   door::DetectAnsi(d);
