@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/link/link.h"
+#include "door/monitor.h"
 #include "door/time_checks.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -203,7 +204,9 @@ void WaitForInput(DoorContext& d, Waiter& w) {
   const bool quiet = w.EmptyWakes >= 2;
   const int link_fd = remote && !quiet ? link::PollFd(d.Io.Link) : -1;
   const int console_fd = quiet ? -1 : d.Io.Console.InFd;
-  w.Woke = platform::WaitReadable(d.Io.Clock, {link_fd, console_fd, d.Io.Signals.Fd}, timeout);
+  const int monitor_fd = quiet ? -1 : MonitorPollFd(d);
+  w.Woke = platform::WaitReadable(d.Io.Clock, {link_fd, console_fd, monitor_fd, d.Io.Signals.Fd},
+                                  timeout);
 }
 
 void CheckCarrier(DoorContext& d) {
@@ -236,6 +239,7 @@ void InputLine(DoorContext& d, const InputArgs& args) {
   Waiter waiter;
   for (bool first = true;; first = false) {
     if (!first) WaitForInput(d, waiter);
+    ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
 
     // 1. the watches
     CheckTime(d, d.Time.IdleSince);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/link/link.h"
+#include "door/monitor.h"
 #include "door/sysop.h"
 #include "door/time_checks.h"
 #include "platform/clock.h"
@@ -96,8 +97,9 @@ void CheckCallerAfterShell(DoorContext& d) {
 }  // namespace
 
 void SysopShell(DoorContext& d) {
-  // Only a sysop at a terminal can have a shell.
-  if (!platform::HasTerminal(d.Io.Console)) return;
+  // Only a sysop at a terminal can have a shell: the local one, else the monitor's.
+  const bool local_terminal = platform::HasTerminal(d.Io.Console);
+  if (!local_terminal && !platform::MonitorAttached(d.Io.Console)) return;
 
   // 1-2
   const SavedCall saved = SaveCall(d);
@@ -112,7 +114,10 @@ void SysopShell(DoorContext& d) {
   platform::SetAttribute(model, 0x07);
   platform::ClearModel(model);
   platform::RefreshConsole(d.Io.Console);
-  RunShell(d);
+  if (local_terminal)
+    RunShell(d);
+  else
+    RunMonitorShell(d);
 
   // 4: the shell's minutes are no keyboard idleness.
   platform::ClearModel(model);
