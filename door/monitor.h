@@ -37,7 +37,9 @@ std::string WrongUserText(int32_t node);
 // monitor (the reason in d.Monitor.Note and KARVEL.ERR). Never ends the call.
 void OpenMonitor(DoorContext& d);
 // The descriptor to add to every wait for the caller; -1 when this run listens on nothing.
-int MonitorPollFd(const DoorContext& d);
+// Called right before the wait: it also wakes the wait when the monitor can take what
+// still waits for it.
+int MonitorPollFd(DoorContext& d);
 // Accepts and answers connections, feeds the monitor's keys to the local keyboard,
 // sends what waits, and drops a monitor that is gone or cannot keep up. Never waits.
 void ServiceMonitor(DoorContext& d);

@@ -28,7 +28,7 @@ constexpr int64_t kStallMs = 3000;
 constexpr int64_t kPendingMs = 5000;
 // The kernel's buffer for the monitor stays small, so that a monitor that stops
 // reading is noticed after a screen or two rather than after hundreds of kilobytes.
-constexpr int kMonitorSendBuffer = 32 * 1024;
+constexpr int kMonitorSendBuffer = 8 * 1024;
 
 void Watch(MonitorState& m, int fd, uint32_t events, int op) {
   epoll_event event{};
@@ -194,11 +194,19 @@ void ServiceMonitor(DoorContext& d) {
     console.Monitor.Broken = true;
   }
   if (console.Monitor.Broken) return DropPeer(d);
+  MonitorPollFd(d);
+}
+
+int MonitorPollFd(DoorContext& d) {
+  MonitorState& m = d.Monitor;
+  const platform::MonitorPeer& peer = d.Io.Console.Monitor;
   // Woken when the socket takes more, only while something waits for it.
-  if (waiting != m.WantsWrite) {
-    Watch(m, console.Monitor.Fd, waiting ? EPOLLIN | EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD);
+  const bool waiting = peer.Fd >= 0 && !peer.Outbox.empty();
+  if (peer.Fd >= 0 && waiting != m.WantsWrite) {
+    Watch(m, peer.Fd, waiting ? EPOLLIN | EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD);
     m.WantsWrite = waiting;
   }
+  return m.PollFd;
 }
 
 void RunMonitorShell(DoorContext& d) {

@@ -206,8 +206,6 @@ void OpenMonitor(DoorContext& d) {
   m.SocketInode = st.st_ino;
 }
 
-int MonitorPollFd(const DoorContext& d) { return d.Monitor.PollFd; }
-
 void CloseMonitor(DoorContext& d) {
   MonitorState& m = d.Monitor;
   platform::Console& console = d.Io.Console;
