@@ -6,6 +6,7 @@ import codecs
 import fcntl
 import os
 import re
+import select
 import signal
 import socket
 import struct
@@ -60,6 +61,16 @@ class Side:
 
     def _pump(self):
         while True:
+            # Never sit in a blocking read: a read in progress keeps the descriptor
+            # alive through close(), and the door would never see the hang-up.
+            try:
+                ready, _, _ = select.select([self.fd], [], [], 0.05)
+            except (OSError, ValueError):
+                ready = None
+            if self.closed and not ready:
+                break
+            if ready == []:
+                continue
             try:
                 data = self.fd.recv(65536) if self.is_socket else os.read(self.fd, 65536)
             except (OSError, ValueError):
@@ -151,9 +162,18 @@ class Side:
             return bytes(self.raw[mark:])
 
     def close(self):
+        """Hangs up: the far end sees end of file (or the pty's hang-up) at once."""
+        if self.closed:
+            return
         self.closed = True
+        if threading.current_thread() is not self.thread:
+            self.thread.join(1.0)
         try:
             if self.is_socket:
+                try:
+                    self.fd.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
                 self.fd.close()
             else:
                 os.close(self.fd)
@@ -165,10 +185,13 @@ class Door:
     """build/melodarc started in cwd with args. caller: "serial" (KARVEL_COM1 names a
     pty, no /FD needed), "stdio" (the caller is the door's standard streams: pass
     "/FD"), "socket" (a socketpair end inherited as descriptor fd; env says how) or
-    None (local call). console: True gives the door a sysop terminal on a pty."""
+    None (local call). console: True gives the door a sysop terminal on a pty.
+    link_env False leaves KARVEL_LINK unset for a socket caller (a drop file names the
+    descriptor instead); before_start(door) runs just before the program starts, when
+    door.socket_fd is known (to write a drop file that names it)."""
 
     def __init__(self, args, cwd, caller="serial", console=True, env=None, faketime=None,
-                 caller_cooked=False, answer_cpr=True):
+                 caller_cooked=False, answer_cpr=True, link_env=True, before_start=None):
         self.cwd = str(cwd)
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         full_env["TERM"] = "xterm"
@@ -199,7 +222,8 @@ class Door:
             self.socket_fd = theirs.fileno()
             self._theirs = theirs
             self.pass_fds.append(theirs.fileno())
-            full_env.setdefault("KARVEL_LINK", f"fd:{theirs.fileno()}")
+            if link_env:
+                full_env.setdefault("KARVEL_LINK", f"fd:{theirs.fileno()}")
             self.caller = Side(ours, "cp437", is_socket=True)
         self.console_slave_name = None
         if console:
@@ -222,6 +246,8 @@ class Door:
             full_env["FAKETIME_NO_CACHE"] = "1"
             full_env["FAKETIME_DONT_RESET"] = "1"
         self.env = full_env
+        if before_start is not None:
+            before_start(self)
         self.proc = subprocess.Popen(
             [BINARY] + list(args), cwd=self.cwd, env=full_env, stdin=stdin, stdout=stdout,
             stderr=open(os.path.join(self.cwd, "stderr.log"), "wb"),
