@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/link/link.h"
+#include "door/monitor.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
@@ -29,10 +30,15 @@ bool LocalKeyWaiting(DoorContext& d) {
   return !d.Io.Console.Keys.Keys.empty();
 }
 
-// One wait of the loop: the link, the signals and, when asked, the sysop's keyboard.
-void WaitOnce(DoorContext& d, int64_t ms, bool with_console) {
+// One wait of the loop: the link, the signals, the sysop monitor and, when asked, the
+// sysop's keyboard. Returns true when it woke for something.
+bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = true) {
   const int console_fd = with_console ? d.Io.Console.InFd : -1;
-  platform::WaitReadable(d.Io.Clock, {link::PollFd(d.Io.Link), d.Io.Signals.Fd, console_fd}, ms);
+  const int link_fd = with_link ? link::PollFd(d.Io.Link) : -1;
+  const bool woke = platform::WaitReadable(
+      d.Io.Clock, {link_fd, d.Io.Signals.Fd, MonitorPollFd(d), console_fd}, ms);
+  ServiceMonitor(d);
+  return woke;
 }
 
 }  // namespace
@@ -79,16 +85,11 @@ void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
     if (link_stalled) {
       // Caller's typing beyond the receive buffer: keep watching for a hang-up, but
       // in steps, so that the waiting bytes do not make the wait spin.
-      const int console_fd = stop_at_local_key ? d.Io.Console.InFd : -1;
-      platform::WaitReadable(d.Io.Clock, {d.Io.Signals.Fd, console_fd},
-                             std::min(left, kStalledStepMs));
+      WaitOnce(d, std::min(left, kStalledStepMs), stop_at_local_key, false);
       continue;
     }
     const size_t before = d.Io.Link.Received.size();
-    const bool woke = platform::WaitReadable(
-        d.Io.Clock,
-        {link::PollFd(d.Io.Link), d.Io.Signals.Fd, stop_at_local_key ? d.Io.Console.InFd : -1},
-        left);
+    const bool woke = WaitOnce(d, left, stop_at_local_key);
     if (woke && d.Io.Link.Open) {
       link::PumpInput(d.Io.Link);
       link_stalled = d.Io.Link.Received.size() == before && !d.Io.Link.HungUp;
