@@ -1,5 +1,6 @@
 // Where rendered tunes go: the WAV file KARVEL_WAV names, or ALSA's default device.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -17,28 +18,61 @@ constexpr size_t kMaxWavSamples = static_cast<size_t>(kSampleRate) * 60 * 10;
 // ALSA prints its own complaints on stderr, which is the sysop's screen: keep it quiet.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// libasound is loaded at the first tune, not at start-up: a door serving a remote caller
+// never plays locally and so never pays for it in start-up time or memory.
+struct Alsa {
+  decltype(&snd_lib_error_set_handler) ErrorHandler = nullptr;
+  decltype(&snd_pcm_open) Open = nullptr;
+  decltype(&snd_pcm_set_params) SetParams = nullptr;
+  decltype(&snd_pcm_writei) Write = nullptr;
+  decltype(&snd_pcm_recover) Recover = nullptr;
+  decltype(&snd_pcm_drain) Drain = nullptr;
+  decltype(&snd_pcm_close) Close = nullptr;
+  decltype(&snd_config_update_free_global) FreeConfig = nullptr;
+};
+
+template <class F>
+bool Resolve(void* library, const char* name, F& into) {
+  into = reinterpret_cast<F>(dlsym(library, name));
+  return into != nullptr;
+}
+
+bool LoadAlsa(Alsa& alsa) {
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  return Resolve(library, "snd_lib_error_set_handler", alsa.ErrorHandler) &&
+         Resolve(library, "snd_pcm_open", alsa.Open) &&
+         Resolve(library, "snd_pcm_set_params", alsa.SetParams) &&
+         Resolve(library, "snd_pcm_writei", alsa.Write) &&
+         Resolve(library, "snd_pcm_recover", alsa.Recover) &&
+         Resolve(library, "snd_pcm_drain", alsa.Drain) &&
+         Resolve(library, "snd_pcm_close", alsa.Close) &&
+         Resolve(library, "snd_config_update_free_global", alsa.FreeConfig);
+}
+
 bool PlayThroughAlsa(const std::vector<int16_t>& samples) {
-  snd_lib_error_set_handler(SilentAlsaError);
+  Alsa alsa;
+  if (!LoadAlsa(alsa)) return false;
+  alsa.ErrorHandler(SilentAlsaError);
   snd_pcm_t* pcm = nullptr;
-  bool ok = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) >= 0;
+  bool ok = alsa.Open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) >= 0;
   if (ok)
-    ok = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                            kSampleRate, 1, 100000) >= 0;
+    ok = alsa.SetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                        kSampleRate, 1, 100000) >= 0;
   size_t done = 0;
   int retries = 0;
   while (ok && done < samples.size()) {
-    const snd_pcm_sframes_t wrote =
-        snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+    const snd_pcm_sframes_t wrote = alsa.Write(pcm, samples.data() + done, samples.size() - done);
     if (wrote >= 0) {
       done += static_cast<size_t>(wrote);
       continue;
     }
     // An underrun or a suspend is recovered a few times; anything else ends the sound.
-    ok = ++retries <= 8 && snd_pcm_recover(pcm, static_cast<int>(wrote), 1) >= 0;
+    ok = ++retries <= 8 && alsa.Recover(pcm, static_cast<int>(wrote), 1) >= 0;
   }
-  if (ok) ok = snd_pcm_drain(pcm) >= 0;
-  if (pcm != nullptr) snd_pcm_close(pcm);
-  snd_config_update_free_global();  // ALSA's configuration cache, freed between tunes
+  if (ok) ok = alsa.Drain(pcm) >= 0;
+  if (pcm != nullptr) alsa.Close(pcm);
+  alsa.FreeConfig();  // ALSA's configuration cache, freed between tunes
   return ok;
 }
 
