@@ -258,6 +258,14 @@ class Door:
             self._cpr = threading.Thread(target=self._answer_cpr, daemon=True)
             self._cpr.start()
 
+    def attach_caller(self, side):
+        """A caller on a descriptor the test handed over itself (pass_fds in
+        before_start): its screen becomes d.caller and cursor probes are answered."""
+        self.caller = side
+        if self.answer_cpr:
+            self._cpr = threading.Thread(target=self._answer_cpr, daemon=True)
+            self._cpr.start()
+
     def set_time(self, stamp):
         """Moves the fake clock to stamp, e.g. "@2026-12-23 00:03:00"."""
         with open(self.faketime_file, "w") as f:

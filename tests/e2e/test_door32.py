@@ -4,11 +4,12 @@ the standard streams with "/FD", KARVEL_LINK, a local call; the file is never wr
 import os
 import re
 import shutil
+import termios
 import time
 
 import pytest
 
-from harness import BINARY, KEYS, REPO, write_config
+from harness import BINARY, KEYS, REPO, Side, write_config
 
 IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 # What a telnet client sends unasked: window size, terminal type, echo and binary.
@@ -95,6 +96,8 @@ def test_type_0_with_fd_takes_a_cooked_pty_on_the_standard_streams(door, game_di
     before = write_door32(game_dir / "DOOR32.SYS", door32_lines(0, 0))
     d = door(["door.cfg", "/FD", "*100"], caller="stdio", caller_cooked=True)
     to_wager_prompt(d)
+    modes = termios.tcgetattr(d._slaves[0])[3]
+    assert not modes & (termios.ECHO | termios.ICANON), "the caller's pty is still cooked"
     d.type(b"1")
     d.caller.wait_for(WAGER_PROMPT + " 1")
     d.type(b"2")
@@ -107,6 +110,30 @@ def test_type_0_with_fd_takes_a_cooked_pty_on_the_standard_streams(door, game_di
     assert d.wait() == 0
     d.caller.wait_for("Please wait while Test BBS reloads.")
     assert (game_dir / "DOOR32.SYS").read_bytes() == before
+
+
+def test_type_1_takes_the_terminal_device_on_line_2(door, game_dir):
+    # A serial line handed over as an inherited descriptor (here a pty, no modem lines:
+    # the carrier is there until the far end hangs up).
+    master, slave = os.openpty()
+    sides = {}
+    # No SIGHUP comes from this pty: the door must see the hang-up on the descriptor.
+
+    def hand_over(d):
+        d.pass_fds.append(slave)
+        sides["before"] = write_door32(game_dir / "DOOR32.SYS", door32_lines(1, slave))
+
+    try:
+        d = door(["door.cfg", "*100"], caller=None, before_start=hand_over)
+        d.attach_caller(Side(master, "cp437"))
+        to_wager_prompt(d, send=d.caller.send)
+        started = time.monotonic()
+        d.hang_up()
+        assert d.wait(timeout=5) == 0
+        assert time.monotonic() - started < 1.0
+        assert (game_dir / "DOOR32.SYS").read_bytes() == sides["before"]
+    finally:
+        os.close(slave)
 
 
 def test_type_0_without_fd_is_a_local_call(door, game_dir):
@@ -220,6 +247,7 @@ def test_short_file_with_the_socket(door, game_dir, count, seen):
     pytest.param(door32_lines(2, "abc"), id="handle-not-a-number"),
     pytest.param(door32_lines(1, 1), id="serial-handle-not-a-terminal"),
     pytest.param(["2"], id="one-line"),
+    pytest.param(door32_lines(1, 0), id="serial-handle-is-the-sysop-terminal"),
 ])
 def test_no_usable_connection_without_fd_is_reported(door, game_dir, lines):
     before = write_door32(game_dir / "DOOR32.SYS", lines)
