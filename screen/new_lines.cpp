@@ -1,5 +1,6 @@
 // NewLines: line ends on both screens; rows 1-23 scroll, the status bar stays.
 #include <algorithm>
+#include <string_view>
 
 #include "screen/output.h"
 #include "screen/print_coded.h"
@@ -9,6 +10,8 @@ namespace screen {
 namespace {
 
 constexpr int16_t kLastRow = 23;
+// To the terminal's last row (a position past the bottom is clamped), then a line end.
+constexpr std::string_view kBottomCrLf = "\x1b[255;1H\r\n";
 
 // The local line end happens inside the output window: a model cursor left below it
 // is first put back on the tracked row.
@@ -30,7 +33,10 @@ void NewLines(DoorContext& d, int16_t count) {
     if (d.Caller.LocalDisplay == -1) LocalLineEnd(d);
     if (d.Cursor.CursorRow >= kLastRow) {
       d.Cursor.CursorRow = kLastRow;
-      SendRemoteUnwatched(d, kCrLf);
+      // Every ANSI write is placed at its row, so the caller's screen must scroll by
+      // one line whatever its height: a second line end from row 24 of an 80x25
+      // terminal would not scroll it, and the next line would overwrite row 23.
+      SendRemoteUnwatched(d, d.Caller.AnsiMode != 0 ? kBottomCrLf : kCrLf);
     } else {
       ++d.Cursor.CursorRow;
     }

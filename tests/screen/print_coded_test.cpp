@@ -127,6 +127,7 @@ TEST(NewLines, CountsRowsAndExtraLineEndsAtTheBottom) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "row " << c.start_row << " count " << c.count);
     DoorContext d = HeadlessContext();
+    d.Caller.AnsiMode = 0;  // a plain caller: its lines just scroll
     CallerEnd caller(d);
     d.Cursor = {c.start_row, 17};
     NewLines(d, c.count);
@@ -136,6 +137,18 @@ TEST(NewLines, CountsRowsAndExtraLineEndsAtTheBottom) {
     EXPECT_EQ(d.Cursor.CursorRow, c.row);
     EXPECT_EQ(d.Cursor.CursorCol, c.col);
   }
+}
+
+TEST(NewLines, AnsiCallerScrollsFromItsLastRowWhateverItsHeight) {
+  // With ANSI every write is placed at its row: from row 23 the caller's screen has to
+  // scroll by one, on a terminal of 24, 25 or 50 rows alike.
+  DoorContext d = HeadlessContext();
+  d.Caller.AnsiMode = -1;
+  CallerEnd caller(d);
+  d.Cursor = {22, 5};
+  NewLines(d, 2);
+  EXPECT_EQ(caller.Sends(), (std::vector<std::string>{"\r\n", "\r\n", "\x1b[255;1H\r\n"}));
+  EXPECT_EQ(d.Cursor.CursorRow, 23);
 }
 
 TEST(NewLines, LocalScrollKeepsTheStatusBar) {
