@@ -42,7 +42,8 @@ void OpenMonitor(DoorContext& d);
 int MonitorPollFd(DoorContext& d);
 // Accepts and answers connections, feeds the monitor's keys to the local keyboard,
 // sends what waits, and drops a monitor that is gone or cannot keep up. Never waits.
-void ServiceMonitor(DoorContext& d);
+// True when the monitor socket had something (so that a wait it woke is no empty one).
+bool ServiceMonitor(DoorContext& d);
 // F5 at a monitor: its terminal runs the sysop's shell; returns when the monitor says the
 // shell has ended, the monitor is gone, the caller hangs up or a signal arrives.
 void RunMonitorShell(DoorContext& d);

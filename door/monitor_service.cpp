@@ -26,6 +26,8 @@ using platform::MonitorFrame;
 constexpr int64_t kStallMs = 3000;
 // A connection that has not said what it wants within this long is closed.
 constexpr int64_t kPendingMs = 5000;
+// How long the listening socket is not watched after accept ran out of descriptors.
+constexpr int64_t kListenPauseMs = 1000;
 // The kernel's buffer for the monitor stays small, so that a monitor that stops
 // reading is noticed after a screen or two rather than after hundreds of kilobytes.
 constexpr int kMonitorSendBuffer = 8 * 1024;
@@ -70,7 +72,13 @@ void Accept(DoorContext& d, int64_t now) {
     const int fd = ::accept4(m.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
-      return;  // EAGAIN: none left; anything else: try again at the next wake
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+        // Out of descriptors or memory: the connection stays queued and the socket
+        // readable. Stop watching it for a while rather than wake on it without end.
+        ::epoll_ctl(m.PollFd, EPOLL_CTL_DEL, m.ListenFd, nullptr);
+        m.ListenPausedSinceMs = now;
+      }
+      return;
     }
     if (!AllowedPeer(fd)) {
       SendOnce(fd, MonitorFrame::Refused, WrongUserText(d.Caller.NodeNumber));
@@ -158,12 +166,16 @@ void ServicePeer(DoorContext& d, int64_t now) {
 
 }  // namespace
 
-void ServiceMonitor(DoorContext& d) {
+bool ServiceMonitor(DoorContext& d) {
   MonitorState& m = d.Monitor;
-  if (m.PollFd < 0) return;
+  if (m.PollFd < 0) return false;
   platform::Console& console = d.Io.Console;
   const int64_t now = platform::MonotonicMs(d.Io.Clock);
   epoll_event events[8];
+  if (m.ListenPausedSinceMs >= 0 && now - m.ListenPausedSinceMs >= kListenPauseMs) {
+    Watch(m, m.ListenFd, EPOLLIN, EPOLL_CTL_ADD);
+    m.ListenPausedSinceMs = -1;
+  }
   const int ready = ::epoll_wait(m.PollFd, events, 8, 0);
   for (int i = 0; i < ready; ++i) {
     const int fd = events[i].data.fd;
@@ -182,7 +194,7 @@ void ServiceMonitor(DoorContext& d) {
       p = PendingMonitor{};
     }
   }
-  if (!platform::MonitorAttached(console)) return;
+  if (!platform::MonitorAttached(console)) return ready > 0;
 
   platform::FlushMonitor(console);
   const bool waiting = !console.Monitor.Outbox.empty();
@@ -193,8 +205,9 @@ void ServiceMonitor(DoorContext& d) {
   } else if (now - m.StalledSinceMs > kStallMs) {
     console.Monitor.Broken = true;
   }
-  if (console.Monitor.Broken) return DropPeer(d);
+  if (console.Monitor.Broken) DropPeer(d);
   MonitorPollFd(d);
+  return ready > 0;
 }
 
 int MonitorPollFd(DoorContext& d) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -334,6 +335,32 @@ TEST(MonitorService, GoneStuckOrGarbledMonitorsAreDropped) {
     door::ServiceMonitor(d);
     EXPECT_TRUE(platform::MonitorAttached(d.Io.Console));
   }
+}
+
+TEST(MonitorService, OutOfDescriptorsTheListeningSocketDoesNotKeepWaking) {
+  MonitoredDoor door_run;
+  DoorContext& d = door_run.D;
+  door::OpenMonitor(d);
+  FakeMonitor sysop(door_run.Path());
+  sysop.Send(MonitorFrame::Attach, "25 80");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);  // the accepted socket would not fit
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  door::ServiceMonitor(d);
+  pollfd p{door::MonitorPollFd(d), POLLIN, 0};
+  const int still_ready = ::poll(&p, 1, 0);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(still_ready, 0) << "a wait on the monitor would spin";
+  EXPECT_FALSE(platform::MonitorAttached(d.Io.Console));
+
+  platform::AdvanceClock(d.Io.Clock, 1500);  // descriptors again: the monitor gets in
+  door::ServiceMonitor(d);
+  door::ServiceMonitor(d);
+  EXPECT_TRUE(platform::MonitorAttached(d.Io.Console));
 }
 
 TEST(MonitorService, ShellRunsAtTheMonitorAndTheScreenComesBackWhole) {
