@@ -161,7 +161,8 @@ def test_title_screen_and_instructions_word_for_word(door, tmp_path):
     # ansi.mus for a caller whose terminal answered; the box frames rows 8 to 17.
     assert d.caller.cell(8, 10).data == "\u250c" and d.caller.cell(17, 70).data == "\u2518"
     d.type("\r")
-    d.caller.wait_for("INSTRUCTIONS")
+    d.caller.wait_for("credits will be reflected on the BBS.")
+    wait_settled(d.caller)
     screen = d.caller.text().split("\n")
     assert screen[0].rstrip() == "=" * 77 and screen[3].rstrip() == "=" * 77
     assert screen[4].rstrip() == "    'Melodarc' can be played with or without ansi graphics, and"
