@@ -12,6 +12,7 @@
 #include "door/error_lines.h"
 #include "door/error_trap.h"
 #include "door/link/choose_connection.h"
+#include "door/monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
 #include "platform/clock.h"
@@ -163,6 +164,10 @@ int RunProgram(DoorContext &d, const std::function<void()> &body) {
     ShowQuietly(d, {5, door::lines::kRunProgram});
   } catch (...) {
     ShowQuietly(d, {5, door::lines::kRunProgram});
+  }
+  try {
+    CloseMonitor(d);  // the monitor is told the door has ended
+  } catch (...) {
   }
   link::CloseLink(d.Io.Link);
   ReleaseConsole(d);

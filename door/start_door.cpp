@@ -11,6 +11,7 @@
 #include "door/error_trap.h"
 #include "door/leave_door.h"
 #include "door/link/choose_connection.h"
+#include "door/monitor.h"
 #include "dropfiles/drop_file.h"
 #include "platform/console.h"
 #include "platform/delay.h"
@@ -203,6 +204,8 @@ void StartDoor(DoorContext &d) {
 
   if (d.Caller.LocalMode != 1)
     AtErrorLine(door::lines::kStartLink, [&] { OpenCallerLink(d, markers); });
+  // A remote call listens for the sysop monitor of its node; that never ends the call.
+  if (d.Caller.LocalMode == 0) OpenMonitor(d);
 }
 
 } // namespace door

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/error_lines.h"
+#include "door/monitor.h"
 #include "door/run_program.h"
 #include "platform/exits.h"
 #include "platform/files.h"
@@ -213,6 +214,7 @@ protected:
     std::filesystem::current_path(dir.Path); // KARVEL.ERR goes here
   }
   void TearDown() override {
+    door::CloseMonitor(d);  // a remote start listens for the node's monitor
     std::filesystem::current_path(old);
     close(socket_pair[0]);
     close(socket_pair[1]);
