@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,8 +74,16 @@ struct FakeMonitor {
   }
 };
 
+// The door's working directory (where KARVEL.ERR goes) for the length of a test.
+struct InDirectory {
+  std::filesystem::path Before = std::filesystem::current_path();
+  explicit InDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~InDirectory() { std::filesystem::current_path(Before); }
+};
+
 struct MonitoredDoor {
   TempDir Dir;
+  InDirectory Here{Dir.Path};
   DoorContext D = testing_support::HeadlessContext();
   MonitoredDoor() {
     D.Caller.LocalMode = 0;
@@ -229,6 +238,10 @@ TEST(MonitorSocket, DeadDoorsFileReplacedLiveDoorsAndOtherFilesLeftAlone) {
   EXPECT_EQ(door::MonitorPollFd(second), -1);
   EXPECT_NE(second.Monitor.Note.find("in use"), std::string::npos) << second.Monitor.Note;
   door::CloseMonitor(second);
+  std::ifstream log("KARVEL.ERR");
+  std::string logged;
+  std::getline(log, logged);
+  EXPECT_EQ(logged.rfind("Karvelin: no monitor on node 3: ", 0), 0u) << logged;
   FakeMonitor still(dead_run.Path());
   EXPECT_GE(still.Fd, 0) << "the second door must not remove the first one's socket";
 
