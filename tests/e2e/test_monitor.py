@@ -310,3 +310,20 @@ def test_f5_runs_the_shell_in_the_monitors_terminal(node, tmux):
     tmux.wait(w, "I'm back. Thanks for waiting!")
     assert d.proc.poll() is None
     assert b"shell-ran" not in d.caller.since(mark)
+
+
+def test_listing_and_attaching_never_hold_up_the_callers_keys(node, tmux):
+    d = node()
+    to_wager_prompt(d)
+    first_keys = []
+    for digit in "12345":
+        listing = subprocess.run([BINARY, "monitor"], cwd=node.path, capture_output=True,
+                                 text=True, timeout=10)
+        assert "Jane Caller" in listing.stdout
+        first_keys += echo_latencies(d, digit)
+    w = tmux.start("monitor 1")
+    tmux.wait(w, "To BBS")
+    first_keys += echo_latencies(d, "6")
+    # A door that counted the monitor's traffic as idle wake-ups would stop watching the
+    # caller until the next whole second.
+    assert max(first_keys) < 250, first_keys
