@@ -115,4 +115,17 @@ TEST_F(InWorkDir, RunProgramCatchesEveryWayOut) {
   }
 }
 
+TEST_F(InWorkDir, CarrierGoneRunsCarrierLostOnce) {
+  d.Startup.CommandText = "LOCAL";
+  d.Caller.BbsName = "Corp BBS";
+  d.Time.CarrierWatch = 1;
+  EXPECT_EQ(door::RunProgram(d, [] { throw platform::CarrierGone{}; }), 0);
+  bool lost = false;
+  for (int row = 1; row <= 23; ++row)
+    lost |= platform::RowText(d.Io.Console.Model, row).find("Carrier lost") != std::string::npos;
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(d.Time.CarrierWatch, 0);
+  EXPECT_EQ(Log(), "");
+}
+
 } // namespace
