@@ -48,6 +48,7 @@ SocketPattern MonitorSocketPattern(const platform::Environment& env) {
   const size_t at = name_pattern.find("%N");
   if (at == std::string::npos) {
     pattern.Prefix = name_pattern;  // one fixed socket, no number in its name
+    pattern.Numbered = false;
     return pattern;
   }
   pattern.Prefix = name_pattern.substr(0, at);
@@ -56,9 +57,7 @@ SocketPattern MonitorSocketPattern(const platform::Environment& env) {
 }
 
 std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& pattern) {
-  if (pattern.Suffix.empty() && name == pattern.Prefix &&
-      name.find_first_of("0123456789") == std::string_view::npos)
-    return 0;
+  if (!pattern.Numbered) return name == pattern.Prefix ? std::optional<int>(0) : std::nullopt;
   if (name.size() <= pattern.Prefix.size() + pattern.Suffix.size()) return std::nullopt;
   if (name.substr(0, pattern.Prefix.size()) != pattern.Prefix) return std::nullopt;
   if (name.substr(name.size() - pattern.Suffix.size()) != pattern.Suffix) return std::nullopt;
@@ -76,6 +75,10 @@ std::string ListingLine(const NodeFacts& facts) {
   const size_t shown = facts.CallerName.size();
   if (shown < 30) name.append(30 - shown, ' ');
   return std::string(node) + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
+}
+
+bool TrustedDoor(uint32_t door_uid, uint32_t own_uid) {
+  return door_uid == own_uid || door_uid == 0 || own_uid == 0;
 }
 
 TypedKeys SplitAtDetach(std::string_view bytes) {

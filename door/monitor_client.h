@@ -2,6 +2,7 @@
 // node's console to this terminal and this terminal's keys to the node; with no argument
 // it lists the nodes listening in the working directory.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +23,16 @@ std::string MonitorTargetPath(std::string_view argument, const platform::Environ
 struct SocketPattern {
   std::string Directory;  // "." for the working directory
   std::string Prefix, Suffix;  // around the node number in the file name
+  bool Numbered = true;        // false: one fixed socket name (Prefix), node 0
 };
 SocketPattern MonitorSocketPattern(const platform::Environment& env);
 std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& pattern);
 // One line of the listing; the caller's name shown as the PC showed it (CP437), so that
 // no byte of it reaches this terminal as a control sequence.
 std::string ListingLine(const NodeFacts& facts);
+// Whether the process at the other end of the socket may drive this terminal: a door of
+// the same user or root; root's monitor attaches to any user's door.
+bool TrustedDoor(uint32_t door_uid, uint32_t own_uid);
 // Splits what the terminal sent at the detach key: the keys before it, and whether it came.
 struct TypedKeys {
   std::string Keys;

@@ -75,7 +75,17 @@ int Connect(const std::string& path, bool quiet) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    // Only a door of this user (or root) may draw on this terminal or ask for a shell.
+    ucred door{};
+    socklen_t size = sizeof door;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
+        TrustedDoor(door.uid, ::getuid()))
+      return fd;
+    ::close(fd);
+    if (!quiet) Say("Refused: " + path + " is held by another user's program.");
+    return -1;
+  }
   const int error = errno;
   ::close(fd);
   if (quiet) return -1;

@@ -164,6 +164,17 @@ TEST(MonitorNames, SocketPathsAndTheNodesTheyStandFor) {
   const door::SocketPattern there = door::MonitorSocketPattern(elsewhere);
   EXPECT_EQ(there.Directory, "/run/bbs");
   EXPECT_EQ(door::NodeOfSocketName("n5.s", there), 5);
+  platform::Environment fixed{{{"KARVEL_MONITOR", "/run/bbs/door7.sock"}}};
+  const door::SocketPattern one = door::MonitorSocketPattern(fixed);
+  EXPECT_EQ(door::NodeOfSocketName("door7.sock", one), 0);
+  EXPECT_EQ(door::NodeOfSocketName("door8.sock", one), std::nullopt);
+}
+
+TEST(MonitorNames, OnlyADoorOfThisUserOrRootDrivesTheTerminal) {
+  EXPECT_TRUE(door::TrustedDoor(1000, 1000));
+  EXPECT_TRUE(door::TrustedDoor(0, 1000));
+  EXPECT_TRUE(door::TrustedDoor(1000, 0));
+  EXPECT_FALSE(door::TrustedDoor(1001, 1000));
 }
 
 TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {

@@ -327,3 +327,22 @@ def test_listing_and_attaching_never_hold_up_the_callers_keys(node, tmux):
     # A door that counted the monitor's traffic as idle wake-ups would stop watching the
     # caller until the next whole second.
     assert max(first_keys) < 250, first_keys
+
+
+def test_caller_hanging_up_during_the_monitors_shell(node, tmux):
+    d = node()
+    w = tmux.start("monitor 1", env={"SHELL": "/bin/sh", "PS1": "mon$ "})
+    tmux.wait(w, "Press (ENTER) to Continue")
+    tmux.keys(w, "F5")
+    tmux.wait(w, "the caller waits")
+    d.hang_up()
+    assert d.wait(10) == 0  # acted on at once, the shell still running
+    assert (node.path / "DOOR.SYS").read_bytes().count(b"\r\n") == 52
+    assert not os.path.exists(node.path / "melodarc-node1.sock")
+    tmux.keys(w, "-l", "echo still-here")
+    tmux.keys(w, "Enter")
+    tmux.wait(w, "still-here")
+    tmux.keys(w, "-l", "exit")
+    tmux.keys(w, "Enter")
+    tmux.wait(w, "The door on node 1 has ended.")
+    tmux.wait(w, "EXIT=0")
