@@ -188,10 +188,12 @@ class Door:
     None (local call). console: True gives the door a sysop terminal on a pty.
     link_env False leaves KARVEL_LINK unset for a socket caller (a drop file names the
     descriptor instead); before_start(door) runs just before the program starts, when
-    door.socket_fd is known (to write a drop file that names it)."""
+    door.socket_fd is known (to write a drop file that names it). argv, when given, is
+    the whole command instead of the binary and args (a BBS's shell line or script)."""
 
     def __init__(self, args, cwd, caller="serial", console=True, env=None, faketime=None,
-                 caller_cooked=False, answer_cpr=True, link_env=True, before_start=None):
+                 caller_cooked=False, answer_cpr=True, link_env=True, before_start=None,
+                 argv=None):
         self.cwd = str(cwd)
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         full_env["TERM"] = "xterm"
@@ -249,7 +251,8 @@ class Door:
         if before_start is not None:
             before_start(self)
         self.proc = subprocess.Popen(
-            [BINARY] + list(args), cwd=self.cwd, env=full_env, stdin=stdin, stdout=stdout,
+            list(argv) if argv else [BINARY] + list(args), cwd=self.cwd, env=full_env,
+            stdin=stdin, stdout=stdout,
             stderr=open(os.path.join(self.cwd, "stderr.log"), "wb"),
             pass_fds=self.pass_fds, start_new_session=True)
         if caller == "socket":
