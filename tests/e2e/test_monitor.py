@@ -346,3 +346,21 @@ def test_caller_hanging_up_during_the_monitors_shell(node, tmux):
     tmux.keys(w, "Enter")
     tmux.wait(w, "The door on node 1 has ended.")
     tmux.wait(w, "EXIT=0")
+
+
+def test_f9_switches_the_local_display_as_on_a_sysop_terminal(node, tmux):
+    d = node()
+    w = tmux.start("monitor 1")
+    tmux.wait(w, "Press (ENTER) to Continue")
+    tmux.keys(w, "F9")
+    deadline = time.monotonic() + 5
+    while "Jane Caller" in tmux.text(w) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert tmux.text(w).strip() == "", tmux.text(w)  # nothing of the call shown locally
+    to_wager_prompt(d)
+    time.sleep(0.3)
+    assert "To BBS" not in tmux.text(w)
+    tmux.keys(w, "F9")
+    lines = tmux.wait(w, "Jane Caller")
+    assert lines[23].startswith("1 (38400E) Jane Caller")
+    assert "To BBS" in d.caller.text()  # the caller never saw the switch
