@@ -1,0 +1,378 @@
+"""The door services through the real binary, as a BBS starts it: a DOOR.SYS caller on
+a pseudo-terminal serial link (or a socket) and the sysop's terminal on another
+pseudo-terminal. The first prompt, the sysop's hot keys, F8 and the DOOR.SYS written
+back; the hang-up at a prompt on every kind of link; the error trap for a missing or
+short configuration file and a missing drop file; odd configuration and drop files;
+any byte and telnet negotiation from the caller."""
+
+import os
+import re
+import shutil
+import signal
+import time
+
+import pytest
+
+from harness import BINARY, KEYS, REPO, door_sys_lines, write_config, write_door_sys
+
+NOW = "@2026-12-22 10:05:00"
+FIRST_PROMPT = "Press (ENTER) to Continue"
+GOODBYE = "Thank you for using Zentrova's Melodarc!"
+RELOADS = "Please wait while Test BBS reloads."
+
+
+def node_dir(tmp, door_sys=True, **over):
+    """A node directory: song file, title screen, DOOR.SYS and door.cfg."""
+    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp)
+    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
+    if door_sys:
+        write_door_sys(tmp / "DOOR.SYS", **over)
+    write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(tmp))
+    return tmp
+
+
+def put_door_sys(path, over, line_end=b"\r\n"):
+    """DOOR.SYS with lines replaced by number."""
+    lines = door_sys_lines()
+    for number, value in over.items():
+        lines[number - 1] = value
+    path.write_bytes(b"".join(l.encode("latin-1") + line_end for l in lines))
+
+
+def start(door, tmp, **kwargs):
+    kwargs.setdefault("faketime", NOW)
+    return door(["door.cfg", "*100"], cwd=tmp, **kwargs)
+
+
+def written_back(tmp, name="DOOR.SYS"):
+    data = (tmp / name).read_bytes()
+    assert data.endswith(b"\r\n") and b"\n" not in data.replace(b"\r\n", b"")
+    return data.decode("cp437").split("\r\n")[:-1]
+
+
+def expected_door_sys(**changed):
+    """The 52 lines as read, line 17 in its written form, and the lines changed."""
+    lines = door_sys_lines()
+    lines[16] = "06-15-94"
+    for number, value in changed.items():
+        lines[int(number[1:]) - 1] = value
+    return lines
+
+
+def wait_ended(d, timeout=10.0):
+    code = d.wait(timeout)
+    assert code == 0
+    return code
+
+
+def status_minutes(d):
+    """Minutes remaining as the status bar shows them (row 25, columns 71-73)."""
+    return d.console.row(25)[70:73].strip()
+
+
+def wait_status(d, check, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check(d.console.row(24), d.console.row(25)):
+            return
+        time.sleep(0.05)
+    raise AssertionError("status bar not as expected:\n" + d.console.text())
+
+
+# --- a whole call ended by the sysop
+
+
+def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.console.wait_for(FIRST_PROMPT)
+    assert d.console.row(24).startswith("1 (38400E) Jane Caller")
+    assert d.console.row(25)[14:24] == "Sec(0)=30 " and status_minutes(d) == "60"
+
+    d.type("\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    # Down: five minutes less; Left: one level less, each shown at once.
+    d.key(KEYS["down"])
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "55")
+    d.key(KEYS["left"])
+    wait_status(d, lambda r24, r25: "Sec(0)=29 " in r25)
+    d.key(KEYS["up"])
+    d.key(KEYS["up"])
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "65")
+    d.key(KEYS["right"])
+    d.key(KEYS["right"])
+    wait_status(d, lambda r24, r25: "Sec(0)=31 " in r25)
+    d.key(KEYS["down"])
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
+    # F3, F4, F7 flip print (N), page (Y) and alarm (Y); the help face shows the marks.
+    for key in ("f3", "f4", "f7"):
+        d.key(KEYS[key])
+    wait_status(d, lambda r24, r25: r25.startswith(
+        "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat"))
+    # Home goes back to the status face.
+    d.key(KEYS["home"])
+    wait_status(d, lambda r24, r25: "HOME=Help" in r25)
+    assert (tmp / "DOOR.SYS").read_bytes().count(b"\r\n") == 52  # nothing written yet
+
+    d.key(KEYS["f8"])
+    d.caller.wait_for(RELOADS)
+    assert GOODBYE in d.caller.text()
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys(l7="Y", l8="N", l9="N", l15="31")
+
+
+def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    d.console.wait_for(FIRST_PROMPT)
+    d.key(KEYS["f9"])
+    deadline = time.monotonic() + 5
+    while d.console.text().strip() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert d.console.text().strip() == "", "F9 left the local screen as it was"
+    # The call goes on for the caller, and nothing of it reaches the local screen.
+    d.type("\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    time.sleep(0.3)
+    assert d.console.text().strip() == ""
+    # F9 again: the status bar is back, and the next screen shows locally again.
+    d.key(KEYS["f9"])
+    wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller") and
+                "HOME=Help" in r25)
+    d.type("\r")
+    d.console.wait_for("Enter 0 to Quit And Return To BBS")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp)[5] == "Y"  # line 6: the display as it was at the end
+
+
+def test_f9_off_at_the_end_writes_local_display_off(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    d.console.wait_for(FIRST_PROMPT)
+    d.key(KEYS["f9"])
+    time.sleep(0.3)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys(l6="N")
+
+
+# --- the caller hangs up at a prompt
+
+
+def hang_up_serial(d):
+    d.hang_up()
+
+
+def hang_up_sighup(d):
+    os.kill(d.proc.pid, signal.SIGHUP)
+
+
+@pytest.mark.parametrize("caller,hang_up", [
+    ("serial", hang_up_serial),
+    ("serial", hang_up_sighup),
+    ("socket", hang_up_serial),
+    ("stdio", hang_up_serial),
+], ids=["pty-closed", "sighup", "socket-closed", "stdio-pty-closed"])
+def test_hang_up_at_a_prompt(door, tmp_path, caller, hang_up):
+    tmp = node_dir(tmp_path)
+    args = ["door.cfg", "*100"] + (["/FD"] if caller != "serial" else [])
+    d = door(args, cwd=tmp, caller=caller, faketime=NOW)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.type("\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    seen = d.caller.mark()
+    began = time.monotonic()
+    hang_up(d)
+    wait_ended(d, timeout=5)
+    took = time.monotonic() - began
+    assert took < 1.0, f"{took:.2f}s from the hang-up to the end"
+    assert b"Thank you" not in d.caller.since(seen)
+    d.console.wait_for("Carrier lost ... Loading Test BBS")
+    assert d.console.row(10)[19:].startswith("Carrier lost ...")
+    assert written_back(tmp) == expected_door_sys()
+
+
+# --- failures at start-up: the trap screen and KARVEL.ERR
+
+
+def trap_log(tmp):
+    return (tmp / "KARVEL.ERR").read_bytes()
+
+
+def log_line(error, line):
+    return b"Karvelin: ERROR #  %d  in Line %d  ON 12-22-2026 AT 10:05:" % (error, line)
+
+
+def test_missing_configuration_file(door, tmp_path):
+    d = start(door, tmp_path)
+    d.console.wait_for("File not found  Aborting.......")
+    assert d.console.row(20)[19:].startswith("File not found  Aborting.......")
+    assert "#" in d.console.row(8)           # the giant banner
+    wait_ended(d)
+    log = trap_log(tmp_path)
+    assert log.startswith(log_line(53, 10)) and log.endswith(b"\r\n") and log.count(b"\n") == 1
+    assert re.fullmatch(rb"Karvelin: ERROR #  53  in Line 10  ON 12-22-2026 AT "
+                        rb"10:05:\d\d\r\n", log)
+    assert d.caller.bytes_seen() == b""
+
+
+def test_missing_door_sys(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    d = start(door, tmp)
+    d.console.wait_for("Error reading System File!!")
+    d.console.wait_for("File not found  Aborting.......", timeout=15)
+    wait_ended(d, timeout=15)
+    assert trap_log(tmp).startswith(log_line(53, 30))
+    assert not (tmp / "DOOR.SYS").exists()
+
+
+def test_configuration_of_three_lines_is_input_past_end(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    (tmp / "door.cfg").write_bytes(b"%s\r\nTest BBS\r\nJane\r\n" % str(tmp / "DOOR.SYS").encode())
+    d = start(door, tmp)
+    d.console.wait_for("Input Past End  Aborting.......")
+    wait_ended(d)
+    assert trap_log(tmp).startswith(log_line(62, 10))
+    # Two failed calls leave two lines, oldest first.
+    d2 = start(door, tmp)
+    wait_ended(d2)
+    assert trap_log(tmp).count(b"in Line 10 ") == 2
+
+
+# --- configuration and drop files as BBSes on Linux write them
+
+
+def test_configuration_with_lf_trailing_blanks_and_a_dos_drive(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    (tmp / "node2").mkdir()
+    write_door_sys(tmp / "node2" / "door.sys")
+    (tmp / "door.cfg").write_bytes(
+        b"C:\\node2\\DOOR.SYS   \nTest BBS  \n  Jane\nDoe \n%s\n" % str(tmp).encode())
+    d = start(door, tmp, env={"KARVEL_DRIVE_C": str(tmp)})
+    d.caller.wait_for(FIRST_PROMPT)
+    d.console.wait_for("Jane Caller")
+    d.key(KEYS["f8"])
+    d.caller.wait_for(RELOADS)              # the BBS name trimmed
+    wait_ended(d)
+    assert written_back(tmp / "node2", "door.sys") == expected_door_sys()
+    assert not (tmp / "node2" / "DOOR.SYS").exists() or \
+        os.path.samefile(tmp / "node2" / "DOOR.SYS", tmp / "node2" / "door.sys")
+
+
+def test_door_sys_with_lf_line_ends_reads_the_same(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    write_door_sys(tmp / "DOOR.SYS", line_end="\n")
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.console.wait_for("Jane Caller")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys()
+
+
+def test_door_sys_of_ten_lines_has_no_minutes_left(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    (tmp / "DOOR.SYS").write_bytes(b"".join(l.encode() + b"\r\n" for l in door_sys_lines()[:10]))
+    d = start(door, tmp)
+    d.caller.wait_for("Sorry, but your time has expired!")
+    d.caller.wait_for(RELOADS)
+    wait_ended(d)
+    lines = written_back(tmp)
+    assert len(lines) == 32
+    assert lines[:10] == door_sys_lines()[:10]
+    assert lines[18] == "0" and lines[10:18] == [""] * 4 + ["0", "0", "", ""]
+
+
+def test_door_sys_with_nul_bytes(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    put_door_sys(tmp / "DOOR.SYS", {10: "Jane\0Caller", 11: "\0\0\0", 50: "a\0b"})
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    lines = written_back(tmp)
+    assert len(lines) == 52
+    assert lines[9] == "Jane\0Caller" and lines[49] == "a\0b"
+
+
+def test_door_sys_port_com99_is_a_local_call(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    put_door_sys(tmp / "DOOR.SYS", {1: "COM99:"})
+    d = start(door, tmp)
+    d.console.wait_for(FIRST_PROMPT)
+    time.sleep(0.3)
+    assert d.caller.bytes_seen() == b""     # nothing goes to a port that is not there
+    d.key(b"\r")
+    d.console.wait_for("INSTRUCTIONS")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys(l1="COM99:")
+
+
+# --- whatever the caller sends
+
+
+def to_wager_prompt(d):
+    d.caller.wait_for(FIRST_PROMPT)
+    d.type("\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    d.type("\r")
+    d.caller.wait_for("Enter 0 to Quit And Return To BBS")
+
+
+def test_caller_bytes_0_to_255_at_a_prompt(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    to_wager_prompt(d)
+    seen = d.caller.mark()
+    # Every byte but ENTER and backspace, then XON: the XOFF among them holds the
+    # door's output on this XON/XOFF serial line until then.
+    d.caller.send(bytes(b for b in range(256) if b not in (8, 13)) + b"\x11")
+    d.caller.wait_for(b"\x7f\x1b[0m", timeout=5, on_screen=False)
+    time.sleep(0.3)
+    echoed = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]|\r\n", b"", d.caller.since(seen))
+    # Only 32-127 are taken and echoed; the line wraps once at its only blank, and
+    # the rest, without a blank, runs on in column 80.
+    assert all(32 <= b <= 127 for b in echoed)
+    assert echoed.endswith(bytes(range(ord("p"), 128)))
+    assert d.caller.row(3).startswith(bytes(range(33, ord("p"))).decode())
+    assert d.proc.poll() is None
+    d.caller.send(b"\b" * 120 + b"5\r")
+    d.caller.wait_for("ANSWER :")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+
+
+def test_xoff_from_the_caller_then_hang_up(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    to_wager_prompt(d)
+    d.caller.send(b"\x13" + b"x" * 50)     # output held, echoes pile up
+    time.sleep(0.3)
+    began = time.monotonic()
+    d.hang_up()
+    wait_ended(d, timeout=5)
+    assert time.monotonic() - began < 1.0
+    assert written_back(tmp) == expected_door_sys()
+
+
+def test_telnet_negotiation_in_the_middle_of_a_line(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = door(["door.cfg", "*100", "/FD"], cwd=tmp, caller="socket", faketime=NOW,
+             link_env=False,
+             before_start=lambda dd: dd.env.update(KARVEL_LINK="telnet:%d" % dd.socket_fd))
+    d.caller.wait_for(FIRST_PROMPT)
+    d.type("\r\0")
+    d.caller.wait_for("INSTRUCTIONS")
+    d.type("\r\n")
+    d.caller.wait_for("Enter 0 to Quit And Return To BBS")
+    # "1", a window-size report, a DO, "2", then CR NUL: the wager is 12.
+    seen = d.caller.mark()
+    d.caller.send(b"1\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\xff\xfd\x01" b"2\r\0")
+    d.caller.wait_for("ANSWER :")
+    echoed = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", d.caller.since(seen))
+    assert echoed.startswith(b"12\r\n")
+    d.key(KEYS["f8"])
+    wait_ended(d)
