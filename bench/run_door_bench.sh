@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Measures the door as a remote caller sees it with the shared harness bench_door.py,
+# side by side with the floor that no door can beat (a shell that prints the prompt and
+# then cats), in one run: idle cost at a prompt, echo latency, ENTER to the next prompt
+# on a socket, start-up, peak memory, and hang-up to exit.
+#   bench/run_door_bench.sh [results-dir]
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+harness=${BENCH_DOOR:-$repo/../shared/bench/bench_door.py}
+out=${1:-$repo/build/bench}
+idle=${BENCH_IDLE:-20}
+mkdir -p "$out"
+[ -x "$repo/build/melodarc" ] || cmake --build "$repo/build"
+
+node=$(mktemp -d)
+trap 'rm -rf "$node"' EXIT
+cp "$repo/build/music.dat" "$node/"
+# A DOOR.SYS caller on the standard streams ("/FD"), and a DOOR32.SYS caller on a socket.
+printf '%s\r\n' COM1: 38400 8 1 38400 Y N Y Y "Bench Caller" Town 555 555 pw 30 5 \
+  01/01/26 3600 120 GR 23 N x x x 1 Z 0 0 0 0 01/01/70 > "$node/DOOR.SYS"
+printf '%s\r\n' "$node/DOOR.SYS" "Bench BBS" Jane Doe "$node" > "$node/pty.cfg"
+printf '%s\n' 2 '{fd}' 38400 'Bench BBS 1.0' 1 'Bench Caller' bench 30 120 1 1 > "$node/door32.tmpl"
+printf '%s\r\n' "$node/DOOR32.SYS" "Bench BBS" Jane Doe "$node" > "$node/socket.cfg"
+
+# Through the title and instruction screens and one lost song to the earnings
+# question, which asks again after every key that is not Y or N.
+pre=(--pre 'to Continue=>\r' --pre 'to Continue=>\r' --pre 'To BBS : =>1\r'
+     --pre 'ANSWER : =>x\r' --pre 'Try Again=>n')
+common=(--idle "$idle" --keys 200 --key-chars abcdefghijklm --keys-per-line 20
+        --startup-runs 10 --hangup-runs 5)
+
+run() { /usr/bin/python3 "$harness" "$@" || echo "bench_door failed: $*" >&2; }
+
+# cat echoes but prints no new prompt: the floor erases its lines with backspaces.
+run --label floor --prompt 'Name: ' --line-end backspace "${common[@]}" --json "$out/floor.json" \
+  -- /bin/sh -c 'printf "Name: "; exec cat' > "$out/floor.txt"
+run --label floor-socket --transport socket --prompt 'Name: ' --line-end backspace \
+  "${common[@]}" \
+  --json "$out/floor-socket.json" \
+  -- /bin/sh -c 'printf "Name: " >&{fd}; exec cat <&{fd} >&{fd}' > "$out/floor-socket.txt"
+run --label melodarc-pty --cwd "$node" --prompt 'another one' --quit 'n' "${pre[@]}" \
+  "${common[@]}" --json "$out/melodarc-pty.json" \
+  -- "$repo/build/melodarc" "$node/pty.cfg" /FD '*100' > "$out/melodarc-pty.txt"
+run --label melodarc-pty-no-ctty --no-ctty --cwd "$node" --prompt 'another one' --quit 'n' \
+  "${pre[@]}" --idle 5 --keys 40 --startup-runs 2 --hangup-runs 5 --key-chars abcdefghijklm \
+  --json "$out/melodarc-pty-no-ctty.json" \
+  -- "$repo/build/melodarc" "$node/pty.cfg" /FD '*100' > "$out/melodarc-pty-no-ctty.txt"
+run --label melodarc-socket --transport socket --cwd "$node" \
+  --dropfile-template "$node/door32.tmpl" --dropfile "$node/DOOR32.SYS" \
+  --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
+  --json "$out/melodarc-socket.json" \
+  -- "$repo/build/melodarc" "$node/socket.cfg" '*100' > "$out/melodarc-socket.txt"
+
+/usr/bin/python3 "$repo/bench/summarise.py" "$out"/floor.json "$out"/floor-socket.json \
+  "$out"/melodarc-pty.json "$out"/melodarc-pty-no-ctty.json "$out"/melodarc-socket.json

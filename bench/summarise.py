@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Prints the figures of bench_door.py JSON reports as one Markdown table."""
+import json
+import sys
+
+
+def get(report, *path):
+    value = report
+    for key in path:
+        if not isinstance(value, dict) or key not in value:
+            return None
+        value = value[key]
+    return value
+
+
+def fmt(value, digits=2):
+    return "n/a" if value is None else f"{value:.{digits}f}"
+
+
+rows = [
+    ("idle CPU at a prompt (% of a core)", ("main", "idle", "cpu_percent"), 3),
+    ("wake-ups a second at a prompt", ("main", "idle", "wakeups_per_s"), 2),
+    ("keystroke to echo, median (ms)", ("main", "echo_ms", "median"), 3),
+    ("keystroke to echo, p99 (ms)", ("main", "echo_ms", "p99"), 3),
+    ("ENTER to next prompt, p99 (ms)", ("main", "enter_to_prompt_ms", "p99"), 3),
+    ("start to first byte, median (ms)", ("startup", "first_byte_ms", "median"), 2),
+    ("peak memory (MB)", ("main", "peak_rss_kb_vmhwm"), 2),
+    ("hang-up to exit, median (ms)", ("hangup", "exit_after_hangup_ms", "median"), 2),
+    ("hang-up to exit, max (ms)", ("hangup", "exit_after_hangup_ms", "max"), 2),
+]
+
+reports = [json.load(open(path)) for path in sys.argv[1:]]
+print("| figure | " + " | ".join(r["label"] for r in reports) + " |")
+print("|---|" + "---|" * len(reports))
+for title, path, digits in rows:
+    cells = []
+    for r in reports:
+        v = get(r, *path)
+        if path[-1] == "peak_rss_kb_vmhwm" and v is not None:
+            v = v / 1024
+        cells.append(fmt(v, digits))
+    print(f"| {title} | " + " | ".join(cells) + " |")
