@@ -5,6 +5,7 @@ back; the hang-up at a prompt on every kind of link; the error trap for a missin
 short configuration file and a missing drop file; odd configuration and drop files;
 any byte and telnet negotiation from the caller."""
 
+import datetime
 import os
 import re
 import shutil
@@ -21,12 +22,13 @@ GOODBYE = "Thank you for using Zentrova's Melodarc!"
 RELOADS = "Please wait while Test BBS reloads."
 
 
-def node_dir(tmp, door_sys=True, **over):
-    """A node directory: song file, title screen, DOOR.SYS and door.cfg."""
+def node_dir(tmp, door_sys=True, lines=None):
+    """A node directory: song file, title screen, DOOR.SYS (lines replaced by number)
+    and door.cfg."""
     shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp)
     shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
     if door_sys:
-        write_door_sys(tmp / "DOOR.SYS", **over)
+        put_door_sys(tmp / "DOOR.SYS", lines or {})
     write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(tmp))
     return tmp
 
@@ -39,9 +41,20 @@ def put_door_sys(path, over, line_end=b"\r\n"):
     path.write_bytes(b"".join(l.encode("latin-1") + line_end for l in lines))
 
 
-def start(door, tmp, **kwargs):
+def start(door, tmp, args=("door.cfg", "*100"), **kwargs):
     kwargs.setdefault("faketime", NOW)
-    return door(["door.cfg", "*100"], cwd=tmp, **kwargs)
+    began = time.monotonic()
+    d = door(list(args), cwd=tmp, **kwargs)
+    d.started = began
+    return d
+
+
+def jump_to(d, clock):
+    """Sets the door's clock to clock ("2026-12-22 14:10:00") now. libfaketime adds the
+    time since the program started to the stamp in its file, so that is taken off."""
+    target = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S")
+    elapsed = datetime.timedelta(seconds=int(time.monotonic() - d.started))
+    d.set_time("@" + (target - elapsed).strftime("%Y-%m-%d %H:%M:%S"))
 
 
 def written_back(tmp, name="DOOR.SYS"):
