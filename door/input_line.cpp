@@ -204,7 +204,8 @@ void WaitForInput(DoorContext& d, Waiter& w) {
   const bool quiet = w.EmptyWakes >= 2;
   const int link_fd = remote && !quiet ? link::PollFd(d.Io.Link) : -1;
   const int console_fd = quiet ? -1 : d.Io.Console.InFd;
-  const int monitor_fd = quiet ? -1 : MonitorPollFd(d);
+  // The monitor's socket is never readable without news (ServiceMonitor takes it all).
+  const int monitor_fd = MonitorPollFd(d);
   w.Woke = platform::WaitReadable(d.Io.Clock, {link_fd, console_fd, monitor_fd, d.Io.Signals.Fd},
                                   timeout);
 }
@@ -239,7 +240,9 @@ void InputLine(DoorContext& d, const InputArgs& args) {
   Waiter waiter;
   for (bool first = true;; first = false) {
     if (!first) WaitForInput(d, waiter);
-    ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
+    // The sysop monitor's keys join the local keyboard's; its own traffic (an attach, a
+    // listing) is no empty wake-up, or the caller would go unwatched to the next second.
+    if (ServiceMonitor(d)) waiter.Woke = false;
 
     // 1. the watches
     CheckTime(d, d.Time.IdleSince);
