@@ -59,6 +59,7 @@ SOCKET_FILES = [
     pytest.param("DOOR32.SYS", "\r\n", True, id="CRLF"),
     pytest.param("door32.sys", "\n", True, id="LF-lower-case-name"),
     pytest.param("door32.sys", "\n", False, id="LF-no-final-line-end"),
+    pytest.param("door32.sys", "\r", True, id="CR-only"),   # an old Mystic on Linux
 ]
 
 

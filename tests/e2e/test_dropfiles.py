@@ -283,10 +283,9 @@ def game_files(tmp):
 HARNESS_FILES = {"stderr.log", ".faketime"}
 
 
-@pytest.mark.parametrize("name", list(FORMATS))
-def test_call_ended_by_f8_writes_the_drop_file_back(door, tmp_path, name):
-    game_files(tmp_path)
-    drop_name, extra, expected = FORMATS[name](tmp_path)
+def call_ended_by_f8(door, tmp_path, drop_name, extra, expected):
+    """Plays to the title screen's prompt, Up and Right from the sysop, F8; then the
+    files on disk must be as expected and no new file may have appeared."""
     # The configuration names the file in lower case: the door upper-cases the path
     # and must still find the directory and the file on a case-sensitive disk.
     write_config(tmp_path / "door.cfg", str(tmp_path / drop_name).lower(), extra=extra)
@@ -305,11 +304,61 @@ def test_call_ended_by_f8_writes_the_drop_file_back(door, tmp_path, name):
 
     after = files_of(tmp_path)
     for path, want in expected.items():
+        if want is False:
+            assert path not in after, f"{path} was created"
+            continue
         assert path in after, f"{path} is gone"
         want = before[path] if want is None else want
         assert after[path] == want, f"{path} differs"
     new = set(after) - set(before) - HARNESS_FILES
     assert not new, f"files that should not be there: {new}"
+
+
+@pytest.mark.parametrize("name", list(FORMATS))
+def test_call_ended_by_f8_writes_the_drop_file_back(door, tmp_path, name):
+    game_files(tmp_path)
+    call_ended_by_f8(door, tmp_path, *FORMATS[name](tmp_path))
+
+
+def bare_port_number(tmp):
+    # One BBS package writes the port on CALLINFO.BBS line 29 as "1", not "COM1": that
+    # is port 1, a remote call, and "1" goes back.
+    drop, extra, expected = callinfo(tmp)
+    bare = lambda data: data.replace(b"\r\nCOM1\r\n", b"\r\n1\r\n")
+    (tmp / drop).write_bytes(bare((tmp / drop).read_bytes()))
+    return drop, extra, {drop: bare(expected[drop])}
+
+
+def users_file_missing(tmp):
+    # No users file: the caller's record reads as blank and none is created at exit.
+    drop, extra, expected = pcboard(tmp)
+    os.remove(tmp / "data" / "USERS")
+    expected["data/USERS"] = False
+    return drop, extra, expected
+
+
+def level_above_255(tmp):
+    # USERS.SYS holds 16 bits: 255 raised to 256 by the sysop is stored whole there and
+    # as 255 in the users file's one byte; the write-back does not fail.
+    drop, extra, expected = users_sys(tmp)
+    data = bytearray((tmp / "USERS.SYS").read_bytes())
+    put(data, 145, i16(255))
+    (tmp / "USERS.SYS").write_bytes(bytes(data))
+    written = bytearray(expected["USERS.SYS"])
+    put(written, 145, i16(256))
+    expected["USERS.SYS"] = bytes(written)
+    users = bytearray(expected["data/USERS"])
+    users[400 + 107] = 255
+    expected["data/USERS"] = bytes(users)
+    return drop, extra, expected
+
+
+@pytest.mark.parametrize("make", [bare_port_number, users_file_missing, level_above_255],
+                         ids=["CALLINFO.BBS port 1", "users file missing",
+                              "USERS.SYS level 256"])
+def test_mended_faults_through_the_real_program(door, tmp_path, make):
+    game_files(tmp_path)
+    call_ended_by_f8(door, tmp_path, *make(tmp_path))
 
 
 def test_gtuser_call_shows_level_and_minutes_from_the_line(door, tmp_path):
