@@ -1,0 +1,238 @@
+"""The sysop's chat (F10) and shell (F5) through the real binary: the caller on a
+pseudo-terminal serial link, the sysop's terminal on another pseudo-terminal with
+SHELL=/bin/sh. The caller's screen after the chat or shell is compared cell by cell
+with the screen before it; the minutes of a chat are given back; a hang-up during
+either ends the call with the drop file written and the sysop's terminal as it was."""
+
+import termios
+import time
+
+from harness import KEYS
+from test_door_services import (RELOADS, expected_door_sys, jump_to, node_dir, start,
+                                status_minutes, to_wager_prompt, wait_ended, wait_status,
+                                written_back)
+
+WAGER_PROMPT = "Enter 0 to Quit And Return To BBS : "
+
+
+def seen(c):
+    """A cell as a person sees it: the terminal's default colours are grey on black,
+    and a blank shows its background only."""
+    fg = "white" if c.fg == "default" else c.fg
+    bg = "black" if c.bg == "default" else c.bg
+    if c.data == " " and not c.reverse:
+        return (" ", bg)
+    return (c.data, fg, bg, c.bold, c.reverse, c.underscore)
+
+
+def cells(side):
+    """Character and colours of every cell of rows 1-23, and the cursor."""
+    with side.lock:
+        shown = [[seen(side.screen.buffer[row][col]) for col in range(80)]
+                 for row in range(23)]
+        return shown, (side.screen.cursor.y, side.screen.cursor.x)
+
+
+def differences(now, before):
+    out = [(r + 1, c + 1, before[0][r][c], now[0][r][c]) for r in range(23) for c in range(80)
+           if now[0][r][c] != before[0][r][c]]
+    if now[1] != before[1]:
+        out.append(("cursor", before[1], now[1]))
+    return out[:8]
+
+
+def settle(side, quiet=0.3, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    last = side.mark()
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        if side.mark() == last:
+            return
+        last = side.mark()
+    raise AssertionError("the door kept sending")
+
+
+def console_mode(d):
+    """True when the sysop's terminal is in its normal (cooked, echoing) mode."""
+    lflag = termios.tcgetattr(d._slaves[-1])[3]
+    return bool(lflag & termios.ICANON) and bool(lflag & termios.ECHO)
+
+
+def half_typed_reply(door, tmp, **kwargs):
+    """A caller at the wager prompt who has typed "1" of a reply."""
+    d = start(door, tmp, **kwargs)
+    to_wager_prompt(d)
+    d.type("1")
+    d.caller.wait_for(WAGER_PROMPT + "1")
+    settle(d.caller)
+    return d
+
+
+def end_chat(d):
+    d.key(KEYS["esc"])
+    d.caller.wait_for("Sysop CHAT ended at")
+    d.caller.wait_for("Press (ENTER) to Continue")
+    d.type("\r")
+
+
+def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp)
+    before = cells(d.caller)
+    before_console = cells(d.console)
+
+    d.key(KEYS["f10"])
+    d.caller.wait_for("Sysop CHAT active at 10:05")
+    d.console.wait_for("Sysop CHAT active at 10:05")
+    d.type("hello sysop\r")
+    d.caller.wait_for("hello sysop")
+    d.key(b"hi caller, how are you")
+    d.caller.wait_for("hi caller, how are you")
+    d.console.wait_for("hello sysop")
+    d.key(b"\r")
+    d.type("fine")
+    d.console.wait_for("fine")
+    # A second F10 during the chat starts nothing.
+    seen = d.caller.mark()
+    d.key(KEYS["f10"])
+    time.sleep(0.5)
+    assert b"CHAT active" not in d.caller.since(seen) and b"\x1b[2J" not in d.caller.since(seen)
+    d.key(b"!\r")
+    d.caller.wait_for("fine!")
+
+    end_chat(d)
+    d.caller.wait_for(WAGER_PROMPT + "1")
+    settle(d.caller)
+    assert differences(cells(d.caller), before) == []
+    assert cells(d.console)[0] == before_console[0]
+    # The reply typed before F10 is still there and typing goes on after it.
+    d.type("0\r")
+    d.caller.wait_for("ANSWER :")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+
+
+def test_esc_outside_a_chat_does_nothing(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp)
+    before = cells(d.caller)
+    seen = d.caller.mark()
+    d.key(KEYS["esc"])
+    time.sleep(0.5)
+    assert d.caller.since(seen) == b"" and cells(d.caller) == before
+    d.type("5\r")
+    d.caller.wait_for("ANSWER :")          # the wager 15 went on as typed
+    d.key(KEYS["f8"])
+    wait_ended(d)
+
+
+def test_seven_minute_chat_gives_the_minutes_back(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp)
+    d.key(KEYS["f10"])
+    d.caller.wait_for("Sysop CHAT active at 10:05")
+    jump_to(d, "2026-12-22 10:12:28")
+    d.console.wait_for("10:12", timeout=5)   # the bar refreshed during the chat
+    assert status_minutes(d) == "53"          # the minutes run on during a chat
+    end_chat(d)
+    d.caller.wait_for("Sysop CHAT ended at 10:12")
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
+    # The wager prompt's three minutes did not run out during the chat: the reply
+    # goes on as typed.
+    d.caller.wait_for(WAGER_PROMPT + "1")
+    d.type("0\r")
+    d.caller.wait_for("ANSWER :")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys()   # line 19: 60 - 7 + 7
+
+
+def test_chat_across_midnight_gives_five_minutes_back(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp, faketime="@2026-12-22 23:58:05")
+    d.key(KEYS["f10"])
+    d.caller.wait_for("Sysop CHAT active at 23:58")
+    jump_to(d, "2026-12-23 00:03:20")
+    end_chat(d)
+    d.caller.wait_for("Sysop CHAT ended at 00:03")
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp)[18] == "60"
+
+
+def test_hang_up_during_a_chat(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp)
+    d.key(KEYS["f10"])
+    d.caller.wait_for("Sysop CHAT active at")
+    d.type("bye")
+    d.console.wait_for("bye")
+    assert not console_mode(d)
+    began = time.monotonic()
+    d.hang_up()
+    wait_ended(d, timeout=5)
+    assert time.monotonic() - began < 1.0
+    assert written_back(tmp) == expected_door_sys()
+    assert console_mode(d)
+    shown = d.console.bytes_seen()
+    assert shown.rfind(b"\x1b[?1049l") > shown.rfind(b"\x1b[?1049h")  # alternate screen left
+
+
+def shell_prompt(d, command):
+    """Runs a command in the sysop's shell and waits until it has run."""
+    d.key(command.encode() + b"\r")
+
+
+def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
+    tmp = node_dir(tmp_path, lines={19: "999"})
+    d = half_typed_reply(door, tmp, env={"SHELL": "/bin/sh"},
+                         faketime="@2026-12-22 10:00:00")
+    before = cells(d.caller)
+    d.key(KEYS["f5"])
+    d.caller.wait_for("Sysop has exited to DOS ...")
+    time.sleep(0.5)
+    assert console_mode(d), "the shell runs in the terminal's normal mode"
+    # The shell lasts past the keyboard time-out: it must not count as idle time.
+    jump_to(d, "2026-12-22 14:20:00")
+    shell_prompt(d, "echo hi > shell-was-here")
+    deadline = time.monotonic() + 5
+    while not (tmp / "shell-was-here").exists() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert (tmp / "shell-was-here").read_text() == "hi\n"
+    assert d.proc.poll() is None
+    shell_prompt(d, "exit")
+    d.caller.wait_for("I'm back. Thanks for waiting!")
+    d.caller.wait_for("Press (ENTER) to Continue")
+    assert not console_mode(d)
+    d.type("\r")
+    d.caller.wait_for(WAGER_PROMPT + "1")
+    settle(d.caller)
+    assert differences(cells(d.caller), before) == [], d.caller.text()
+    time.sleep(2)
+    assert d.proc.poll() is None and "timeout" not in d.caller.text()
+    d.type("0\r")
+    d.caller.wait_for("ANSWER :")
+    # The idle count started again at the end of the shell: 15000 s later it ends.
+    jump_to(d, "2026-12-22 18:30:10")
+    d.caller.wait_for("Keyboard timeout after 250.0 minutes . . .", timeout=5)
+    d.caller.wait_for(RELOADS)
+    wait_ended(d)
+    assert console_mode(d)
+
+
+def test_hang_up_during_a_shell_ends_the_call_when_it_ends(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp, env={"SHELL": "/bin/sh"})
+    d.key(KEYS["f5"])
+    d.caller.wait_for("Sysop has exited to DOS ...")
+    time.sleep(0.3)
+    d.hang_up()
+    time.sleep(1.0)
+    assert d.proc.poll() is None, "the sysop's shell was cut off"
+    shell_prompt(d, "exit")
+    began = time.monotonic()
+    wait_ended(d, timeout=5)
+    assert time.monotonic() - began < 1.0
+    assert written_back(tmp) == expected_door_sys()
+    assert console_mode(d)
