@@ -6,7 +6,9 @@ one package that reads the result back)."""
 
 import os
 import shutil
+import signal
 import stat
+import time
 
 import pytest
 
@@ -333,3 +335,34 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
         ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg"])
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
         ["dosemu", "opt", "stderr.log", ".faketime"])
+
+
+@pytest.mark.parametrize("package", ["synchronet", "enigma"])
+def test_hang_up_signalled_by_the_bbs(door, tmp_path, package):
+    # Synchronet (Standard I/O) and ENiGMA signal a lost caller with SIGHUP to the
+    # process they started: the door ends at once (Synchronet would send SIGTERM after
+    # 5 s) and writes back what its drop file takes.
+    door_dir = tmp_path / "door"
+    install_door(door_dir)
+    if package == "synchronet":
+        drop_path = tmp_path / "node1" / "DOOR32.SYS"
+        drop = place(drop_path, fixture("synchronet/node1/DOOR32.SYS"))
+        want = drop
+    else:
+        drop_path = tmp_path / "node1" / "DOOR.SYS"
+        drop = place(drop_path, fixture("enigma/DOOR.SYS"))
+        want = door_sys_written(lines_of(drop), 256)
+    write_config(door_dir / "node1.cfg", str(drop_path), str(tmp_path / "node1"))
+    d = door([], cwd=door_dir, argv=["./melodarc", "node1.cfg", "/FD", "*100"],
+             caller="stdio", caller_cooked=True, console=False, faketime=NOW)
+    d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
+    d.type(b"\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    d.type(b"\r")
+    d.caller.wait_for(WAGER_PROMPT)
+    started = time.monotonic()
+    os.kill(d.proc.pid, signal.SIGHUP)
+    assert d.wait(timeout=5) == 0
+    assert time.monotonic() - started < 1.0
+    assert drop_path.read_bytes() == want
+    assert (tmp_path / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
