@@ -20,11 +20,13 @@ std::optional<DrawnSong> DrawFrom(int64_t record_count, uint32_t seed, const Rea
     if (HoldsSong(song)) return DrawnSong{n, std::move(song)};
   }
   // Few songs among many blank records: search a bounded window from a random start
-  // (the whole file when it is small) and choose among what it holds.
+  // (the whole file when it is small) and choose among what it holds. Only a file whose
+  // songs are so sparse that the window holds none is searched to its end: telling the
+  // caller there are no songs when there are would be wrong.
   const int32_t window = std::min<int32_t>(count, kSearchWindow);
   const int32_t start = pick(rng);
   std::vector<DrawnSong> found;
-  for (int32_t i = 0; i < window; ++i) {
+  for (int32_t i = 0; i < count && (i < window || found.empty()); ++i) {
     const int32_t n = (start - 1 + i) % count + 1;
     SongRecord song = read(n);
     if (HoldsSong(song)) found.push_back({n, std::move(song)});

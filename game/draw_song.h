@@ -1,5 +1,5 @@
 // Choosing the next song: uniform among the records that hold a song, reading a few
-// records and never the whole file.
+// records of any file whose songs are not extremely sparse.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 namespace game {
 
 constexpr int kRandomPicks = 32;    // draws with rejection before the search
-constexpr int kSearchWindow = 1024; // records the search reads at most
+constexpr int kSearchWindow = 1024; // records the search reads when it finds a song
 
 struct DrawnSong {
   int32_t SongNumber = 0;

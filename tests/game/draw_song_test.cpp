@@ -82,17 +82,25 @@ TEST(DrawSong, ReadsAFewRecordsOfAHugeFile) {
   Shelf full(std::string(kMaxSongs, 'S'));
   ASSERT_TRUE(DrawFrom(kMaxSongs, 3, full.Reader()));
   EXPECT_EQ(full.Reads, 1);
-  // One song among 32,765 blanks: bounded, and found when it lies in the window.
+  // A song in every tenth record: a few reads, bounded by the window.
+  std::string tenth(kMaxSongs, '.');
+  for (size_t i = 0; i < tenth.size(); i += 10) tenth[i] = 'S';
+  Shelf some(tenth);
+  for (int seed = 0; seed < 50; ++seed) {
+    some.Reads = 0;
+    ASSERT_TRUE(DrawFrom(kMaxSongs, seed, some.Reader()));
+    EXPECT_LE(some.Reads, kRandomPicks + kSearchWindow);
+  }
+  // One song among 32,765 blanks (an editor that wrote a record far past the end):
+  // always found, though that takes a search to the end.
   std::string sparse(kMaxSongs, '.');
   sparse[20000] = 'S';
   Shelf one(sparse);
-  int found = 0;
   for (int seed = 0; seed < 50; ++seed) {
-    one.Reads = 0;
-    if (DrawFrom(kMaxSongs, seed, one.Reader())) ++found;
-    EXPECT_LE(one.Reads, kRandomPicks + kSearchWindow);
+    const auto drawn = DrawFrom(kMaxSongs, seed, one.Reader());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->SongNumber, 20001);
   }
-  EXPECT_LT(found, 50);  // a bounded search cannot promise to find it
   // Counts beyond the 16-bit numbering are cut to it.
   Shelf more(std::string(kMaxSongs, 'S'));
   const auto drawn = DrawFrom(1'000'000, 5, more.Reader());
