@@ -76,6 +76,9 @@ void DisplayFile(DoorContext &d, std::string &name, int16_t pause, int16_t start
           break;
         counter = 1;
         screen::ClearScreen(d, 0);
+        // ESC[2J homes the cursor on ANSI.SYS-style terminals only; the next page's
+        // raw lines must start at the top on xterm-style ones too.
+        screen::PrintCoded(d, std::string_view(""), {.Foreground = 15, .Row = 1, .Column = 1});
       }
     }
   }

@@ -105,6 +105,17 @@ TEST_F(DisplayFileCall, PagesOfTwentyOneLines) {
   }
 }
 
+TEST_F(DisplayFileCall, AnsiCallersCursorGoesHomeForTheNextPage) {
+  // ESC[2J alone leaves the cursor where the page prompt was on most terminals.
+  d.Caller.AnsiMode = -1;
+  const std::string sent = Show(NumberedLines(22), "\r");
+  const size_t line_22 = sent.find(std::string("line 22\0\r\n", 10));
+  ASSERT_NE(line_22, std::string::npos);
+  const size_t cleared = sent.rfind("\x1b[2J", line_22);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_LT(sent.find("\x1b[1;1f", cleared), line_22);
+}
+
 TEST_F(DisplayFileCall, PositionedFileInOnePiece) {
   const std::string sent = Show("one\r\ntwo\r\nthree\r\nfour\r\n\x1b[Cfive\r\nsix\r\n");
   EXPECT_NE(sent.find(std::string("onetwothreefour\x1b[Cfivesix\0", 26)), std::string::npos)
