@@ -236,3 +236,19 @@ def test_hang_up_during_a_shell_ends_the_call_when_it_ends(door, tmp_path):
     assert time.monotonic() - began < 1.0
     assert written_back(tmp) == expected_door_sys()
     assert console_mode(d)
+
+
+def test_the_callers_function_keys_are_no_hot_keys(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = half_typed_reply(door, tmp, env={"SHELL": "/bin/sh"})
+    seen = d.caller.mark()
+    for key in ("f5", "f10", "f8", "f9", "up"):
+        d.type(KEYS[key].decode("latin-1"))
+    time.sleep(0.5)
+    assert d.proc.poll() is None
+    sent = d.caller.since(seen)
+    assert b"Sysop has exited" not in sent and b"CHAT" not in sent and b"Thank you" not in sent
+    assert status_minutes(d) == "60"
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys()

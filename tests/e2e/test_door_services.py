@@ -389,3 +389,41 @@ def test_telnet_negotiation_in_the_middle_of_a_line(door, tmp_path):
     assert echoed.startswith(b"12\r\n")
     d.key(KEYS["f8"])
     wait_ended(d)
+
+
+def test_configuration_without_a_drop_file_line(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    (tmp / "door.cfg").write_bytes(b"   \r\nTest BBS\r\nJane\r\nDoe\r\n%s\r\n" % str(tmp).encode())
+    d = start(door, tmp)
+    d.console.wait_for("Configuration error!  You must specify the path to one of the following:")
+    d.console.wait_for("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS")
+    wait_ended(d)
+    assert d.caller.bytes_seen() == b""
+    assert (tmp / "DOOR.SYS").read_bytes().count(b"\r\n") == 52    # untouched
+
+
+def test_door_sys_of_200_lines_with_a_4_kib_line(door, tmp_path):
+    tmp = node_dir(tmp_path, door_sys=False)
+    long_line = "x" * 4096
+    lines = door_sys_lines()
+    lines[49] = long_line
+    lines += ["extra %d" % n for n in range(53, 201)]
+    (tmp / "DOOR.SYS").write_bytes(b"".join(l.encode() + b"\r\n" for l in lines))
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys(l50=long_line)
+
+
+def test_caller_flooding_a_mebibyte(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp, faketime=None)   # libfaketime re-reads its file at every clock read
+    to_wager_prompt(d)
+    # A mebibyte of bytes that no prompt takes, then a reply: read through, in order
+    # (one character a pass, about 90 KB a second here: far above any caller's link).
+    d.caller.send(b"\x01" * (1 << 20) + b"5\r")
+    d.caller.wait_for("ANSWER :", timeout=40)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys()
