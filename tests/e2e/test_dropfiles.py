@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import struct
+import time
 
 import pytest
 
@@ -435,3 +436,54 @@ def test_users_sys_without_pcboard_sys_ends_with_its_message(door, tmp_path):
     after = files_of(tmp_path)
     assert set(after) - set(before) - HARNESS_FILES == set()
     assert all(after[p] == c for p, c in before.items())
+
+
+# --- odd contents in every format: the program ends by its own rules (a message and
+# KARVEL.ERR, or a call played to the prompt and left with F8), never by a crash.
+
+ODD_CONTENTS = {
+    "empty": b"",
+    "one-byte": b"1",
+    "nul-bytes": b"\0" * 4096,
+    "cr-only": b"\r".join([b"JANE CALLER", b"3", b"COM1", b"1"] * 20),
+    "64KiB-line": b"A" * 65536 + b"\r\n" + b"1\r\n" * 40,
+    "10MiB": bytes(range(256)) * (40 * 1024),
+}
+ODD_FILES = {
+    "CALLINFO.BBS": ["CALLINFO.BBS"],
+    "DOOR.SYS": ["DOOR.SYS"],
+    "USERINFO.DAT": ["USERINFO.DAT", "DOOR.SYS"],
+    "DORINFO1.DEF": ["DORINFO1.DEF"],
+    "GTUSER.BBS": ["GTUSER.BBS"],
+    "SFDOORS.DAT": ["SFDOORS.DAT"],
+    "TRIBBS.SYS": ["TRIBBS.SYS"],
+    "PCBOARD.SYS": ["PCBOARD.SYS", "PCBOARD.DAT"],
+    "USERS.SYS": ["USERS.SYS", "PCBOARD.SYS", "PCBOARD.DAT"],
+    "DOOR32.SYS": ["DOOR32.SYS"],
+}
+
+
+@pytest.mark.parametrize("contents", list(ODD_CONTENTS))
+@pytest.mark.parametrize("drop_name", list(ODD_FILES))
+def test_odd_contents_end_by_the_rules(door, tmp_path, drop_name, contents):
+    game_files(tmp_path)
+    for name in ODD_FILES[drop_name]:
+        (tmp_path / name).write_bytes(ODD_CONTENTS[contents])
+    write_config(tmp_path / "door.cfg", str(tmp_path / drop_name))
+    d = door(["door.cfg", "*100"], faketime=NOW)
+    deadline = time.monotonic() + 30
+    while d.proc.poll() is None and time.monotonic() < deadline:
+        screen = d.console.text()
+        if "Press (ENTER) to Continue" in screen:
+            d.key(KEYS["f8"])
+            break
+        if "Error reading" in screen:
+            d.key(b"\r")
+        time.sleep(0.05)
+    assert d.wait(timeout=30) == 0
+    stderr = (tmp_path / "stderr.log").read_bytes()
+    assert b"runtime error" not in stderr and b"Sanitizer" not in stderr, stderr[-2000:]
+    log = (tmp_path / "KARVEL.ERR").read_bytes() if (tmp_path / "KARVEL.ERR").exists() else b""
+    assert re.fullmatch(rb"(Karvelin: ERROR # +\d+  in Line \d+  ON [-0-9]+ AT [:0-9]+\r\n)?",
+                        log), log
+    assert not any(p.name.endswith(".tmp") or "$$$" in p.name for p in tmp_path.iterdir())
