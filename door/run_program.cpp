@@ -49,11 +49,11 @@ bool CouldBeCallersLink(const DoorContext &d, const CommandMarkers &markers, int
   std::vector<int> caller_fds;
   if (markers.FossilMode == 1) {
     const auto value = platform::GetEnv(d.Io.Env, "KARVEL_LINK");
-    const link::LinkSpec spec = link::ParseLinkValue(value.value_or("stdio"));
-    if (spec.Kind == link::LinkKind::Stdio)
+    const link::LinkSpec link_spec = link::ParseLinkValue(value.value_or("stdio"));
+    if (link_spec.Kind == link::LinkKind::Stdio)
       caller_fds = {0, 1};
-    if (spec.Fd >= 0)
-      caller_fds.push_back(spec.Fd);
+    if (link_spec.Fd >= 0)
+      caller_fds.push_back(link_spec.Fd);
   }
   for (int fd : caller_fds)
     if (SameTerminal(console_fd, fd))

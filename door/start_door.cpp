@@ -83,23 +83,23 @@ bool SameDevice(const link::FdFacts &a, const link::FdFacts &b) {
 
 // The sysop's keys never go to the caller: a console that turns out to be the
 // caller's connection is given up.
-void GiveUpConsoleIfCaller(DoorContext &d, const link::LinkSpec &spec) {
+void GiveUpConsoleIfCaller(DoorContext &d, const link::LinkSpec &link_spec) {
   const int console_fd = d.Startup.ConsoleFd;
   if (console_fd < 0)
     return;
   const link::FdFacts console = link::DescribeFd(console_fd);
   bool same = false;
-  switch (spec.Kind) {
+  switch (link_spec.Kind) {
   case link::LinkKind::Stdio:
     same = SameDevice(console, link::DescribeFd(0)) || SameDevice(console, link::DescribeFd(1));
     break;
   case link::LinkKind::Descriptor:
   case link::LinkKind::Telnet:
-    same = spec.Fd >= 0 && SameDevice(console, link::DescribeFd(spec.Fd));
+    same = link_spec.Fd >= 0 && SameDevice(console, link::DescribeFd(link_spec.Fd));
     break;
   case link::LinkKind::Serial: {
     struct stat device {};
-    same = !spec.DevicePath.empty() && ::stat(spec.DevicePath.c_str(), &device) == 0 &&
+    same = !link_spec.DevicePath.empty() && ::stat(link_spec.DevicePath.c_str(), &device) == 0 &&
            console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
     break;
   }
@@ -142,9 +142,9 @@ void OpenCallerLink(DoorContext &d, const CommandMarkers &markers) {
         .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
         .Handle = d.Carried.Door32Handle};
   }
-  const link::LinkSpec spec = link::ChooseConnection(facts);
+  const link::LinkSpec link_spec = link::ChooseConnection(facts);
 
-  if (spec.Kind == link::LinkKind::None) {
+  if (link_spec.Kind == link::LinkKind::None) {
     // DOOR32.SYS comm type 0 without "/FD" is the BBS's own local call.
     if (door32 && d.Carried.Door32CommType == 0) {
       d.Caller.LocalMode = 1;
@@ -154,8 +154,8 @@ void OpenCallerLink(DoorContext &d, const CommandMarkers &markers) {
     ErrorTrap(68, door::lines::kStartNoConnection);
   }
 
-  GiveUpConsoleIfCaller(d, spec);
-  const uint16_t status = link::OpenLink(d.Io.Link, spec, args);
+  GiveUpConsoleIfCaller(d, link_spec);
+  const uint16_t status = link::OpenLink(d.Io.Link, link_spec, args);
   if (markers.FossilMode == 1) {
     if (status != link::kFossilSignature || !d.Io.Link.Open)
       FossilNotInitialized(d);

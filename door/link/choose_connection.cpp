@@ -77,11 +77,11 @@ ConnectionFacts FactsFromEnvironment(const platform::Environment& env, int16_t f
 LinkSpec ChooseConnection(const ConnectionFacts& facts) {
   // The sysop's explicit choice first.
   if (facts.KarvelLink && !facts.KarvelLink->empty()) {
-    LinkSpec spec = ParseLinkValue(*facts.KarvelLink);
-    if (spec.Kind == LinkKind::Stdio) return StandardStreams(facts);
-    if (spec.Fd >= 0 && facts.ConsoleFd >= 0 && IsConsole(facts, spec.Fd, facts.Probe(spec.Fd)))
+    LinkSpec link_spec = ParseLinkValue(*facts.KarvelLink);
+    if (link_spec.Kind == LinkKind::Stdio) return StandardStreams(facts);
+    if (link_spec.Fd >= 0 && facts.ConsoleFd >= 0 && IsConsole(facts, link_spec.Fd, facts.Probe(link_spec.Fd)))
       return {};
-    return spec;
+    return link_spec;
   }
   // DOOR32.SYS lines 1 and 2, when they name a descriptor this process really holds.
   // Several packages write type 0, a handle of -1 or 0, or a socket the door does not

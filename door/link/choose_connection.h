@@ -54,7 +54,7 @@ LinkSpec ChooseConnection(const ConnectionFacts& facts);
 LinkSpec MakeSpec(LinkKind kind, int fd = -1, std::string device_path = {});
 
 // "stdio", "fd:N", "telnet:N" (letter case and surrounding blanks ignored). Anything else
-// gives a Descriptor spec without a descriptor, which OpenLink reports as unusable.
+// gives a Descriptor link_spec without a descriptor, which OpenLink reports as unusable.
 LinkSpec ParseLinkValue(const std::string& value);
 
 // The device of port n: KARVEL_COM<n> when set, else /dev/ttyS<n-1>; "" for a port below 1.

@@ -62,28 +62,28 @@ bool CarrierGone(Link& link) {
   return (bits & TIOCM_CAR) == 0;
 }
 
-uint16_t OpenLink(Link& link, const LinkSpec& spec, const OpenArgs& args) {
+uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
   CloseLink(link);
   link = Fresh(link);
-  if (spec.Kind == LinkKind::None) return 0;
-  link.Kind = spec.Kind;
-  link.Telnet = spec.Kind == LinkKind::Telnet;
+  if (link_spec.Kind == LinkKind::None) return 0;
+  link.Kind = link_spec.Kind;
+  link.Telnet = link_spec.Kind == LinkKind::Telnet;
   int open_error = 0;
-  switch (spec.Kind) {
+  switch (link_spec.Kind) {
     case LinkKind::Stdio:
       link.InFd = STDIN_FILENO;
       link.OutFd = STDOUT_FILENO;
       break;
     case LinkKind::Descriptor:
     case LinkKind::Telnet:
-      link.InFd = link.OutFd = spec.Fd;
+      link.InFd = link.OutFd = link_spec.Fd;
       break;
     case LinkKind::Serial:
-      if (spec.DevicePath.empty()) {
+      if (link_spec.DevicePath.empty()) {
         open_error = ENOENT;
       } else {
         // Non-blocking so that a modem line without DCD does not hold the open.
-        link.InFd = open(spec.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        link.InFd = open(link_spec.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (link.InFd < 0) open_error = errno;
         link.OutFd = link.InFd;
         link.OwnsFd = link.InFd >= 0;

@@ -63,9 +63,9 @@ struct OpenArgs {
 // /dev/ttyS<n-1>.
 LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env);
 
-// Opens spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
+// Opens link_spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
 // and usable, something else when not; without, 0.
-uint16_t OpenLink(Link& link, const LinkSpec& spec, const OpenArgs& args);
+uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args);
 void CloseLink(Link& link);
 void PurgeInput(Link& link);
 int16_t CharWaiting(Link& link);  // also the carrier test of the watch

@@ -34,11 +34,11 @@ int DescriptorNumber(const std::string& digits) {
 }  // namespace
 
 LinkSpec MakeSpec(LinkKind kind, int fd, std::string device_path) {
-  LinkSpec spec;
-  spec.Kind = kind;
-  spec.Fd = fd;
-  spec.DevicePath = std::move(device_path);
-  return spec;
+  LinkSpec link_spec;
+  link_spec.Kind = kind;
+  link_spec.Fd = fd;
+  link_spec.DevicePath = std::move(device_path);
+  return link_spec;
 }
 
 LinkSpec ParseLinkValue(const std::string& value) {

@@ -110,12 +110,12 @@ TEST(ChooseConnection, OrderOfChoices) {
       auto it = fds.find(fd);
       return it == fds.end() ? FdFacts{} : it->second;
     };
-    const LinkSpec spec = ChooseConnection(facts);
-    EXPECT_EQ(spec.Kind, c.kind);
+    const LinkSpec link_spec = ChooseConnection(facts);
+    EXPECT_EQ(link_spec.Kind, c.kind);
     if (c.kind == K::Telnet || c.kind == K::Descriptor) {
-      EXPECT_EQ(spec.Fd, c.fd);
+      EXPECT_EQ(link_spec.Fd, c.fd);
     }
-    EXPECT_EQ(spec.DevicePath, c.device);
+    EXPECT_EQ(link_spec.DevicePath, c.device);
   }
 }
 

@@ -117,10 +117,10 @@ TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {
   Pty pty;
   ASSERT_FALSE(pty.SlavePath.empty());
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Serial;
-  spec.DevicePath = pty.SlavePath;
-  EXPECT_EQ(OpenLink(link, spec, Args(0)), 0);
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Serial;
+  link_spec.DevicePath = pty.SlavePath;
+  EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
   ASSERT_TRUE(link.Open);
   EXPECT_TRUE(link.OwnsFd);
   EXPECT_FALSE(link.HasModemLines);
@@ -157,10 +157,10 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
   const int flags_before = fcntl(slave, F_GETFL);
 
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Descriptor;
-  spec.Fd = slave;
-  EXPECT_EQ(OpenLink(link, spec, Args(1)), kFossilSignature);
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Descriptor;
+  link_spec.Fd = slave;
+  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
   termios now{};
   ASSERT_EQ(tcgetattr(slave, &now), 0);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -191,10 +191,10 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
 TEST_F(LinkEndpoints, PurgeInputDropsWhatWaits) {
   Pty pty;
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Serial;
-  spec.DevicePath = pty.SlavePath;
-  OpenLink(link, spec, Args(0));
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Serial;
+  link_spec.DevicePath = pty.SlavePath;
+  OpenLink(link, link_spec, Args(0));
   WriteAll(pty.Master, "junk typed ahead");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(CharWaiting(link), 1);
@@ -209,10 +209,10 @@ TEST_F(LinkEndpoints, PurgeInputDropsWhatWaits) {
 TEST_F(LinkEndpoints, TelnetSocketFiltersInputAndEscapesOutput) {
   Pair pair;
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Telnet;
-  spec.Fd = pair.Ours;
-  EXPECT_EQ(OpenLink(link, spec, Args(1)), kFossilSignature);
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Telnet;
+  link_spec.Fd = pair.Ours;
+  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
   EXPECT_TRUE(link.IsSocket);
   EXPECT_FALSE(link.RestoreMode);
 
@@ -250,10 +250,10 @@ TEST_F(LinkEndpoints, TcpSocketGetsNoDelay) {
   ASSERT_GE(accepted, 0);
 
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Telnet;
-  spec.Fd = accepted;
-  EXPECT_EQ(OpenLink(link, spec, Args(1)), kFossilSignature);
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Telnet;
+  link_spec.Fd = accepted;
+  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
   int nodelay = 0;
   socklen_t size = sizeof nodelay;
   ASSERT_EQ(getsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
@@ -269,10 +269,10 @@ TEST_F(LinkEndpoints, TcpSocketGetsNoDelay) {
 TEST_F(LinkEndpoints, PlainDescriptorReadsCrLfAndCrNulAsCr) {
   Pair pair;
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Descriptor;
-  spec.Fd = pair.Ours;
-  EXPECT_EQ(OpenLink(link, spec, Args(1)), kFossilSignature);
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Descriptor;
+  link_spec.Fd = pair.Ours;
+  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
   EXPECT_FALSE(link.HasModemLines);
   WriteAll(pair.Theirs, "a\r\nb\r\0c\n\xff\xfb\x01"s);
   EXPECT_EQ(TakeChars(link, 150), "a\rb\rc\n\xff\xfb\x01");  // no telnet on this kind
@@ -302,10 +302,10 @@ TEST_F(LinkEndpoints, LargeTextArrivesWholeOnASlowReader) {
     }
   });
   Link link;
-  LinkSpec spec;
-  spec.Kind = LinkKind::Descriptor;
-  spec.Fd = pair.Ours;
-  OpenLink(link, spec, Args(1));
+  LinkSpec link_spec;
+  link_spec.Kind = LinkKind::Descriptor;
+  link_spec.Fd = pair.Ours;
+  OpenLink(link, link_spec, Args(1));
   SendText(link, text);
   EXPECT_FALSE(link.CarrierEvent);
   reader.join();
@@ -318,10 +318,10 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
   {
     Pair pair;
     Link link;
-    LinkSpec spec;
-    spec.Kind = LinkKind::Descriptor;
-    spec.Fd = pair.Ours;
-    OpenLink(link, spec, Args(1));
+    LinkSpec link_spec;
+    link_spec.Kind = LinkKind::Descriptor;
+    link_spec.Fd = pair.Ours;
+    OpenLink(link, link_spec, Args(1));
     pair.CloseTheirs();
     SendText(link, "anyone there?");
     EXPECT_TRUE(link.HungUp);
@@ -335,10 +335,10 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
     Pair pair;  // the far side stays open but never reads
     Link link;
     link.SendStallMs = 200;
-    LinkSpec spec;
-    spec.Kind = LinkKind::Descriptor;
-    spec.Fd = pair.Ours;
-    OpenLink(link, spec, Args(1));
+    LinkSpec link_spec;
+    link_spec.Kind = LinkKind::Descriptor;
+    link_spec.Fd = pair.Ours;
+    OpenLink(link, link_spec, Args(1));
     const auto start = std::chrono::steady_clock::now();
     SendText(link, std::string(4 * 1024 * 1024, 'x'));
     const auto took = std::chrono::steady_clock::now() - start;
@@ -369,10 +369,10 @@ TEST_F(LinkEndpoints, UnusableDescriptorsGiveNoSignatureAndNoCrash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Link link;
-    LinkSpec spec;
-    spec.Kind = c.kind;
-    spec.Fd = c.fd;
-    EXPECT_NE(OpenLink(link, spec, Args(1)), kFossilSignature);
+    LinkSpec link_spec;
+    link_spec.Kind = c.kind;
+    link_spec.Fd = c.fd;
+    EXPECT_NE(OpenLink(link, link_spec, Args(1)), kFossilSignature);
     EXPECT_FALSE(link.Open);
     EXPECT_EQ(CharWaiting(link), 0);
     EXPECT_EQ(ReadChar(link), 0);
@@ -394,10 +394,10 @@ TEST_F(LinkEndpoints, SerialDeviceThatCannotBeOpenedShowsAsCarrierLoss) {
   for (const char* path : {"/nonexistent/ttyS9", "", "/"}) {
     SCOPED_TRACE(path);
     Link link;
-    LinkSpec spec;
-    spec.Kind = LinkKind::Serial;
-    spec.DevicePath = path;
-    EXPECT_EQ(OpenLink(link, spec, Args(0)), 0);
+    LinkSpec link_spec;
+    link_spec.Kind = LinkKind::Serial;
+    link_spec.DevicePath = path;
+    EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
     EXPECT_NE(NoCarrier(link), 0);
     EXPECT_FALSE(link.CarrierEvent);  // NoCarrier raises no event
     EXPECT_EQ(CharWaiting(link), 0);
@@ -420,9 +420,9 @@ TEST_F(LinkEndpoints, StandardStreamsOfAChild) {
     close(pair.Theirs);
     close(pair.Ours);  // else the child itself keeps the far side alive
     Link link;
-    LinkSpec spec;
-    spec.Kind = LinkKind::Stdio;
-    if (OpenLink(link, spec, Args(1)) != kFossilSignature) _exit(1);
+    LinkSpec link_spec;
+    link_spec.Kind = LinkKind::Stdio;
+    if (OpenLink(link, link_spec, Args(1)) != kFossilSignature) _exit(1);
     for (int i = 0; i < 400; ++i) {
       if (CharWaiting(link)) {
         const char c = static_cast<char>(ReadChar(link));
@@ -453,9 +453,9 @@ TEST_F(LinkEndpoints, StandardStreamsClosedInAChild) {
   if (child == 0) {
     close(0);
     Link link;
-    LinkSpec spec;
-    spec.Kind = LinkKind::Stdio;
-    _exit(OpenLink(link, spec, Args(1)) == kFossilSignature || link.Open ? 1 : 0);
+    LinkSpec link_spec;
+    link_spec.Kind = LinkKind::Stdio;
+    _exit(OpenLink(link, link_spec, Args(1)) == kFossilSignature || link.Open ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

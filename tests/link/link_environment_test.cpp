@@ -30,9 +30,9 @@ TEST(SpecFromEnvironment, HandedOverConnection) {
     OpenArgs args;
     args.Port = 1;
     args.Fossil = 1;
-    const LinkSpec spec = SpecFromEnvironment(args, env);
-    EXPECT_EQ(spec.Kind, c.kind);
-    EXPECT_EQ(spec.Fd, c.fd);
+    const LinkSpec link_spec = SpecFromEnvironment(args, env);
+    EXPECT_EQ(link_spec.Kind, c.kind);
+    EXPECT_EQ(link_spec.Fd, c.fd);
   }
 }
 
@@ -59,9 +59,9 @@ TEST(SpecFromEnvironment, SerialDeviceOfThePort) {
     if (c.com_name) env.Values[c.com_name] = c.com_value;
     OpenArgs args;
     args.Port = c.port;
-    const LinkSpec spec = SpecFromEnvironment(args, env);
-    EXPECT_EQ(spec.Kind, LinkKind::Serial);
-    EXPECT_EQ(spec.DevicePath, c.want);
+    const LinkSpec link_spec = SpecFromEnvironment(args, env);
+    EXPECT_EQ(link_spec.Kind, LinkKind::Serial);
+    EXPECT_EQ(link_spec.DevicePath, c.want);
   }
 }
 

@@ -21,10 +21,10 @@ struct CallerEnd {
     if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
-    door::link::LinkSpec spec;
-    spec.Kind = door::link::LinkKind::Descriptor;
-    spec.Fd = DoorFd;
-    door::link::OpenLink(d.Io.Link, spec, {.Fossil = 1});
+    door::link::LinkSpec link_spec;
+    link_spec.Kind = door::link::LinkKind::Descriptor;
+    link_spec.Fd = DoorFd;
+    door::link::OpenLink(d.Io.Link, link_spec, {.Fossil = 1});
     d.Caller.LocalMode = 0;
   }
   ~CallerEnd() {
