@@ -81,6 +81,9 @@ def node(tmp_path, door):
     write_config(tmp_path / "node1.cfg", str(tmp_path / "DOOR.SYS"))
 
     def start(**kwargs):
+        # A clock started just after a whole minute: the minutes left that the tests
+        # read do not change under them.
+        kwargs.setdefault("faketime", "@2026-12-22 10:00:05")
         d = door(["node1.cfg", "/FD", "*100"], caller="stdio", console=False, **kwargs)
         d.caller.wait_for("Press (ENTER) to Continue")
         return d
@@ -111,7 +114,7 @@ def test_monitor_watches_and_takes_over_the_call(node, tmux):
     w = tmux.start("monitor 1")
     lines = tmux.wait(w, "Press (ENTER) to Continue")
     assert lines[23].startswith("1 (38400E) Jane Caller")
-    assert lines[24].split()[-2] == "60"  # minutes left on the status bar
+    assert lines[24].split()[-2:] == ["60", "10:00"]  # minutes left, the clock
 
     # Up arrow: five more minutes, shown at once.
     tmux.keys(w, "Up")
