@@ -72,7 +72,8 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
         written["bytes"] = write_door32(game_dir / file_name,
                                         door32_lines(2, d.socket_fd), line_end, final)
 
-    d = door(["door.cfg", "*100"], caller="socket", link_env=False, before_start=write_file)
+    d = door(["door.cfg", "*100"], caller="socket", link_env=False, before_start=write_file,
+             faketime="@2026-12-22 10:05:00")
     d.caller.wait_for("Detecting Graphics", timeout=10)
     d.type(NEGOTIATION)
     to_wager_prompt(d, send=lambda b: d.type(NEGOTIATION[:3] + b))
@@ -81,7 +82,12 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
     d.type(NEGOTIATION + b"5" + NEGOTIATION)
     d.caller.wait_for(WAGER_PROMPT + " 5")
     assert prompt_row(d).endswith(WAGER_PROMPT + " 5")
+    # Node, rate, name, level and minutes from the file; the calls, the last date and
+    # the logon time that DOOR32.SYS does not give are those of a first call now.
     assert d.console.row(24).startswith("3 (38400) Jane Caller")
+    assert d.console.row(24).rstrip().endswith(" 10:05")
+    assert d.console.row(25).startswith("G (12-22-26)  Sec(0)=30   Times On= 1 ")
+    assert d.console.row(25)[70:73] == " 60"
 
     started = time.monotonic()
     d.hang_up()
@@ -90,7 +96,8 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
     assert (game_dir / file_name).read_bytes() == written["bytes"]
     assert not (game_dir / "KARVEL.ERR").exists()
     assert sorted(p.name for p in game_dir.iterdir()) == sorted(
-        ["ansi.mus", "music.dat", "door.cfg", "stderr.log", file_name, "MODUSER.DAT"])
+        ["ansi.mus", "music.dat", "door.cfg", "stderr.log", ".faketime", file_name,
+         "MODUSER.DAT"])
 
 
 def test_type_0_with_fd_takes_a_cooked_pty_on_the_standard_streams(door, game_dir):
