@@ -338,6 +338,17 @@ def users_file_missing(tmp):
     return drop, extra, expected
 
 
+def users_file_on_an_unmapped_drive(tmp):
+    # PCBOARD.DAT names C:\PCB\MAIN\USERS and no KARVEL_DRIVE_C says where C: is: no
+    # users file is read, and none appears under any guess of that path.
+    drop, extra, expected = pcboard(tmp)
+    dat = (tmp / "PCBOARD.DAT").read_bytes().split(b"\r\n")
+    dat[28] = b"C:\\PCB\\MAIN\\USERS"
+    (tmp / "PCBOARD.DAT").write_bytes(b"\r\n".join(dat))
+    expected["data/USERS"] = None
+    return drop, extra, expected
+
+
 def level_above_255(tmp):
     # USERS.SYS holds 16 bits: 255 raised to 256 by the sysop is stored whole there and
     # as 255 in the users file's one byte; the write-back does not fail.
@@ -354,12 +365,15 @@ def level_above_255(tmp):
     return drop, extra, expected
 
 
-@pytest.mark.parametrize("make", [bare_port_number, users_file_missing, level_above_255],
+@pytest.mark.parametrize("make", [bare_port_number, users_file_missing,
+                                  users_file_on_an_unmapped_drive, level_above_255],
                          ids=["CALLINFO.BBS port 1", "users file missing",
-                              "USERS.SYS level 256"])
+                              "users file on an unmapped drive", "USERS.SYS level 256"])
 def test_mended_faults_through_the_real_program(door, tmp_path, make):
     game_files(tmp_path)
+    existed = os.path.exists("/PCB")
     call_ended_by_f8(door, tmp_path, *make(tmp_path))
+    assert os.path.exists("/PCB") == existed
 
 
 def test_gtuser_call_shows_level_and_minutes_from_the_line(door, tmp_path):
