@@ -64,8 +64,8 @@ class Tmux:
         """The pid of the melodarc monitor process of the window (a child of sh)."""
         shell = int(self.run("list-panes", "-t", f"mon:{window}", "-F",
                              "#{pane_pid}").stdout.split()[0])
-        out = subprocess.run(["pgrep", "-P", str(shell)], capture_output=True, text=True)
-        return int(out.stdout.split()[0])
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            return int(f.read().split()[0])
 
     def kill(self):
         self.run("kill-server", check=False)
