@@ -153,7 +153,8 @@ void RunShellHere(Terminal& t, const platform::Environment& env, int32_t node) {
   if (shell.empty()) shell = "/bin/sh";
   Say("Sysop shell for node " + std::to_string(node) +
       ": the caller waits. Leave the shell to go back to the call.");
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
@@ -197,22 +198,23 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
   for (;;) {
     while (auto frame = platform::TakeFrame(in)) {
       switch (frame->Type) {
-        case MonitorFrame::Screen:
-          WriteAll(STDOUT_FILENO, frame->Payload);
-          break;
-        case MonitorFrame::RunShell:
-          RunShellHere(t, env, node);
-          SendFrame(sock, MonitorFrame::ShellDone, {});
-          break;
-        case MonitorFrame::Ended:
-          return {Ending::DoorEnded, frame->Payload};
-        case MonitorFrame::Refused:
-          return {Ending::Refused, frame->Payload};
-        default:
-          break;
+      case MonitorFrame::Screen:
+        WriteAll(STDOUT_FILENO, frame->Payload);
+        break;
+      case MonitorFrame::RunShell:
+        RunShellHere(t, env, node);
+        SendFrame(sock, MonitorFrame::ShellDone, {});
+        break;
+      case MonitorFrame::Ended:
+        return {Ending::DoorEnded, frame->Payload};
+      case MonitorFrame::Refused:
+        return {Ending::Refused, frame->Payload};
+      default:
+        break;
       }
     }
-    if (in.Broken) return {Ending::Lost, "The monitor stream of node " + std::to_string(node) + " is garbled."};
+    if (in.Broken)
+      return {Ending::Lost, "The monitor stream of node " + std::to_string(node) + " is garbled."};
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd, POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
@@ -224,8 +226,9 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       if (n > 0) {
         platform::FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        return {Ending::Lost, "The door of node " + std::to_string(node) +
-                                  " closed the monitor connection (it could not keep up, or it ended)."};
+        return {Ending::Lost,
+                "The door of node " + std::to_string(node) +
+                    " closed the monitor connection (it could not keep up, or it ended)."};
       }
     }
     if (fds[0].revents) {
@@ -264,7 +267,7 @@ int Attach(const std::string& path, const platform::Environment& env) {
   if (!first || first->Type != MonitorFrame::Facts) {
     ::close(sock);
     Say(first && first->Type == MonitorFrame::Refused ? first->Payload
-                                                       : "The door at " + path + " did not answer.");
+                                                      : "The door at " + path + " did not answer.");
     return 1;
   }
   const int32_t node = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
@@ -283,16 +286,16 @@ int Attach(const std::string& path, const platform::Environment& env) {
   if (t.SignalFd >= 0) ::close(t.SignalFd);
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
-    case Ending::Detached:
-      Say("Detached from node " + std::to_string(node) + "; the call goes on.");
-      return 0;
-    case Ending::DoorEnded:
-      Say(outcome.Message);
-      return 0;
-    case Ending::Refused:
-    case Ending::Lost:
-      Say(outcome.Message);
-      return 1;
+  case Ending::Detached:
+    Say("Detached from node " + std::to_string(node) + "; the call goes on.");
+    return 0;
+  case Ending::DoorEnded:
+    Say(outcome.Message);
+    return 0;
+  case Ending::Refused:
+  case Ending::Lost:
+    Say(outcome.Message);
+    return 1;
   }
   return 1;
 }
@@ -328,9 +331,9 @@ int List(const platform::Environment& env) {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%4d  ", node);
-    WriteAll(STDOUT_FILENO, (facts ? ListingLine(*facts)
-                                   : std::string(number) + "(no answer: " + path + ")") +
-                                "\n");
+    WriteAll(STDOUT_FILENO,
+             (facts ? ListingLine(*facts) : std::string(number) + "(no answer: " + path + ")") +
+                 "\n");
   }
   return 0;
 }

@@ -47,7 +47,8 @@ void Forget(MonitorState& m, int fd) {
 // A frame on a connection that is about to be closed: its buffer is empty, one try.
 void SendOnce(int fd, MonitorFrame type, std::string_view payload) {
   const std::string frame = platform::EncodeFrame(type, payload);
-  [[maybe_unused]] ssize_t ignored = ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  [[maybe_unused]] ssize_t ignored =
+      ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 bool AllowedPeer(int fd) {
@@ -148,17 +149,17 @@ void ServicePeer(DoorContext& d, int64_t now) {
   const bool open = ReadInto(console.Monitor.Fd, m.In);
   while (const std::optional<platform::Frame> frame = platform::TakeFrame(m.In)) {
     switch (frame->Type) {
-      case MonitorFrame::Keys:
-        platform::FeedKeyBytes(console.Keys, frame->Payload, now);
-        break;
-      case MonitorFrame::Resize:
-        platform::ResizeMonitor(console, platform::ParseSize(frame->Payload));
-        break;
-      case MonitorFrame::ShellDone:
-        m.ShellDone = true;
-        break;
-      default:
-        break;  // nothing else is the monitor's to send
+    case MonitorFrame::Keys:
+      platform::FeedKeyBytes(console.Keys, frame->Payload, now);
+      break;
+    case MonitorFrame::Resize:
+      platform::ResizeMonitor(console, platform::ParseSize(frame->Payload));
+      break;
+    case MonitorFrame::ShellDone:
+      m.ShellDone = true;
+      break;
+    default:
+      break;  // nothing else is the monitor's to send
     }
   }
   if (!open) console.Monitor.Broken = true;
@@ -239,7 +240,8 @@ void RunMonitorShell(DoorContext& d) {
       pollfd p{link_fd, POLLRDHUP, 0};
       if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR))) break;
     }
-    if (platform::WaitReadable(d.Io.Clock, {m.PollFd, d.Io.Signals.Fd}, 1000) && d.Io.Signals.Fd >= 0) {
+    if (platform::WaitReadable(d.Io.Clock, {m.PollFd, d.Io.Signals.Fd}, 1000) &&
+        d.Io.Signals.Fd >= 0) {
       pollfd s{d.Io.Signals.Fd, POLLIN, 0};
       if (::poll(&s, 1, 0) > 0) break;  // SIGHUP or SIGTERM: acted on by the caller of F5
     }

@@ -132,7 +132,8 @@ std::optional<NodeFacts> ParseFacts(std::string_view text) {
   if (second == std::string_view::npos) return std::nullopt;
   const std::string node = std::string(text.substr(0, first));
   const std::string minutes = std::string(text.substr(second + 1));
-  if (node.empty() || node.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (node.empty() || node.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   if (minutes.empty() || minutes.find_first_not_of("-0123456789") != std::string::npos)
     return std::nullopt;
   NodeFacts facts;
@@ -167,17 +168,17 @@ void OpenMonitor(DoorContext& d) {
   int bound = BindPrivate(fd, address);
   if (bound != 0 && errno == EADDRINUSE) {
     switch (WhoHolds(path, address)) {
-      case Holder::DeadDoor:
-      case Holder::Nobody:
-        ::unlink(path.c_str());
-        bound = BindPrivate(fd, address);
-        break;
-      case Holder::LiveDoor:
-        ::close(fd);
-        return NoMonitor(d, path + " is in use by a running door");
-      case Holder::NotASocket:
-        ::close(fd);
-        return NoMonitor(d, path + " exists and is no socket");
+    case Holder::DeadDoor:
+    case Holder::Nobody:
+      ::unlink(path.c_str());
+      bound = BindPrivate(fd, address);
+      break;
+    case Holder::LiveDoor:
+      ::close(fd);
+      return NoMonitor(d, path + " is in use by a running door");
+    case Holder::NotASocket:
+      ::close(fd);
+      return NoMonitor(d, path + " exists and is no socket");
     }
   }
   if (bound != 0) {

@@ -167,7 +167,8 @@ std::pair<int, int> AppendUpdate(const ScreenModel& m, const DrawnView& v, std::
   int row = std::min(m.Row, v.TermRows);
   int col = std::min(m.Col, v.TermCols);
   if (drew || row != v.Row || col != v.Col) AppendMove(out, row, col);
-  if (drew || m.CursorVisible != v.CursorVisible) out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  if (drew || m.CursorVisible != v.CursorVisible)
+    out += m.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   return {row, col};
 }
 
@@ -183,9 +184,9 @@ void Commit(const ScreenModel& m, const DrawnView& v, std::pair<int, int> at) {
 // that differ from what the terminal shows, then the cursor.
 void Mirror(Console& console, std::string out) {
   if (QuerySize(console) && out.empty()) out = "\x1b[0m\x1b[2J";  // resized: all again
-  const DrawnView view{console.Drawn,          console.DrawnValid, console.DrawnRow,
-                       console.DrawnCol,       console.DrawnCursorVisible,
-                       console.TermRows,       console.TermCols};
+  const DrawnView view{console.Drawn,    console.DrawnValid,         console.DrawnRow,
+                       console.DrawnCol, console.DrawnCursorVisible, console.TermRows,
+                       console.TermCols};
   const auto at = AppendUpdate(console.Model, view, out);
   if (out.empty()) return;
   if (WriteAll(console.OutFd, out))
@@ -203,8 +204,9 @@ bool MonitorLive(const Console& console) {
 // monitor that loses them is dropped.
 void MirrorMonitor(Console& console, std::string out) {
   MonitorPeer& peer = console.Monitor;
-  const DrawnView view{peer.Drawn, peer.DrawnValid,   peer.DrawnRow,
-                       peer.DrawnCol, peer.DrawnCursorVisible, peer.TermRows, peer.TermCols};
+  const DrawnView view{peer.Drawn,    peer.DrawnValid,         peer.DrawnRow,
+                       peer.DrawnCol, peer.DrawnCursorVisible, peer.TermRows,
+                       peer.TermCols};
   const auto at = AppendUpdate(console.Model, view, out);
   Commit(console.Model, view, at);
   if (!out.empty()) SendToMonitor(console, MonitorFrame::Screen, out);

@@ -48,7 +48,8 @@ struct FakeMonitor {
   }
   void Send(MonitorFrame type, std::string_view payload = {}) {
     const std::string frame = platform::EncodeFrame(type, payload);
-    ASSERT_EQ(::send(Fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    ASSERT_EQ(::send(Fd, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
   }
   // Every frame the door has sent so far; eof set when the door closed the connection.
   std::vector<Frame> Receive(bool* eof = nullptr) {
@@ -126,8 +127,9 @@ TEST(MonitorFrames, TerminalSizeText) {
     std::string_view text;
     int rows, cols;
   };
-  constexpr Case kCases[] = {{"25 80", 25, 80},   {"50 132", 50, 132}, {"", 25, 80},
-                             {"0 -4", 25, 80},    {"99999 7", 500, 7}, {"30", 30, 80},
+  constexpr Case kCases[] = {{"25 80", 25, 80},   {"50 132", 50, 132},
+                             {"", 25, 80},        {"0 -4", 25, 80},
+                             {"99999 7", 500, 7}, {"30", 30, 80},
                              {"x y", 25, 80},     {"40 99999999999999999999", 40, 80}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -197,7 +199,8 @@ TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
 TEST(MonitorNames, DetachKeyEndsWhatIsSent) {
   EXPECT_EQ(door::SplitAtDetach("abc").Keys, "abc");
   EXPECT_FALSE(door::SplitAtDetach("abc").Detach);
-  const door::TypedKeys typed = door::SplitAtDetach("ab\x1d" "cd");
+  const door::TypedKeys typed = door::SplitAtDetach("ab\x1d"
+                                                    "cd");
   EXPECT_EQ(typed.Keys, "ab");
   EXPECT_TRUE(typed.Detach);
   EXPECT_TRUE(door::IsMonitorCommand({"Monitor", "1"}));
@@ -290,7 +293,8 @@ TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   EXPECT_NE(update.find("!"), std::string::npos);
   EXPECT_EQ(update.find("Hello"), std::string::npos);
 
-  sysop.Send(MonitorFrame::Keys, "\x1b[A" "x");
+  sysop.Send(MonitorFrame::Keys, "\x1b[A"
+                                 "x");
   door::ServiceMonitor(d);
   EXPECT_EQ(platform::TakeKey(d.Io.Console.Keys), std::string("\0H", 2));
   EXPECT_EQ(platform::TakeKey(d.Io.Console.Keys), "x");
@@ -341,7 +345,8 @@ TEST(MonitorService, GoneStuckOrGarbledMonitorsAreDropped) {
     door::ServiceMonitor(d);
     ASSERT_TRUE(platform::MonitorAttached(d.Io.Console));
     if (c.action == 0) sysop.reset();
-    if (c.action == 2) sysop->Send(MonitorFrame::Keys, std::string(platform::kMonitorFrameMax + 1, 'k'));
+    if (c.action == 2)
+      sysop->Send(MonitorFrame::Keys, std::string(platform::kMonitorFrameMax + 1, 'k'));
     // The caller's screen keeps changing; with a monitor that reads nothing the outbox
     // fills and then stays full.
     for (int i = 0; i < 400 && platform::MonitorAttached(d.Io.Console); ++i) {
@@ -397,7 +402,7 @@ TEST(MonitorService, ShellRunsAtTheMonitorAndTheScreenComesBackWhole) {
   door::ServiceMonitor(d);
   door::ServiceMonitor(d);
   sysop.Receive();
-  sysop.Send(MonitorFrame::Keys, "q");   // typed for the shell, not for the door
+  sysop.Send(MonitorFrame::Keys, "q");  // typed for the shell, not for the door
   sysop.Send(MonitorFrame::ShellDone);  // the sysop left the shell
   door::RunMonitorShell(d);
   const std::vector<Frame> frames = sysop.Receive();
