@@ -1,4 +1,4 @@
-"""Each recipe of docs/bbs-recipes.md, done the way it says: the BBS's directory layout
+"""Each recipe of the README's "Setting up on your BBS", done the way it says: the BBS's directory layout
 under a temporary root, the drop file as that package writes it, the command line or
 script the recipe gives, and the caller on the kind of connection that package hands
 over. The caller plays to the first wager and leaves with 0 (or loses a wager, for the
