@@ -86,3 +86,22 @@ def test_time_used_up_across_midnight_and_the_sysops_up_arrow(door, tmp_path):
     d.caller.wait_for(EXPIRED_TEXT, timeout=5)
     wait_ended(d)
     assert written_back(tmp)[18] == "1"
+
+
+def test_idle_link_reset_keeps_a_socket_caller(door, tmp_path):
+    # At 50-55 and 110-115 idle seconds the link settings are applied again; a socket
+    # cannot be reopened, so the call must go on over the same descriptor.
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp, args=("door.cfg", "*100", "/FD"), caller="socket",
+              faketime="@2026-12-22 10:00:00")
+    d.caller.wait_for(FIRST_PROMPT)
+    for idle in ("10:00:52", "10:01:52"):
+        jump_to(d, "2026-12-22 " + idle)
+        time.sleep(3)
+        assert d.proc.poll() is None
+    d.type("\r")
+    d.caller.wait_for("INSTRUCTIONS")
+    d.key(KEYS["f8"])
+    d.caller.wait_for(RELOADS)
+    wait_ended(d)
+    assert written_back(tmp)[18] == "59"
