@@ -427,3 +427,16 @@ def test_caller_flooding_a_mebibyte(door, tmp_path):
     d.key(KEYS["f8"])
     wait_ended(d)
     assert written_back(tmp) == expected_door_sys()
+
+
+def test_empty_lines_33_34_and_wide_numbers_come_back_whole(door, tmp_path):
+    # Two BBS packages leave lines 33 and 34 empty in a 52-line file, and totals in
+    # bytes do not fit 32 bits: all 52 lines go back, every number as it was.
+    wide = {33: "", 34: "", 30: "5000000000", 31: "-4294967297", 46: "9000000000000",
+            52: "2147483648"}
+    tmp = node_dir(tmp_path, lines=wide)
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp) == expected_door_sys(**{"l%d" % n: v for n, v in wide.items()})
