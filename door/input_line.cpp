@@ -189,9 +189,9 @@ struct Waiter {
 void WaitForInput(DoorContext& d, Waiter& w) {
   w.Woke = false;
   const bool remote = d.Caller.LocalMode == 0;
+  // What arrived since this pass read the link wakes the poll below at once.
   if (!d.Io.Console.Keys.Keys.empty() ||
-      (remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty() ||
-                  link::CharWaiting(d.Io.Link) != 0)))
+      (remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty())))
     return;
   const platform::Clock& clock = d.Io.Clock;
   int64_t timeout = 1000 - MsIntoSecond(clock) + (clock.Manual ? 0 : 1);
@@ -270,7 +270,6 @@ void InputLine(DoorContext& d, const InputArgs& args) {
       } else {
         // What the link already holds is taken first; the descriptor is read when
         // that is used up (a flooding caller costs no read for every character).
-        if (d.Io.Link.Received.empty()) link::PumpInput(d.Io.Link);
         if (link::CharWaiting(d.Io.Link) != 0) remote = link::ReadChar(d.Io.Link);
         CheckCarrier(d);
       }

@@ -179,7 +179,7 @@ void PurgeInput(Link& link) {
 
 int16_t CharWaiting(Link& link) {
   if (!link.Open) return 0;
-  PumpInput(link);
+  if (link.Received.empty()) PumpInput(link);  // a character already held waits: no read
   if (CarrierGone(link)) {
     link.CarrierEvent = true;
     return 0;
