@@ -271,7 +271,9 @@ void InputLine(DoorContext& d, const InputArgs& args) {
         // What the link already holds is taken first; the descriptor is read when
         // that is used up (a flooding caller costs no read for every character).
         if (link::CharWaiting(d.Io.Link) != 0) remote = link::ReadChar(d.Io.Link);
-        CheckCarrier(d);
+        // A hang-up that this read found (step 3 has looked at the line already).
+        if (d.Io.Link.HungUp || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
+          CarrierLost(d);
       }
       if (d.Startup.FossilMode == 1 && remote == '*')
         remote = 0;  // the FOSSIL kit's own marker never reaches the line

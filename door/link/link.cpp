@@ -154,6 +154,7 @@ void PumpInput(Link& link) {
     if (n > 0) {
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       link.Received += link.Telnet ? FilterTelnet(link, bytes) : FilterPlain(link, bytes);
+      if (static_cast<size_t>(n) < room) return;  // all there was: no second look now
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
