@@ -13,6 +13,7 @@ namespace dropfiles {
 namespace {
 
 using drop_test::Slurp;
+using drop_test::TrapOf;
 using drop_test::WriteFile;
 
 struct Node {
@@ -34,16 +35,6 @@ std::string DoorSysText(const char *eol) {
   for (int n = 3; n <= 52; ++n)
     out += (n == 10 ? std::string("JANE CALLER") : std::to_string(n)) + eol;
   return out;
-}
-
-platform::TrappedError TrapOf(const std::function<void()> &body) {
-  try {
-    body();
-  } catch (const platform::TrappedError &e) {
-    return e;
-  }
-  ADD_FAILURE() << "no trapped error";
-  return {};
 }
 
 TEST(ReadDropFile, FindsTheBbsSpellingOfAnUpperCasedPath) {

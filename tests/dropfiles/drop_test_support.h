@@ -1,14 +1,29 @@
 // Fixture access and a round-trip helper for the drop-file tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dropfiles/text_drop_file.h"
 #include "platform/clock.h"
+#include "platform/exits.h"
 
 namespace drop_test {
+
+// The failure that body carries to the trap (a test failure when there is none).
+inline platform::TrappedError TrapOf(const std::function<void()> &body) {
+  try {
+    body();
+  } catch (const platform::TrappedError &e) {
+    return e;
+  }
+  ADD_FAILURE() << "no trapped error";
+  return {};
+}
 
 inline std::string Slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

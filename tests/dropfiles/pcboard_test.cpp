@@ -13,6 +13,7 @@ namespace dropfiles {
 namespace {
 
 using drop_test::Slurp;
+using drop_test::TrapOf;
 using drop_test::WriteFile;
 
 void Put(std::string &r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
@@ -82,16 +83,6 @@ struct PcbBoard {
   }
   std::string File(const std::string &name) { return Slurp(Dir / name); }
 };
-
-platform::TrappedError TrapOf(const std::function<void()> &body) {
-  try {
-    body();
-  } catch (const platform::TrappedError &e) {
-    return e;
-  }
-  ADD_FAILURE() << "no trapped error";
-  return {};
-}
 
 TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   PcbBoard b;
