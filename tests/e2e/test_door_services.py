@@ -418,6 +418,7 @@ def test_door_sys_of_200_lines_with_a_4_kib_line(door, tmp_path):
 
 def test_caller_flooding_a_mebibyte(door, tmp_path):
     tmp = node_dir(tmp_path)
+    started = time.localtime()
     d = start(door, tmp, faketime=None)   # libfaketime re-reads its file at every clock read
     to_wager_prompt(d)
     # A mebibyte of bytes that no prompt takes, then a reply: read through, in order
@@ -426,7 +427,10 @@ def test_caller_flooding_a_mebibyte(door, tmp_path):
     d.caller.wait_for("ANSWER :", timeout=40)
     d.key(KEYS["f8"])
     wait_ended(d)
-    assert written_back(tmp) == expected_door_sys()
+    # On the real clock the flood can outlast a turn of the minute: line 19 counts it.
+    ended = time.localtime()
+    minutes = ((ended.tm_hour * 60 + ended.tm_min) - (started.tm_hour * 60 + started.tm_min)) % 1440
+    assert written_back(tmp) == expected_door_sys(L19=str(60 - minutes))
 
 
 def test_empty_lines_33_34_and_wide_numbers_come_back_whole(door, tmp_path):
