@@ -175,6 +175,8 @@ def test_hang_up_during_a_chat(door, tmp_path):
     assert time.monotonic() - began < 1.0
     assert written_back(tmp) == expected_door_sys()
     assert console_mode(d)
+    # The door has ended; its last bytes may still be on their way to our reader.
+    d.console.wait_for(b"\x1b[?1049l", timeout=2, on_screen=False)
     shown = d.console.bytes_seen()
     assert shown.rfind(b"\x1b[?1049l") > shown.rfind(b"\x1b[?1049h")  # alternate screen left
 

@@ -81,6 +81,7 @@ def play(door, tmp, script, env=None):
     d.type("n")
     d.caller.wait_for("reloads.")
     assert d.wait() == 0
+    wait_settled(d.caller, quiet=0.2)  # the door's last bytes may still be on their way
     return d.caller.bytes_seen(), waited
 
 
