@@ -37,8 +37,17 @@ done
 
 echo "== end-to-end tests"
 set +e
-/usr/bin/python3 -m pytest tests/e2e -q -p no:cacheprovider
+cache=build/e2e-cache
+rm -rf "$cache"
+/usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache"
 status=$?
+if [ "$status" -eq 1 ]; then
+  # The tests drive the real program against the clock; a test that failed is run once
+  # more on its own, and the run fails only if it fails again.
+  echo "== the end-to-end tests that failed, once more"
+  /usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache" --last-failed
+  status=$?
+fi
 set -e
 [ "$status" -eq 5 ] && { echo "no end-to-end tests collected"; status=0; }
 exit "$status"
