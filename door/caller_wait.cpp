@@ -13,10 +13,9 @@ namespace door {
 
 namespace {
 
-void TakeWaiting(DoorContext &d, std::string &into) {
-  link::Link &caller = d.Io.Link;
-  if (!caller.Open)
-    return;
+void TakeWaiting(DoorContext& d, std::string& into) {
+  link::Link& caller = d.Io.Link;
+  if (!caller.Open) return;
   // All that the link holds at once, as ReadChar would give it byte by byte; bounded,
   // so that a caller who never stops sending cannot keep the wait from its end.
   constexpr int kMostRounds = 16;
@@ -26,14 +25,14 @@ void TakeWaiting(DoorContext &d, std::string &into) {
   }
 }
 
-bool LocalKeyWaiting(DoorContext &d) {
+bool LocalKeyWaiting(DoorContext& d) {
   platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
   return !d.Io.Console.Keys.Keys.empty();
 }
 
 // One wait of the loop: the link, the signals, the sysop monitor and, when asked, the
 // sysop's keyboard. Returns true when it woke for something.
-bool WaitOnce(DoorContext &d, int64_t ms, bool with_console, bool with_link = true) {
+bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = true) {
   const int console_fd = with_console ? d.Io.Console.InFd : -1;
   const int link_fd = with_link ? link::PollFd(d.Io.Link) : -1;
   const bool woke = platform::WaitReadable(
@@ -42,23 +41,22 @@ bool WaitOnce(DoorContext &d, int64_t ms, bool with_console, bool with_link = tr
   return woke;
 }
 
-} // namespace
+}  // namespace
 
-bool CallerGone(DoorContext &d) {
-  link::Link &caller = d.Io.Link;
+bool CallerGone(DoorContext& d) {
+  link::Link& caller = d.Io.Link;
   // SIGHUP or SIGTERM from the BBS ends the call like a lost carrier, local or not.
   if (platform::TakeSignal(d.Io.Signals) != platform::SignalSeen::None) {
     throw platform::CarrierGone{};
   }
   const bool gone =
       caller.CarrierEvent || caller.HungUp || (caller.Open && link::NoCarrier(caller));
-  if (gone && d.Time.CarrierWatch == 1)
-    throw platform::CarrierGone{};
+  if (gone && d.Time.CarrierWatch == 1) throw platform::CarrierGone{};
   return gone;
 }
 
-std::string ReadCallerFor(DoorContext &d, int64_t ms,
-                          const std::function<bool(std::string_view)> &complete) {
+std::string ReadCallerFor(DoorContext& d, int64_t ms,
+                          const std::function<bool(std::string_view)>& complete) {
   // A probe answer is a few dozen bytes: of a caller flooding the line only the last
   // part is kept, so that each look at the bytes stays short.
   constexpr size_t kKeepBytes = 16 * 1024;
@@ -66,33 +64,25 @@ std::string ReadCallerFor(DoorContext &d, int64_t ms,
   const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + ms;
   for (;;) {
     TakeWaiting(d, bytes);
-    if (bytes.size() > kKeepBytes)
-      bytes.erase(0, bytes.size() - kKeepBytes);
-    if (complete(bytes) || CallerGone(d))
-      return bytes;
-    if (!d.Io.Link.Received.empty())
-      continue; // the carrier test read more: take it first
+    if (bytes.size() > kKeepBytes) bytes.erase(0, bytes.size() - kKeepBytes);
+    if (complete(bytes) || CallerGone(d)) return bytes;
+    if (!d.Io.Link.Received.empty()) continue;  // the carrier test read more: take it first
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
-    if (left <= 0)
-      return bytes;
+    if (left <= 0) return bytes;
     WaitOnce(d, left, false);
   }
 }
 
-void WatchedDelay(DoorContext &d, int16_t n, bool stop_at_local_key) {
+void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
   constexpr int64_t kStalledStepMs = 100;
   const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + platform::DelayMs(n);
-  bool link_stalled = false; // bytes wait in the kernel that the link will not take now
+  bool link_stalled = false;  // bytes wait in the kernel that the link will not take now
   for (;;) {
-    if (d.Io.Link.Open)
-      link::PumpInput(d.Io.Link); // notices end of file and hang-up
-    if (CallerGone(d))
-      return;
-    if (stop_at_local_key && LocalKeyWaiting(d))
-      return;
+    if (d.Io.Link.Open) link::PumpInput(d.Io.Link);  // notices end of file and hang-up
+    if (CallerGone(d)) return;
+    if (stop_at_local_key && LocalKeyWaiting(d)) return;
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
-    if (left <= 0)
-      return;
+    if (left <= 0) return;
     if (link_stalled) {
       // Caller's typing beyond the receive buffer: keep watching for a hang-up, but
       // in steps, so that the waiting bytes do not make the wait spin.
@@ -108,4 +98,4 @@ void WatchedDelay(DoorContext &d, int16_t n, bool stop_at_local_key) {
   }
 }
 
-} // namespace door
+}  // namespace door

@@ -13,14 +13,14 @@ namespace door {
 // True when the caller is gone: the link reports no carrier or a hang-up. With the
 // carrier watch on it throws platform::CarrierGone instead, and always after SIGHUP or
 // SIGTERM (the BBS ending the call, which CarrierLost then does).
-bool CallerGone(DoorContext &d);
+bool CallerGone(DoorContext& d);
 
 // Reads the caller's bytes for up to ms, ending early once complete(bytes so far) is
 // true or the caller is gone. Returns the bytes read (of a flood, the last 16 KiB).
-std::string ReadCallerFor(DoorContext &d, int64_t ms,
-                          const std::function<bool(std::string_view)> &complete);
+std::string ReadCallerFor(DoorContext& d, int64_t ms,
+                          const std::function<bool(std::string_view)>& complete);
 
 // Delay n (about n seconds) that ends at a hang-up and, when asked, at a local key.
-void WatchedDelay(DoorContext &d, int16_t n, bool stop_at_local_key);
+void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key);
 
-} // namespace door
+}  // namespace door

@@ -6,17 +6,16 @@
 
 namespace door {
 
-std::string MakeCommandText(const std::vector<std::string> &arguments) {
+std::string MakeCommandText(const std::vector<std::string>& arguments) {
   std::string joined;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0)
-      joined += ' ';
+    if (i > 0) joined += ' ';
     joined += arguments[i];
   }
   return platform::UpperCase(platform::TrimLeft(joined));
 }
 
-CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment &env) {
+CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment& env) {
   CommandMarkers m;
   const size_t blank = command_text.find(' ');
   m.ConfigPath = std::string(command_text.substr(0, blank));
@@ -28,10 +27,8 @@ CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform:
     return rest.find(marker) != std::string_view::npos;
   };
 
-  if (m.ConfigPath == "LOCAL" || has("LOCAL"))
-    m.Local = 1;
-  if (has("/FD"))
-    m.FossilMode = 1;
+  if (m.ConfigPath == "LOCAL" || has("LOCAL")) m.Local = 1;
+  if (has("/FD")) m.FossilMode = 1;
 
   const size_t slash = rest.find('/');
   if (slash != std::string_view::npos || has("*")) {
@@ -48,23 +45,22 @@ CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform:
   return m;
 }
 
-std::string SubstituteEnvironment(std::string_view line, const platform::Environment &env) {
+std::string SubstituteEnvironment(std::string_view line, const platform::Environment& env) {
   struct Token {
     std::string_view Text;
-    const char *Variable;
+    const char* Variable;
   };
   static constexpr Token kTokens[] = {{"%PCBDRIVE%", "PCBDRIVE"},
                                       {"%PCBDIR%", "PCBDIR"},
                                       {"%PCBNODE%", "PCBNODE"},
                                       {"%WCNODEID%", "WCNODEID"}};
   std::string text(line);
-  for (const Token &token : kTokens) {
+  for (const Token& token : kTokens) {
     const size_t at = text.find(token.Text);
-    if (at == std::string::npos)
-      continue;
+    if (at == std::string::npos) continue;
     text.replace(at, token.Text.size(), platform::EnvOrEmpty(env, token.Variable));
   }
   return text;
 }
 
-} // namespace door
+}  // namespace door

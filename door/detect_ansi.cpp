@@ -14,29 +14,25 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t SkipDigits(std::string_view bytes, size_t at) {
-  while (at < bytes.size() && IsDigit(bytes[at]))
-    ++at;
+  while (at < bytes.size() && IsDigit(bytes[at])) ++at;
   return at;
 }
 
-} // namespace
+}  // namespace
 
 bool HasCursorReport(std::string_view bytes) {
   for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
        at = bytes.find("\x1b[", at + 1)) {
     const size_t row_end = SkipDigits(bytes, at + 2);
-    if (row_end == at + 2 || row_end >= bytes.size() || bytes[row_end] != ';')
-      continue;
+    if (row_end == at + 2 || row_end >= bytes.size() || bytes[row_end] != ';') continue;
     const size_t col_end = SkipDigits(bytes, row_end + 1);
-    if (col_end == row_end + 1 || col_end >= bytes.size())
-      continue;
-    if (bytes[col_end] == 'R')
-      return true;
+    if (col_end == row_end + 1 || col_end >= bytes.size()) continue;
+    if (bytes[col_end] == 'R') return true;
   }
   return false;
 }
 
-void DetectAnsi(DoorContext &d) {
+void DetectAnsi(DoorContext& d) {
   if (d.Caller.LocalMode == 1) {
     d.Caller.AnsiMode = -1;
     return;
@@ -50,9 +46,8 @@ void DetectAnsi(DoorContext &d) {
       link::PurgeInput(d.Io.Link);
       return;
     }
-    if (CallerGone(d))
-      return;
+    if (CallerGone(d)) return;
   }
 }
 
-} // namespace door
+}  // namespace door

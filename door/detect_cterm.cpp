@@ -23,36 +23,29 @@ bool HasAttributesAnswer(std::string_view bytes) {
   for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
        at = bytes.find("\x1b[", at + 1)) {
     size_t i = at + 2;
-    if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '='))
-      ++i;
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
-      ++i;
-    if (i < bytes.size() && bytes[i] == 'c')
-      return true;
+    if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '=')) ++i;
+    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+    if (i < bytes.size() && bytes[i] == 'c') return true;
   }
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool IsCtermAnswer(std::string_view bytes) {
   for (size_t at = bytes.find(kCtermPrefix); at != std::string_view::npos;
        at = bytes.find(kCtermPrefix, at + 1)) {
     size_t i = at + kCtermPrefix.size();
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
-      ++i;
-    if (i < bytes.size() && bytes[i] == 'c')
-      return true;
+    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+    if (i < bytes.size() && bytes[i] == 'c') return true;
   }
   return false;
 }
 
-void DetectCterm(DoorContext &d) {
+void DetectCterm(DoorContext& d) {
   d.Startup.CtermTerminal = 0;
-  if (d.Caller.LocalMode == 1 || d.Caller.AnsiMode == 0 || !d.Io.Link.Open)
-    return;
-  if (platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) == "0")
-    return;
+  if (d.Caller.LocalMode == 1 || d.Caller.AnsiMode == 0 || !d.Io.Link.Open) return;
+  if (platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) == "0") return;
 
   link::PurgeInput(d.Io.Link);
   screen::SendRemote(d, "\x1b[c\x1b[6n");
@@ -61,8 +54,7 @@ void DetectCterm(DoorContext &d) {
     reply += ReadCallerFor(d, kLateAnswerMs, HasAttributesAnswer);
   }
   link::PurgeInput(d.Io.Link);
-  if (IsCtermAnswer(reply))
-    d.Startup.CtermTerminal = -1;
+  if (IsCtermAnswer(reply)) d.Startup.CtermTerminal = -1;
 }
 
-} // namespace door
+}  // namespace door

@@ -20,20 +20,19 @@ constexpr int16_t kLastRow = 23;
 
 int16_t ClampRow(size_t row) { return static_cast<int16_t>(std::clamp<size_t>(row, 1, kLastRow)); }
 
-} // namespace
+}  // namespace
 
-bool IsPositionedFile(const std::vector<std::string> &lines) {
+bool IsPositionedFile(const std::vector<std::string>& lines) {
   static constexpr std::string_view kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     const std::string upper = platform::UpperCase(line);
     for (std::string_view move : kMoves)
-      if (upper.find(move) != std::string::npos)
-        return true;
+      if (upper.find(move) != std::string::npos) return true;
   }
   return false;
 }
 
-void DisplayFile(DoorContext &d, std::string &name, int16_t pause, int16_t start) {
+void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start) {
   name = platform::Trim(name);
   const std::string path = platform::HostPath(name, d.Io.Env);
   if (name.empty() || !platform::FileExists(path)) {
@@ -54,26 +53,20 @@ void DisplayFile(DoorContext &d, std::string &name, int16_t pause, int16_t start
 
   if (IsPositionedFile(lines)) {
     std::string text;
-    for (const std::string &line : lines)
-      text += line;
-    if (d.Caller.LocalDisplay == -1)
-      screen::WriteLocal(d, text + "\r\n");
-    if (d.Caller.LocalMode == 0)
-      screen::SendRemote(d, text + std::string(1, '\0'));
+    for (const std::string& line : lines) text += line;
+    if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, text + "\r\n");
+    if (d.Caller.LocalMode == 0) screen::SendRemote(d, text + std::string(1, '\0'));
     d.Cursor.CursorRow = ClampRow(lines.size());
   } else {
     int16_t counter = 1;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (d.Caller.LocalDisplay == -1)
-        screen::WriteLocal(d, lines[i] + "\r\n");
-      if (d.Caller.LocalMode == 0)
-        screen::SendRemote(d, lines[i] + std::string("\0\r\n", 3));
+      if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, lines[i] + "\r\n");
+      if (d.Caller.LocalMode == 0) screen::SendRemote(d, lines[i] + std::string("\0\r\n", 3));
       d.Cursor.CursorRow = ClampRow(static_cast<size_t>(d.Cursor.CursorRow) + 1);
       d.Cursor.CursorCol = 1;
       if (++counter == kPageLines + 1) {
         PressEnterOrExit(d);
-        if (platform::UpperCase(d.Input.KeyBuffer) == "E")
-          break;
+        if (platform::UpperCase(d.Input.KeyBuffer) == "E") break;
         counter = 1;
         screen::ClearScreen(d, 0);
         // ESC[2J homes the cursor on ANSI.SYS-style terminals only; the next page's
@@ -83,8 +76,7 @@ void DisplayFile(DoorContext &d, std::string &name, int16_t pause, int16_t start
     }
   }
 
-  if (pause == 1)
-    PressEnter(d);
+  if (pause == 1) PressEnter(d);
 }
 
-} // namespace door
+}  // namespace door

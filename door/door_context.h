@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "door/door_state.h"
-#include "door/monitor_state.h"
 #include "door/link/link.h"
+#include "door/monitor_state.h"
 #include "dropfiles/caller_record.h"
 #include "dropfiles/carried.h"
 #include "platform/clock.h"
@@ -17,8 +17,8 @@
 #include "screen/screen_state.h"
 
 struct Devices {
-  platform::Console Console;   // the local screen and keyboard
-  door::link::Link Link;       // the caller
+  platform::Console Console;  // the local screen and keyboard
+  door::link::Link Link;      // the caller
   platform::Clock Clock;
   platform::Environment Env;
   platform::TonePlayer Tone;

@@ -10,7 +10,7 @@ namespace door {
 
 struct StartupState {
   std::vector<std::string> Arguments;  // argv[1..] as given
-  std::string CommandText;  // arguments joined by single blanks, letters a-z in capitals
+  std::string CommandText;             // arguments joined by single blanks, letters a-z in capitals
   platform::TextFile ConfigFile;       // left open after StartDoor for the game's line
   int16_t FossilMode = 0;              // 1 with "/FD"
   int16_t IrqNumber = 0;               // kept for the record
@@ -20,13 +20,13 @@ struct StartupState {
 };
 
 struct TimeState {
-  int32_t IdleSince = 0;          // SecondsOfDay of the caller's last keystroke
-  int16_t KeyboardTimeout = 0;    // seconds; below 60 becomes 300
-  int16_t CarrierWatch = 0;       // 1 while a lost carrier runs CarrierLost
+  int32_t IdleSince = 0;        // SecondsOfDay of the caller's last keystroke
+  int16_t KeyboardTimeout = 0;  // seconds; below 60 becomes 300
+  int16_t CarrierWatch = 0;     // 1 while a lost carrier runs CarrierLost
 };
 
 struct InputState {
-  std::string KeyBuffer;     // the reply of the last InputLine; "-1" after its time limit
+  std::string KeyBuffer;  // the reply of the last InputLine; "-1" after its time limit
   int16_t LastKeyCode = 0;
   int16_t NoNewLineOnce = 0;
   int16_t ChatActive = 0;

@@ -12,88 +12,88 @@ namespace door {
 
 namespace {
 
-constexpr uint8_t kBannerAttribute = 207; // blinking bright white on red
-constexpr const char *kErrorLog = "KARVEL.ERR";
+constexpr uint8_t kBannerAttribute = 207;  // blinking bright white on red
+constexpr const char* kErrorLog = "KARVEL.ERR";
 
-} // namespace
+}  // namespace
 
 std::string_view ErrorText(int16_t number) {
   switch (number) {
-  case 1:
-    return "NEXT without FOR";
-  case 2:
-    return "Syntax Error";
-  case 3:
-    return "RETURN without GOSUB";
-  case 4:
-    return "Out of DATA";
-  case 5:
-    return "Illegal Function Call";
-  case 6:
-    return "Overflow";
-  case 7:
-    return "Out of Memory";
-  case 9:
-    return "Subscript out of range";
-  case 10:
-    return "Duplicate Definition";
-  case 11:
-    return "Division by Zero";
-  case 13:
-    return "Type Mismatch";
-  case 14:
-    return "Out of String Space";
-  case 24:
-    return "Device Timeout";
-  case 26:
-    return "FOR without NEXT";
-  case 29:
-    return "WHILE without WEND";
-  case 30:
-    return "WEND without WHILE";
-  case 50:
-    return "FIELD overflow";
-  case 52:
-    return "Bad File Number";
-  case 53:
-    return "File not found";
-  case 54:
-    return "Bad File Mode";
-  case 55:
-    return "File already OPEN";
-  case 57:
-    return "Device I/O Error";
-  case 58:
-    return "File Already Exists";
-  case 61:
-    return "Disk Full";
-  case 62:
-    return "Input Past End";
-  case 63:
-    return "Bad record number";
-  case 64:
-    return "Bad file name";
-  case 68:
-    return "Device unavailable";
-  case 70:
-    return "Permission denied";
-  case 75:
-    return "Path/File access error";
-  case 76:
-    return "Path not found";
-  default:
-    return "Undefined error";
+    case 1:
+      return "NEXT without FOR";
+    case 2:
+      return "Syntax Error";
+    case 3:
+      return "RETURN without GOSUB";
+    case 4:
+      return "Out of DATA";
+    case 5:
+      return "Illegal Function Call";
+    case 6:
+      return "Overflow";
+    case 7:
+      return "Out of Memory";
+    case 9:
+      return "Subscript out of range";
+    case 10:
+      return "Duplicate Definition";
+    case 11:
+      return "Division by Zero";
+    case 13:
+      return "Type Mismatch";
+    case 14:
+      return "Out of String Space";
+    case 24:
+      return "Device Timeout";
+    case 26:
+      return "FOR without NEXT";
+    case 29:
+      return "WHILE without WEND";
+    case 30:
+      return "WEND without WHILE";
+    case 50:
+      return "FIELD overflow";
+    case 52:
+      return "Bad File Number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad File Mode";
+    case 55:
+      return "File already OPEN";
+    case 57:
+      return "Device I/O Error";
+    case 58:
+      return "File Already Exists";
+    case 61:
+      return "Disk Full";
+    case 62:
+      return "Input Past End";
+    case 63:
+      return "Bad record number";
+    case 64:
+      return "Bad file name";
+    case 68:
+      return "Device unavailable";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    default:
+      return "Undefined error";
   }
 }
 
-std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock &clock) {
+std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock) {
   return "Karvelin: ERROR # " + platform::ListingNumber(number) + " in Line" +
          platform::ListingNumber(line) + " ON " + platform::DateText(clock) + " AT " +
          platform::ClockText(clock) + "\r\n";
 }
 
-void ShowErrorBanner(DoorContext &d) {
-  platform::Console &console = d.Io.Console;
+void ShowErrorBanner(DoorContext& d) {
+  platform::Console& console = d.Io.Console;
   platform::SetWindow(console.Model, 1, 25);
   platform::SetAttribute(console.Model, 0x07);
   platform::ClearModel(console.Model);
@@ -104,7 +104,7 @@ void ShowErrorBanner(DoorContext &d) {
   platform::RefreshConsole(console);
 }
 
-void LogError(DoorContext &d, int16_t number, int16_t line) {
+void LogError(DoorContext& d, int16_t number, int16_t line) {
   try {
     platform::AppendLine(kErrorLog, ErrorLogLine(number, line, d.Io.Clock));
   } catch (...) {
@@ -112,9 +112,9 @@ void LogError(DoorContext &d, int16_t number, int16_t line) {
   }
 }
 
-void ShowTrappedError(DoorContext &d, const platform::TrappedError &error) {
+void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
   ShowErrorBanner(d);
-  platform::Console &console = d.Io.Console;
+  platform::Console& console = d.Io.Console;
   // Light red and blinking (28 = 12 + 16), then bright white: local console only.
   platform::WriteConsole(console, "\x1b[0;1;5;31m");
   platform::WriteConsole(console, ErrorText(error.Number));
@@ -123,4 +123,4 @@ void ShowTrappedError(DoorContext &d, const platform::TrappedError &error) {
   LogError(d, error.Number, error.Line);
 }
 
-} // namespace door
+}  // namespace door

@@ -17,11 +17,10 @@ namespace {
 constexpr uint8_t kBarAttr = 0x70;     // black on light grey
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
 
-template <class T>
-T AddClamped(T value, int64_t delta) {
+template <class T> T AddClamped(T value, int64_t delta) {
   const int64_t sum = static_cast<int64_t>(value) + delta;
-  return static_cast<T>(std::clamp<int64_t>(sum, std::numeric_limits<T>::min(),
-                                            std::numeric_limits<T>::max()));
+  return static_cast<T>(
+      std::clamp<int64_t>(sum, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 // F3, F4, F7: the toggle flipped, then the key help shown with its new mark.

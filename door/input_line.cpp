@@ -310,8 +310,7 @@ void InputLine(DoorContext& d, const InputArgs& args) {
       // The minutes of a chat or shell are the sysop's: the prompt's time limit stops
       // while they last, so the caller's reply is not lost to them.
       e.StartSecond = static_cast<int32_t>(
-          (e.StartSecond + ElapsedSeconds(platform::SecondsOfDay(d.Io.Clock), before_key)) %
-          86400);
+          (e.StartSecond + ElapsedSeconds(platform::SecondsOfDay(d.Io.Clock), before_key)) % 86400);
       // A chat or shell gives the line back as it was; look for its blank again.
       e.LastBlank = d.Input.KeyBuffer.rfind(' ');
     }

@@ -17,7 +17,7 @@ namespace {
 
 // Centred by PrintCoded for an ANSI caller; otherwise behind IndentFor blanks measured
 // on the text as the caller sees it.
-void GoodbyeLine(DoorContext &d, const std::string &text, std::string_view measured,
+void GoodbyeLine(DoorContext& d, const std::string& text, std::string_view measured,
                  int16_t foreground, int16_t new_line) {
   const bool ansi = d.Caller.AnsiMode != 0;
   const std::string shown = ansi ? text : std::string(IndentFor(measured), ' ') + text;
@@ -28,14 +28,14 @@ void GoodbyeLine(DoorContext &d, const std::string &text, std::string_view measu
                       .ColorCodes = 1});
 }
 
-} // namespace
+}  // namespace
 
 int16_t IndentFor(std::string_view measuring_text) {
   const size_t length = std::min<size_t>(measuring_text.size(), 78);
   return static_cast<int16_t>(platform::RoundHalfEven((80.0 - static_cast<double>(length)) / 2.0));
 }
 
-void LeaveDoor(DoorContext &d, std::string_view ExitOption) {
+void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
   platform::CloseTextFile(d.Startup.ConfigFile);
   const bool local_call = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).Local == 1;
 
@@ -45,7 +45,7 @@ void LeaveDoor(DoorContext &d, std::string_view ExitOption) {
                        {.Foreground = 7, .NewLine = 1});
   } else {
     if (platform::UpperCase(ExitOption) == "Y") {
-      const std::string &title = d.Caller.DoorTitle;
+      const std::string& title = d.Caller.DoorTitle;
       const std::string bbs = platform::Trim(d.Caller.BbsName);
       screen::NewLines(d, 1);
       GoodbyeLine(d, "Thank you for using ^" + title + "^", "Thank YOU FOR USING " + title, 14, 1);
@@ -57,10 +57,9 @@ void LeaveDoor(DoorContext &d, std::string_view ExitOption) {
     dropfiles::WriteDropFile(d);
   }
 
-  if (d.Caller.LocalMode == 0)
-    link::CloseLink(d.Io.Link);
+  if (d.Caller.LocalMode == 0) link::CloseLink(d.Io.Link);
   platform::CloseTextFile(d.Startup.ConfigFile);
   throw platform::ProgramEnd{};
 }
 
-} // namespace door
+}  // namespace door

@@ -21,7 +21,7 @@ bool IsMonitorCommand(const std::vector<std::string>& arguments);
 std::string MonitorTargetPath(std::string_view argument, const platform::Environment& env);
 // Where to look for listening nodes, and the node number a file name there stands for.
 struct SocketPattern {
-  std::string Directory;  // "." for the working directory
+  std::string Directory;       // "." for the working directory
   std::string Prefix, Suffix;  // around the node number in the file name
   bool Numbered = true;        // false: one fixed socket name (Prefix), node 0
 };

@@ -198,19 +198,19 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
   for (;;) {
     while (auto frame = platform::TakeFrame(in)) {
       switch (frame->Type) {
-      case MonitorFrame::Screen:
-        WriteAll(STDOUT_FILENO, frame->Payload);
-        break;
-      case MonitorFrame::RunShell:
-        RunShellHere(t, env, node);
-        SendFrame(sock, MonitorFrame::ShellDone, {});
-        break;
-      case MonitorFrame::Ended:
-        return {Ending::DoorEnded, frame->Payload};
-      case MonitorFrame::Refused:
-        return {Ending::Refused, frame->Payload};
-      default:
-        break;
+        case MonitorFrame::Screen:
+          WriteAll(STDOUT_FILENO, frame->Payload);
+          break;
+        case MonitorFrame::RunShell:
+          RunShellHere(t, env, node);
+          SendFrame(sock, MonitorFrame::ShellDone, {});
+          break;
+        case MonitorFrame::Ended:
+          return {Ending::DoorEnded, frame->Payload};
+        case MonitorFrame::Refused:
+          return {Ending::Refused, frame->Payload};
+        default:
+          break;
       }
     }
     if (in.Broken)
@@ -286,16 +286,16 @@ int Attach(const std::string& path, const platform::Environment& env) {
   if (t.SignalFd >= 0) ::close(t.SignalFd);
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
-  case Ending::Detached:
-    Say("Detached from node " + std::to_string(node) + "; the call goes on.");
-    return 0;
-  case Ending::DoorEnded:
-    Say(outcome.Message);
-    return 0;
-  case Ending::Refused:
-  case Ending::Lost:
-    Say(outcome.Message);
-    return 1;
+    case Ending::Detached:
+      Say("Detached from node " + std::to_string(node) + "; the call goes on.");
+      return 0;
+    case Ending::DoorEnded:
+      Say(outcome.Message);
+      return 0;
+    case Ending::Refused:
+    case Ending::Lost:
+      Say(outcome.Message);
+      return 1;
   }
   return 1;
 }

@@ -149,17 +149,17 @@ void ServicePeer(DoorContext& d, int64_t now) {
   const bool open = ReadInto(console.Monitor.Fd, m.In);
   while (const std::optional<platform::Frame> frame = platform::TakeFrame(m.In)) {
     switch (frame->Type) {
-    case MonitorFrame::Keys:
-      platform::FeedKeyBytes(console.Keys, frame->Payload, now);
-      break;
-    case MonitorFrame::Resize:
-      platform::ResizeMonitor(console, platform::ParseSize(frame->Payload));
-      break;
-    case MonitorFrame::ShellDone:
-      m.ShellDone = true;
-      break;
-    default:
-      break;  // nothing else is the monitor's to send
+      case MonitorFrame::Keys:
+        platform::FeedKeyBytes(console.Keys, frame->Payload, now);
+        break;
+      case MonitorFrame::Resize:
+        platform::ResizeMonitor(console, platform::ParseSize(frame->Payload));
+        break;
+      case MonitorFrame::ShellDone:
+        m.ShellDone = true;
+        break;
+      default:
+        break;  // nothing else is the monitor's to send
     }
   }
   if (!open) console.Monitor.Broken = true;

@@ -168,17 +168,17 @@ void OpenMonitor(DoorContext& d) {
   int bound = BindPrivate(fd, address);
   if (bound != 0 && errno == EADDRINUSE) {
     switch (WhoHolds(path, address)) {
-    case Holder::DeadDoor:
-    case Holder::Nobody:
-      ::unlink(path.c_str());
-      bound = BindPrivate(fd, address);
-      break;
-    case Holder::LiveDoor:
-      ::close(fd);
-      return NoMonitor(d, path + " is in use by a running door");
-    case Holder::NotASocket:
-      ::close(fd);
-      return NoMonitor(d, path + " exists and is no socket");
+      case Holder::DeadDoor:
+      case Holder::Nobody:
+        ::unlink(path.c_str());
+        bound = BindPrivate(fd, address);
+        break;
+      case Holder::LiveDoor:
+        ::close(fd);
+        return NoMonitor(d, path + " is in use by a running door");
+      case Holder::NotASocket:
+        ::close(fd);
+        return NoMonitor(d, path + " exists and is no socket");
     }
   }
   if (bound != 0) {

@@ -25,12 +25,12 @@ struct MonitorState {
   dev_t SocketDevice = 0;  // the socket file this run created, removed only if still it
   ino_t SocketInode = 0;
   std::array<PendingMonitor, 4> Pending{};
-  platform::FrameReader In;      // from the attached monitor
-  int64_t StalledSinceMs = -1;   // since when the monitor's outbox has not emptied
+  platform::FrameReader In;          // from the attached monitor
+  int64_t StalledSinceMs = -1;       // since when the monitor's outbox has not emptied
   int64_t ListenPausedSinceMs = -1;  // accept ran out of descriptors: not watched a while
-  bool WantsWrite = false;       // the monitor is in the epoll set for writing too
-  bool ShellDone = false;        // the monitor's shell has ended
-  std::string Note;              // why this run has no monitor socket, when it has none
+  bool WantsWrite = false;           // the monitor is in the epoll set for writing too
+  bool ShellDone = false;            // the monitor's shell has ended
+  std::string Note;                  // why this run has no monitor socket, when it has none
 };
 
 }  // namespace door

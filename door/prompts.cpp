@@ -14,9 +14,9 @@ namespace {
 
 constexpr int16_t kPromptRow = 23;
 
-bool Ansi(const DoorContext &d) { return d.Caller.AnsiMode == -1; }
+bool Ansi(const DoorContext& d) { return d.Caller.AnsiMode == -1; }
 
-void ReadAnswer(DoorContext &d, int16_t max_length, int16_t echo_foreground,
+void ReadAnswer(DoorContext& d, int16_t max_length, int16_t echo_foreground,
                 int16_t return_when_full) {
   d.Input.NoNewLineOnce = 1;
   InputLine(d, {.MaxLength = max_length,
@@ -32,16 +32,15 @@ void ReadAnswer(DoorContext &d, int16_t max_length, int16_t echo_foreground,
                 .Echo = 0});
 }
 
-void RemovePrompt(DoorContext &d, const screen::CursorState &saved) {
+void RemovePrompt(DoorContext& d, const screen::CursorState& saved) {
   screen::ClearToEol(d, kPromptRow, 1, 0);
   d.Cursor = saved;
 }
 
-} // namespace
+}  // namespace
 
-void PressEnter(DoorContext &d) {
-  if (d.Cursor.CursorRow == kPromptRow)
-    screen::NewLines(d, 1);
+void PressEnter(DoorContext& d) {
+  if (d.Cursor.CursorRow == kPromptRow) screen::NewLines(d, 1);
   const screen::CursorState saved = d.Cursor;
   if (Ansi(d)) {
     screen::ClearToEol(d, kPromptRow, 1, 0);
@@ -49,17 +48,15 @@ void PressEnter(DoorContext &d) {
         d, std::string_view(" Press (%}ENTER}) to Continue "),
         {.Foreground = 12, .Row = kPromptRow, .Column = 1, .Center = 1, .ColorCodes = 1});
   } else {
-    if (d.Cursor.CursorRow < kPromptRow)
-      screen::NewLines(d, 1);
+    if (d.Cursor.CursorRow < kPromptRow) screen::NewLines(d, 1);
     screen::PrintCoded(d, std::string(27, ' ') + " Press (ENTER) to Continue ",
                        screen::PrintArgs{.Foreground = 15});
   }
   ReadAnswer(d, 80, 0, 0);
-  if (Ansi(d))
-    RemovePrompt(d, saved);
+  if (Ansi(d)) RemovePrompt(d, saved);
 }
 
-void PressEnterOrExit(DoorContext &d) {
+void PressEnterOrExit(DoorContext& d) {
   if (d.Cursor.CursorRow == kPromptRow) {
     screen::NewLines(d, 1);
   } else if (Ansi(d)) {
@@ -71,14 +68,12 @@ void PressEnterOrExit(DoorContext &d) {
         d, std::string_view(" Press (%}ENTER}) to Continue or (%}E}) to Exit "),
         {.Foreground = 12, .Row = kPromptRow, .Column = 1, .Center = 1, .ColorCodes = 1});
   } else {
-    if (d.Cursor.CursorRow < kPromptRow)
-      screen::NewLines(d, 1);
+    if (d.Cursor.CursorRow < kPromptRow) screen::NewLines(d, 1);
     screen::PrintCoded(d, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
                        screen::PrintArgs{.Foreground = 15, .NewLine = 1});
   }
   ReadAnswer(d, 1, 10, 1);
-  if (Ansi(d))
-    RemovePrompt(d, saved);
+  if (Ansi(d)) RemovePrompt(d, saved);
 }
 
-} // namespace door
+}  // namespace door

@@ -32,7 +32,14 @@ CellColours ColoursOf(uint16_t cell) {
 char Shown(uint16_t cell) {
   const auto ch = static_cast<uint8_t>(cell & 0xFF);
   switch (ch) {
-    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
       return ' ';
     default:
       return static_cast<char>(ch);
@@ -93,7 +100,9 @@ void ReturnToCall(DoorContext& d, const SavedCall& saved) {
   d.Cursor = saved.Cursor;
   // An empty write at the saved place moves the caller's cursor there.
   screen::PrintCoded(d, std::string_view(),
-                     {.Foreground = 15, .Background = 0, .Row = saved.Cursor.CursorRow,
+                     {.Foreground = 15,
+                      .Background = 0,
+                      .Row = saved.Cursor.CursorRow,
                       .Column = saved.Cursor.CursorCol});
   d.Input.KeyBuffer = saved.KeyBuffer;
 }

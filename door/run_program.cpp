@@ -28,82 +28,71 @@ namespace {
 bool SameTerminal(int a, int b) {
   struct stat sa {
   }, sb{};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
-    return false;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
-bool SameDeviceAsPath(int fd, const std::string &path) {
+bool SameDeviceAsPath(int fd, const std::string& path) {
   struct stat sf {
   }, sp{};
-  if (::fstat(fd, &sf) != 0 || ::stat(path.c_str(), &sp) != 0)
-    return false;
+  if (::fstat(fd, &sf) != 0 || ::stat(path.c_str(), &sp) != 0) return false;
   return S_ISCHR(sf.st_mode) && S_ISCHR(sp.st_mode) && sf.st_rdev == sp.st_rdev;
 }
 
 // Would this terminal also be the caller's connection? Checked before the terminal is
 // taken, so that neither the alternate screen nor the sysop's keys reach the caller.
-bool CouldBeCallersLink(const DoorContext &d, const CommandMarkers &markers, int console_fd) {
-  if (markers.Local == 1)
-    return false;
+bool CouldBeCallersLink(const DoorContext& d, const CommandMarkers& markers, int console_fd) {
+  if (markers.Local == 1) return false;
   std::vector<int> caller_fds;
   if (markers.FossilMode == 1) {
     const auto value = platform::GetEnv(d.Io.Env, "KARVEL_LINK");
     const link::LinkSpec link_spec = link::ParseLinkValue(value.value_or("stdio"));
-    if (link_spec.Kind == link::LinkKind::Stdio)
-      caller_fds = {0, 1};
-    if (link_spec.Fd >= 0)
-      caller_fds.push_back(link_spec.Fd);
+    if (link_spec.Kind == link::LinkKind::Stdio) caller_fds = {0, 1};
+    if (link_spec.Fd >= 0) caller_fds.push_back(link_spec.Fd);
   }
   for (int fd : caller_fds)
-    if (SameTerminal(console_fd, fd))
-      return true;
-  for (const auto &[name, value] : d.Io.Env.Values)
-    if (name.rfind("KARVEL_COM", 0) == 0 && SameDeviceAsPath(console_fd, value))
-      return true;
+    if (SameTerminal(console_fd, fd)) return true;
+  for (const auto& [name, value] : d.Io.Env.Values)
+    if (name.rfind("KARVEL_COM", 0) == 0 && SameDeviceAsPath(console_fd, value)) return true;
   return false;
 }
 
-void AttachSysopConsole(DoorContext &d) {
+void AttachSysopConsole(DoorContext& d) {
   const CommandMarkers markers = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   const ConsoleChoice choice = ChooseConsole(markers.Local, d.Io.Env);
   int in_fd = -1, out_fd = -1;
   switch (choice.Source) {
-  case ConsoleSource::Headless:
-    return;
-  case ConsoleSource::OwnTerminal:
-    if (!::isatty(0) || !::isatty(1) || !SameTerminal(0, 1))
+    case ConsoleSource::Headless:
       return;
-    in_fd = 0;
-    out_fd = 1;
-    break;
-  case ConsoleSource::Stdio:
-    in_fd = 0;
-    out_fd = 1;
-    break;
-  case ConsoleSource::Device:
-    in_fd = out_fd = ::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (in_fd < 0)
-      return;
-    break;
+    case ConsoleSource::OwnTerminal:
+      if (!::isatty(0) || !::isatty(1) || !SameTerminal(0, 1)) return;
+      in_fd = 0;
+      out_fd = 1;
+      break;
+    case ConsoleSource::Stdio:
+      in_fd = 0;
+      out_fd = 1;
+      break;
+    case ConsoleSource::Device:
+      in_fd = out_fd = ::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (in_fd < 0) return;
+      break;
   }
   if (CouldBeCallersLink(d, markers, in_fd) || CouldBeCallersLink(d, markers, out_fd) ||
       !platform::AttachConsole(d.Io.Console, in_fd, out_fd)) {
-    if (in_fd > 2)
-      ::close(in_fd);
+    if (in_fd > 2) ::close(in_fd);
     return;
   }
   d.Startup.ConsoleFd = in_fd;
 }
 
-void ReleaseConsole(DoorContext &d) {
+void ReleaseConsole(DoorContext& d) {
   platform::DetachConsole(d.Io.Console);
-  if (d.Startup.ConsoleFd > 2)
-    ::close(d.Startup.ConsoleFd);
+  if (d.Startup.ConsoleFd > 2) ::close(d.Startup.ConsoleFd);
   d.Startup.ConsoleFd = -1;
 }
 
-void ShowQuietly(DoorContext &d, const platform::TrappedError &error) {
+void ShowQuietly(DoorContext& d, const platform::TrappedError& error) {
   try {
     ShowTrappedError(d, error);
   } catch (...) {
@@ -111,56 +100,53 @@ void ShowQuietly(DoorContext &d, const platform::TrappedError &error) {
   }
 }
 
-void RunCarrierLost(DoorContext &d) {
-  d.Time.CarrierWatch = 0; // the goodbye path must not fire the watch again
+void RunCarrierLost(DoorContext& d) {
+  d.Time.CarrierWatch = 0;  // the goodbye path must not fire the watch again
   try {
     CarrierLost(d);
-  } catch (const platform::ProgramEnd &) {
-  } catch (const platform::TrappedError &error) {
+  } catch (const platform::ProgramEnd&) {
+  } catch (const platform::TrappedError& error) {
     ShowQuietly(d, error);
-  } catch (const platform::CarrierGone &) {
-  } catch (const std::bad_alloc &) {
+  } catch (const platform::CarrierGone&) {
+  } catch (const std::bad_alloc&) {
     ShowQuietly(d, {7, door::lines::kRunProgram});
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     ShowQuietly(d, {5, door::lines::kRunProgram});
   }
 }
 
-} // namespace
+}  // namespace
 
-ConsoleChoice ChooseConsole(int16_t local_call, const platform::Environment &env) {
+ConsoleChoice ChooseConsole(int16_t local_call, const platform::Environment& env) {
   const auto named = platform::GetEnv(env, "KARVEL_CONSOLE");
   if (named && !platform::Trim(*named).empty()) {
     const std::string value = platform::Trim(*named);
-    if (platform::UpperCase(value) == "STDIO")
-      return {ConsoleSource::Stdio, {}};
+    if (platform::UpperCase(value) == "STDIO") return {ConsoleSource::Stdio, {}};
     return {ConsoleSource::Device, value};
   }
-  if (local_call == 1)
-    return {ConsoleSource::OwnTerminal, {}};
+  if (local_call == 1) return {ConsoleSource::OwnTerminal, {}};
   return {ConsoleSource::Headless, {}};
 }
 
-void OpenDevices(DoorContext &d) {
+void OpenDevices(DoorContext& d) {
   d.Io.Env = platform::CaptureEnvironment();
   d.Io.Clock = platform::Clock{};
   platform::CatchSignals(d.Io.Signals);
-  if (const auto wav = platform::GetEnv(d.Io.Env, "KARVEL_WAV"))
-    d.Io.Tone.WavPath = *wav;
+  if (const auto wav = platform::GetEnv(d.Io.Env, "KARVEL_WAV")) d.Io.Tone.WavPath = *wav;
   AttachSysopConsole(d);
 }
 
-int RunProgram(DoorContext &d, const std::function<void()> &body) {
+int RunProgram(DoorContext& d, const std::function<void()>& body) {
   try {
     body();
-  } catch (const platform::TrappedError &error) {
+  } catch (const platform::TrappedError& error) {
     ShowQuietly(d, error);
-  } catch (const platform::CarrierGone &) {
+  } catch (const platform::CarrierGone&) {
     RunCarrierLost(d);
-  } catch (const platform::ProgramEnd &) {
-  } catch (const std::bad_alloc &) {
+  } catch (const platform::ProgramEnd&) {
+  } catch (const std::bad_alloc&) {
     ShowQuietly(d, {7, door::lines::kRunProgram});
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     ShowQuietly(d, {5, door::lines::kRunProgram});
   } catch (...) {
     ShowQuietly(d, {5, door::lines::kRunProgram});
@@ -175,4 +161,4 @@ int RunProgram(DoorContext &d, const std::function<void()> &body) {
   return 0;
 }
 
-} // namespace door
+}  // namespace door

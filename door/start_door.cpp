@@ -30,8 +30,8 @@ using platform::AtErrorLine;
 constexpr int16_t kDoor32DropFile = 11;
 
 // A run with "LOCAL": the sysop at the console, no configuration or drop file.
-void SetLocalCallValues(DoorContext &d) {
-  dropfiles::CallerRecord &c = d.Caller;
+void SetLocalCallValues(DoorContext& d) {
+  dropfiles::CallerRecord& c = d.Caller;
   c.UserName = "SysOp";
   c.FirstName = "SysOp";
   c.MinutesLeft = 999;
@@ -51,17 +51,17 @@ void SetLocalCallValues(DoorContext &d) {
   c.ColorMode = -1;
 }
 
-[[noreturn]] void NoConfigurationFile(DoorContext &d) {
+[[noreturn]] void NoConfigurationFile(DoorContext& d) {
   ShowErrorBanner(d);
   platform::WriteConsole(d.Io.Console, "No Configuration file has been specified!");
   platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
   throw platform::ProgramEnd{};
 }
 
-void ReadConfiguration(DoorContext &d, const std::string &path) {
-  platform::TextFile &file = d.Startup.ConfigFile;
+void ReadConfiguration(DoorContext& d, const std::string& path) {
+  platform::TextFile& file = d.Startup.ConfigFile;
   platform::OpenTextFile(file, platform::HostPath(path, d.Io.Env));
-  dropfiles::CallerRecord &c = d.Caller;
+  dropfiles::CallerRecord& c = d.Caller;
   c.DropFilePath = platform::UpperCase(platform::Trim(platform::ReadLine(file)));
   c.BbsName = platform::ReadLine(file);
   c.SysopFirstName = platform::ReadLine(file);
@@ -73,57 +73,53 @@ void ReadConfiguration(DoorContext &d, const std::string &path) {
   c.SysopName = c.SysopFirstName + " " + c.SysopLastName;
 }
 
-bool SameDevice(const link::FdFacts &a, const link::FdFacts &b) {
-  if (!a.Open || !b.Open)
-    return false;
-  if (a.RDevice != 0 && a.RDevice == b.RDevice)
-    return true;
+bool SameDevice(const link::FdFacts& a, const link::FdFacts& b) {
+  if (!a.Open || !b.Open) return false;
+  if (a.RDevice != 0 && a.RDevice == b.RDevice) return true;
   return a.Device == b.Device && a.Inode == b.Inode;
 }
 
 // The sysop's keys never go to the caller: a console that turns out to be the
 // caller's connection is given up.
-void GiveUpConsoleIfCaller(DoorContext &d, const link::LinkSpec &link_spec) {
+void GiveUpConsoleIfCaller(DoorContext& d, const link::LinkSpec& link_spec) {
   const int console_fd = d.Startup.ConsoleFd;
-  if (console_fd < 0)
-    return;
+  if (console_fd < 0) return;
   const link::FdFacts console = link::DescribeFd(console_fd);
   bool same = false;
   switch (link_spec.Kind) {
-  case link::LinkKind::Stdio:
-    same = SameDevice(console, link::DescribeFd(0)) || SameDevice(console, link::DescribeFd(1));
-    break;
-  case link::LinkKind::Descriptor:
-  case link::LinkKind::Telnet:
-    same = link_spec.Fd >= 0 && SameDevice(console, link::DescribeFd(link_spec.Fd));
-    break;
-  case link::LinkKind::Serial: {
-    struct stat device {};
-    same = !link_spec.DevicePath.empty() && ::stat(link_spec.DevicePath.c_str(), &device) == 0 &&
-           console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
-    break;
+    case link::LinkKind::Stdio:
+      same = SameDevice(console, link::DescribeFd(0)) || SameDevice(console, link::DescribeFd(1));
+      break;
+    case link::LinkKind::Descriptor:
+    case link::LinkKind::Telnet:
+      same = link_spec.Fd >= 0 && SameDevice(console, link::DescribeFd(link_spec.Fd));
+      break;
+    case link::LinkKind::Serial: {
+      struct stat device {};
+      same = !link_spec.DevicePath.empty() && ::stat(link_spec.DevicePath.c_str(), &device) == 0 &&
+             console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
+      break;
+    }
+    case link::LinkKind::None:
+      break;
   }
-  case link::LinkKind::None:
-    break;
-  }
-  if (!same)
-    return;
+  if (!same) return;
   platform::DetachConsole(d.Io.Console);
   d.Io.Console.InFd = d.Io.Console.OutFd = -1;
   d.Startup.ConsoleFd = -1;
 }
 
-[[noreturn]] void FossilNotInitialized(DoorContext &d) {
+[[noreturn]] void FossilNotInitialized(DoorContext& d) {
   screen::ClearScreen(d, 0);
   screen::PrintCoded(
       d, std::string_view("Fossil driver not initialized!"),
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
-  LogError(d, 68, door::lines::kStartFossil); // the sysop learns why the call ended
+  LogError(d, 68, door::lines::kStartFossil);  // the sysop learns why the call ended
   platform::Delay(d.Io.Clock, d.Io.Console, 5, false);
   LeaveDoor(d, "Y");
 }
 
-void OpenCallerLink(DoorContext &d, const CommandMarkers &markers) {
+void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
   const link::OpenArgs args{
       .Port = d.Caller.ComPort,
       .Irq = static_cast<int16_t>(markers.FossilMode == 1 ? 0 : markers.IrqNumber),
@@ -157,8 +153,7 @@ void OpenCallerLink(DoorContext &d, const CommandMarkers &markers) {
   GiveUpConsoleIfCaller(d, link_spec);
   const uint16_t status = link::OpenLink(d.Io.Link, link_spec, args);
   if (markers.FossilMode == 1) {
-    if (status != link::kFossilSignature || !d.Io.Link.Open)
-      FossilNotInitialized(d);
+    if (status != link::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
   } else if (!d.Io.Link.Open || d.Io.Link.OpenError != 0) {
     // The serial device could not be opened: no caller would ever see a byte.
     ErrorTrap(68, door::lines::kStartSerialOpen);
@@ -166,9 +161,9 @@ void OpenCallerLink(DoorContext &d, const CommandMarkers &markers) {
   d.Time.CarrierWatch = 1;
 }
 
-} // namespace
+}  // namespace
 
-void StartDoor(DoorContext &d) {
+void StartDoor(DoorContext& d) {
   // Arm the error handling: every step below carries its ErrorLine. The DOS version
   // check has no meaning on Linux and always passes.
   AtErrorLine(door::lines::kStartBeforeConfig, [&] {
@@ -183,22 +178,20 @@ void StartDoor(DoorContext &d) {
     return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   });
   d.Startup.IrqNumber = markers.IrqNumber;
-  if (markers.FossilMode == 1)
-    d.Startup.FossilMode = 1;
+  if (markers.FossilMode == 1) d.Startup.FossilMode = 1;
 
   if (markers.Local == 1) {
     SetLocalCallValues(d);
   } else {
     const std::string path = platform::Trim(markers.ConfigPath);
-    if (path.empty())
-      NoConfigurationFile(d);
+    if (path.empty()) NoConfigurationFile(d);
     AtErrorLine(door::lines::kConfigFile, [&] { ReadConfiguration(d, path); });
     AtErrorLine(door::lines::kStartDropFile, [&] { dropfiles::ReadDropFile(d); });
   }
 
   AtErrorLine(door::lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
   AtErrorLine(door::lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
-  const platform::ScreenModel &model = d.Io.Console.Model;
+  const platform::ScreenModel& model = d.Io.Console.Model;
   d.Cursor.CursorRow = static_cast<int16_t>(std::clamp(model.Row, 1, 23));
   d.Cursor.CursorCol = static_cast<int16_t>(std::clamp(model.Col, 1, 80));
 
@@ -208,4 +201,4 @@ void StartDoor(DoorContext &d) {
   if (d.Caller.LocalMode == 0) OpenMonitor(d);
 }
 
-} // namespace door
+}  // namespace door

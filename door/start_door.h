@@ -20,13 +20,12 @@ void DetectCterm(DoorContext& d);
 // What the command line says. The first word is the configuration file, a Linux path:
 // the markers are looked for only in the text after it.
 struct CommandMarkers {
-  std::string ConfigPath;   // CommandText up to its first blank
-  int16_t Local = 0;        // 1: "LOCAL" after the first word, or the first word itself
-  int16_t FossilMode = 0;   // 1 with "/FD"
+  std::string ConfigPath;  // CommandText up to its first blank
+  int16_t Local = 0;       // 1: "LOCAL" after the first word, or the first word itself
+  int16_t FossilMode = 0;  // 1 with "/FD"
   int16_t IrqNumber = 0;
 };
-CommandMarkers ReadCommandMarkers(std::string_view command_text,
-                                  const platform::Environment& env);
+CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment& env);
 // Configuration line 1: the first %PCBDRIVE%, %PCBDIR%, %PCBNODE%, %WCNODEID% each
 // replaced by its variable's value (nothing when unset).
 std::string SubstituteEnvironment(std::string_view line, const platform::Environment& env);

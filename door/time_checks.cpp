@@ -67,8 +67,7 @@ std::string TimeoutMessage(int16_t keyboard_timeout) {
 }
 
 bool InResetWindow(int32_t idle_seconds) {
-  return (idle_seconds >= 50 && idle_seconds <= 55) ||
-         (idle_seconds >= 110 && idle_seconds <= 115);
+  return (idle_seconds >= 50 && idle_seconds <= 55) || (idle_seconds >= 110 && idle_seconds <= 115);
 }
 
 void CheckTime(DoorContext& d, int32_t& IdleSince) {

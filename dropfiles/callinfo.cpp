@@ -15,13 +15,13 @@ struct RateCode {
 constexpr RateCode kRateCodes[] = {{"0", "2400"}, {"1", "300"},   {"2", "1200"},
                                    {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"}};
 
-} // namespace
+}  // namespace
 
-void ParseCallInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                   CallerRecord &caller, CarriedValues &carried) {
+void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                   CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
   using platform::ReadInt32;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 4;
   carried.Lines = lines;
@@ -29,11 +29,9 @@ void ParseCallInfo(const std::vector<std::string> &lines, const ParseContext &co
 
   caller.UserName = line(1);
   caller.BaudText = line(2);
-  for (const RateCode &rate : kRateCodes)
-    if (line(2) == rate.Code)
-      caller.BaudText = std::string(rate.Baud);
-  if (caller.BaudText == "LOCAL")
-    caller.LocalMode = 1;
+  for (const RateCode& rate : kRateCodes)
+    if (line(2) == rate.Code) caller.BaudText = std::string(rate.Baud);
+  if (caller.BaudText == "LOCAL") caller.LocalMode = 1;
   caller.City = line(3);
   caller.SecurityLevel = ReadInt32(line(4));
   caller.MinutesLeft = ReadInt16(line(5));
@@ -66,22 +64,18 @@ void ParseCallInfo(const std::vector<std::string> &lines, const ParseContext &co
   }
   caller.BirthDate = line(30);
   caller.NodeNumber = 1;
-  if (!line(31).empty())
-    caller.PortRateText = line(31);
-  if (line(33).find("MNP") != std::string::npos)
-    caller.ErrorCorrected = -1;
-  if (!line(35).empty())
-    caller.NodeNumber = std::max<int16_t>(1, ReadInt16(line(35)));
+  if (!line(31).empty()) caller.PortRateText = line(31);
+  if (line(33).find("MNP") != std::string::npos) caller.ErrorCorrected = -1;
+  if (!line(35).empty()) caller.NodeNumber = std::max<int16_t>(1, ReadInt16(line(35)));
   caller.LocalDisplay = -1;
 }
 
-std::string FormatCallInfo(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   auto number = [&](size_t n) { return CarriedNumberText(line(n)); };
   std::string rate = caller.BaudText;
-  for (const RateCode &code : kRateCodes)
-    if (caller.BaudText == code.Baud)
-      rate = std::string(code.Code);
+  for (const RateCode& code : kRateCodes)
+    if (caller.BaudText == code.Baud) rate = std::string(code.Code);
   return JoinCrLf({
       caller.UserName,
       rate,
@@ -122,16 +116,16 @@ std::string FormatCallInfo(const CallerRecord &caller, const CarriedValues &carr
   });
 }
 
-void ReadCallInfo(DoorContext &d) {
+void ReadCallInfo(DoorContext& d) {
   d.Caller.DropFileType = 4;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kCallInfoRead, kCallInfoLines, true);
   ParseCallInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteCallInfo(DoorContext &d) {
+void WriteCallInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatCallInfo(d.Caller, d.Carried),
                     door::lines::kCallInfoWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

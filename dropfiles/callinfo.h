@@ -10,11 +10,11 @@ namespace dropfiles {
 
 constexpr size_t kCallInfoLines = 36;
 
-void ParseCallInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                   CallerRecord &caller, CarriedValues &carried);
-std::string FormatCallInfo(const CallerRecord &caller, const CarriedValues &carried);
+void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                   CallerRecord& caller, CarriedValues& carried);
+std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadCallInfo(DoorContext &d);
-void WriteCallInfo(DoorContext &d);
+void ReadCallInfo(DoorContext& d);
+void WriteCallInfo(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -8,19 +8,18 @@ namespace dropfiles {
 namespace {
 
 // A handle that is not a number names no descriptor.
-int64_t HandleOf(const std::string &text) {
+int64_t HandleOf(const std::string& text) {
   const char first = text.empty() ? '\0' : text[0];
-  if (!(first == '-' || first == '+' || (first >= '0' && first <= '9')))
-    return -1;
+  if (!(first == '-' || first == '+' || (first >= '0' && first <= '9'))) return -1;
   return CarriedNumber(text);
 }
 
-} // namespace
+}  // namespace
 
-void ParseDoor32Sys(const std::vector<std::string> &lines, const ParseContext &context,
-                    CallerRecord &caller, CarriedValues &carried) {
+void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& context,
+                    CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 11;
   carried.Lines = lines;
@@ -50,11 +49,11 @@ void ParseDoor32Sys(const std::vector<std::string> &lines, const ParseContext &c
   LogonAtNow(caller, context);
 }
 
-void ReadDoor32Sys(DoorContext &d) {
+void ReadDoor32Sys(DoorContext& d) {
   d.Caller.DropFileType = 11;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDoor32Read, kDoor32Lines, true);
   ParseDoor32Sys(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

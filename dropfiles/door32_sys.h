@@ -12,8 +12,8 @@ namespace dropfiles {
 
 constexpr size_t kDoor32Lines = 11;
 
-void ParseDoor32Sys(const std::vector<std::string> &lines, const ParseContext &context,
-                    CallerRecord &caller, CarriedValues &carried);
-void ReadDoor32Sys(DoorContext &d);
+void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& context,
+                    CallerRecord& caller, CarriedValues& carried);
+void ReadDoor32Sys(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -7,22 +7,21 @@ namespace dropfiles {
 
 namespace {
 
-int16_t Flag(const std::string &line) { return line == "Y" ? -1 : 0; }
+int16_t Flag(const std::string& line) { return line == "Y" ? -1 : 0; }
 
 // 06/15/94 becomes 06-15-94: the first two characters, characters 4 and 5, the last two.
-std::string DashedLastDate(const std::string &line) {
-  if (line.empty())
-    return {};
+std::string DashedLastDate(const std::string& line) {
+  if (line.empty()) return {};
   return Left(line, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
 }
 
-} // namespace
+}  // namespace
 
-void ParseDoorSys(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried) {
+void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
   using platform::ReadInt32;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 3;
   carried.Lines = lines;
@@ -30,8 +29,7 @@ void ParseDoorSys(const std::vector<std::string> &lines, const ParseContext &con
 
   caller.BaudText = line(2);
   caller.ComPortText = line(1);
-  if (platform::UpperCase(line(1)) == "LOCAL")
-    caller.ComPortText = "COM0:";
+  if (platform::UpperCase(line(1)) == "LOCAL") caller.ComPortText = "COM0:";
   caller.ComPort = PortNumberOf(caller.ComPortText);
   if (caller.ComPort < 1 || caller.ComPort > 15) {
     caller.ComPort = 0;
@@ -72,8 +70,8 @@ void ParseDoorSys(const std::vector<std::string> &lines, const ParseContext &con
     caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
 }
 
-std::string FormatDoorSys(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   auto number = [&](size_t n) { return CarriedNumberText(line(n)); };
   std::vector<std::string> out = {
       caller.ComPortText,
@@ -112,11 +110,9 @@ std::string FormatDoorSys(const CallerRecord &caller, const CarriedValues &carri
   // Lines 33 and 34 (two paths in most files) decide how long the file is. Some BBS
   // packages leave them empty in a full 52-line file: that file keeps all 52 lines.
   const bool full = carried.LinesRead > 34;
-  if (!full && line(33).empty())
-    return JoinCrLf(out);
+  if (!full && line(33).empty()) return JoinCrLf(out);
   out.push_back(line(33));
-  if (!full && line(34).empty())
-    return JoinCrLf(out);
+  if (!full && line(34).empty()) return JoinCrLf(out);
   out.push_back(line(34));
   out.push_back(line(35));
   out.push_back(caller.Alias);
@@ -129,24 +125,23 @@ std::string FormatDoorSys(const CallerRecord &caller, const CarriedValues &carri
   out.push_back(line(43));
   out.push_back(caller.LogonTimeText);
   out.push_back(line(45));
-  for (size_t n = 46; n <= 49; ++n)
-    out.push_back(number(n));
+  for (size_t n = 46; n <= 49; ++n) out.push_back(number(n));
   out.push_back(line(50));
   out.push_back(number(51));
   out.push_back(number(52));
   return JoinCrLf(out);
 }
 
-void ReadDoorSys(DoorContext &d) {
+void ReadDoorSys(DoorContext& d) {
   d.Caller.DropFileType = 3;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDoorSysRead, kDoorSysLines, true);
   ParseDoorSys(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteDoorSys(DoorContext &d) {
+void WriteDoorSys(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatDoorSys(d.Caller, d.Carried),
                     door::lines::kDoorSysWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -10,11 +10,11 @@ namespace dropfiles {
 
 constexpr size_t kDoorSysLines = 52;
 
-void ParseDoorSys(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried);
-std::string FormatDoorSys(const CallerRecord &caller, const CarriedValues &carried);
+void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried);
+std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadDoorSys(DoorContext &d);
-void WriteDoorSys(DoorContext &d);
+void ReadDoorSys(DoorContext& d);
+void WriteDoorSys(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -5,10 +5,10 @@
 
 namespace dropfiles {
 
-void ParseDorInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried) {
+void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 6;
   carried.Lines = lines;
@@ -39,8 +39,7 @@ void ParseDorInfo(const std::vector<std::string> &lines, const ParseContext &con
 
   // The x of DORINFOx.DEF: the eighth of the last twelve characters of the path.
   caller.NodeNumber = ReadInt16(Mid(Right(caller.DropFilePath, 12), 8, 1));
-  if (caller.NodeNumber < 1)
-    caller.NodeNumber = 1;
+  if (caller.NodeNumber < 1) caller.NodeNumber = 1;
 
   caller.LocalDisplay = -1;
   caller.PortRateText = caller.BaudText;
@@ -49,8 +48,8 @@ void ParseDorInfo(const std::vector<std::string> &lines, const ParseContext &con
   caller.LastDateOn = "01-01-80";
 }
 
-std::string FormatDorInfo(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   std::vector<std::string> out = {
       platform::Trim(line(1)),
       line(2),
@@ -65,21 +64,20 @@ std::string FormatDorInfo(const CallerRecord &caller, const CarriedValues &carri
       platform::NumberText(caller.SecurityLevel),
       platform::NumberText(caller.MinutesRemaining),
   };
-  if (!line(13).empty())
-    out.push_back(line(13));
+  if (!line(13).empty()) out.push_back(line(13));
   return JoinCrLf(out);
 }
 
-void ReadDorInfo(DoorContext &d) {
+void ReadDorInfo(DoorContext& d) {
   d.Caller.DropFileType = 6;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDorInfoRead, kDorInfoLines, true);
   ParseDorInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteDorInfo(DoorContext &d) {
+void WriteDorInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatDorInfo(d.Caller, d.Carried),
                     door::lines::kDorInfoWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -11,11 +11,11 @@ namespace dropfiles {
 constexpr size_t kDorInfoLines = 13;
 
 // caller.DropFilePath must be set: the node number comes from the file name.
-void ParseDorInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried);
-std::string FormatDorInfo(const CallerRecord &caller, const CarriedValues &carried);
+void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried);
+std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadDorInfo(DoorContext &d);
-void WriteDorInfo(DoorContext &d);
+void ReadDorInfo(DoorContext& d);
+void WriteDorInfo(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -22,11 +22,11 @@ namespace dropfiles {
 
 namespace {
 
-bool EndsWith(const std::string &text, std::string_view end) {
+bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-[[noreturn]] void ConfigurationError(DoorContext &d) {
+[[noreturn]] void ConfigurationError(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
   platform::WriteConsole(
       d.Io.Console, "\r\n"
@@ -38,7 +38,7 @@ bool EndsWith(const std::string &text, std::string_view end) {
   throw platform::ProgramEnd{};
 }
 
-void WriteErrorScreen(DoorContext &d) {
+void WriteErrorScreen(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
   platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
   screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
@@ -47,38 +47,29 @@ void WriteErrorScreen(DoorContext &d) {
 }
 
 // GTUSER.BBS gives no port and no node: configuration lines 5 and 6 do.
-void PortAndNodeFromConfig(DoorContext &d) {
-  platform::TextFile &config = d.Startup.ConfigFile;
+void PortAndNodeFromConfig(DoorContext& d) {
+  platform::TextFile& config = d.Startup.ConfigFile;
   if (config.Open && platform::HasNextLine(config)) {
     d.Caller.ComPortText = platform::Trim(platform::ReadLine(config));
     d.Caller.ComPort = PortNumberOf(d.Caller.ComPortText);
   }
   if (config.Open && platform::HasNextLine(config))
     d.Caller.NodeNumber = platform::ReadInt16(platform::Trim(platform::ReadLine(config)));
-  if (d.Caller.ComPort <= 0)
-    d.Caller.ComPort = 1;
-  if (d.Caller.NodeNumber <= 0)
-    d.Caller.NodeNumber = 1;
+  if (d.Caller.ComPort <= 0) d.Caller.ComPort = 1;
+  if (d.Caller.NodeNumber <= 0) d.Caller.NodeNumber = 1;
 }
 
-} // namespace
+}  // namespace
 
-void ReadDropFile(DoorContext &d) {
+void ReadDropFile(DoorContext& d) {
   const std::string path = d.Caller.DropFilePath;
-  if (EndsWith(path, "PCBOARD.SYS"))
-    return ReadPcboardSys(d);
-  if (EndsWith(path, "USERS.SYS"))
-    return ReadUsersSys(d);
-  if (EndsWith(path, "DOOR32.SYS"))
-    return ReadDoor32Sys(d);
-  if (EndsWith(path, "DOOR.SYS"))
-    return ReadDoorSys(d);
-  if (EndsWith(path, "CALLINFO.BBS"))
-    return ReadCallInfo(d);
-  if (Right(path, 12).find("DORINFO") != std::string::npos)
-    return ReadDorInfo(d);
-  if (EndsWith(path, "SFDOORS.DAT"))
-    return ReadSfDoors(d);
+  if (EndsWith(path, "PCBOARD.SYS")) return ReadPcboardSys(d);
+  if (EndsWith(path, "USERS.SYS")) return ReadUsersSys(d);
+  if (EndsWith(path, "DOOR32.SYS")) return ReadDoor32Sys(d);
+  if (EndsWith(path, "DOOR.SYS")) return ReadDoorSys(d);
+  if (EndsWith(path, "CALLINFO.BBS")) return ReadCallInfo(d);
+  if (Right(path, 12).find("DORINFO") != std::string::npos) return ReadDorInfo(d);
+  if (EndsWith(path, "SFDOORS.DAT")) return ReadSfDoors(d);
   if (EndsWith(path, "USERINFO.DAT")) {
     // USERINFO.DAT lies on top of the DOOR.SYS of its directory.
     d.Caller.DropFilePath = path.substr(0, path.size() - 12) + "DOOR.SYS";
@@ -90,41 +81,39 @@ void ReadDropFile(DoorContext &d) {
     PortAndNodeFromConfig(d);
     return ReadGtUser(d);
   }
-  if (EndsWith(path, "TRIBBS.SYS"))
-    return ReadTriBbs(d);
+  if (EndsWith(path, "TRIBBS.SYS")) return ReadTriBbs(d);
   ConfigurationError(d);
 }
 
-void WriteDropFile(DoorContext &d) {
+void WriteDropFile(DoorContext& d) {
   switch (d.Caller.DropFileType) {
-  case 1:
-    return WritePcboardSys(d);
-  case 2:
-    return WriteUsersSys(d);
-  case 3:
-    return WriteDoorSys(d);
-  case 4:
-    return WriteCallInfo(d);
-  case 5:
-  case 9:
-  case 11:
-    return; // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
-  case 6:
-    return WriteDorInfo(d);
-  case 7:
-    return WriteSfDoors(d);
-  case 8:
-    return WriteUserInfo(d);
-  case 10:
-    return WriteTriBbs(d);
-  default:
-    return WriteErrorScreen(d);
+    case 1:
+      return WritePcboardSys(d);
+    case 2:
+      return WriteUsersSys(d);
+    case 3:
+      return WriteDoorSys(d);
+    case 4:
+      return WriteCallInfo(d);
+    case 5:
+    case 9:
+    case 11:
+      return;  // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
+    case 6:
+      return WriteDorInfo(d);
+    case 7:
+      return WriteSfDoors(d);
+    case 8:
+      return WriteUserInfo(d);
+    case 10:
+      return WriteTriBbs(d);
+    default:
+      return WriteErrorScreen(d);
   }
 }
 
-void CheckDropFile(DoorContext &d, const std::string &path, int16_t error_line) {
-  if (platform::FileExists(HostPathOf(d, path)))
-    return;
+void CheckDropFile(DoorContext& d, const std::string& path, int16_t error_line) {
+  if (platform::FileExists(HostPathOf(d, path))) return;
   platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
   platform::RingLocalBell(d.Io.Console);
   platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
@@ -132,10 +121,10 @@ void CheckDropFile(DoorContext &d, const std::string &path, int16_t error_line) 
   door::ErrorTrap(53, error_line);
 }
 
-void FixUpCaller(CallerRecord &caller) {
+void FixUpCaller(CallerRecord& caller) {
   if (caller.FirstName.empty() && HasBlank(caller.UserName))
     caller.FirstName = BeforeFirstBlank(caller.UserName);
   caller.LocalMode = caller.BaudText == "LOCAL" ? 1 : 0;
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -12,9 +12,9 @@ namespace dropfiles {
 // The security level a first character stands for.
 int32_t GtUserSecurityLevel(unsigned char first);
 // Throws platform::TrappedError 5 (line 45) when the line has too few blanks.
-void ParseGtUser(const std::vector<std::string> &lines, const ParseContext &context,
-                 CallerRecord &caller, CarriedValues &carried);
+void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& context,
+                 CallerRecord& caller, CarriedValues& carried);
 
-void ReadGtUser(DoorContext &d);
+void ReadGtUser(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -12,4 +12,4 @@ uint16_t PcbDayNumber(int64_t year, int64_t month, int64_t day);
 // a blank or all-zero field (no date) gives 0.
 uint16_t PcbDayNumberOfField(std::string_view yymmdd);
 
-} // namespace dropfiles
+}  // namespace dropfiles

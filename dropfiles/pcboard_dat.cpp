@@ -8,33 +8,30 @@
 
 namespace dropfiles {
 
-PcboardDat ParsePcboardDat(const std::vector<std::string> &lines) {
-  if (lines.size() < kPcboardDatLines)
-    platform::ThrowError(62);
+PcboardDat ParsePcboardDat(const std::vector<std::string>& lines) {
+  if (lines.size() < kPcboardDatLines) platform::ThrowError(62);
   PcboardDat dat;
   dat.UsersFilePath = platform::Trim(lines[28]);
   dat.SysopNext = platform::ReadNumber(lines[77]) == -1;
   return dat;
 }
 
-std::string PcboardDatPath(const CallerRecord &caller, const platform::Environment &env) {
+std::string PcboardDatPath(const CallerRecord& caller, const platform::Environment& env) {
   const std::string from_env = platform::EnvOrEmpty(env, "PCBDAT");
-  if (!from_env.empty())
-    return from_env;
-  const std::string &path = caller.DropFilePath;
-  if (caller.DropFileType == 1)
-    return Left(path, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
+  if (!from_env.empty()) return from_env;
+  const std::string& path = caller.DropFilePath;
+  if (caller.DropFileType == 1) return Left(path, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
   return Left(path, path.size() >= 9 ? path.size() - 9 : 0) + "PCBOARD.DAT";
 }
 
-void ReadPcboardDat(DoorContext &d) {
+void ReadPcboardDat(DoorContext& d) {
   platform::AtErrorLine(door::lines::kPcboardDatRead, [&] {
     const std::string host = HostPathOf(d, PcboardDatPath(d.Caller, d.Io.Env));
     const PcboardDat dat = ParsePcboardDat(platform::ReadTextLines(host));
     d.Carried.UsersFilePath = dat.UsersFilePath;
     if (dat.SysopNext && d.Caller.SysopFlag.empty())
-      d.Caller.SysopFlag.assign(1, 'X'); // assign: GCC 12 warns falsely on = "X"
+      d.Caller.SysopFlag.assign(1, 'X');  // assign: GCC 12 warns falsely on = "X"
   });
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -11,15 +11,15 @@ namespace dropfiles {
 constexpr size_t kPcboardDatLines = 119;
 
 struct PcboardDat {
-  std::string UsersFilePath; // line 29
-  bool SysopNext = false;    // line 78 holds -1
+  std::string UsersFilePath;  // line 29
+  bool SysopNext = false;     // line 78 holds -1
 };
 
 // Throws platform::TrappedError 62 "Input Past End" for fewer than 119 lines.
-PcboardDat ParsePcboardDat(const std::vector<std::string> &lines);
+PcboardDat ParsePcboardDat(const std::vector<std::string>& lines);
 // PCBDAT when set, else beside PCBOARD.SYS (DropFileType 1) or USERS.SYS (2).
-std::string PcboardDatPath(const CallerRecord &caller, const platform::Environment &env);
+std::string PcboardDatPath(const CallerRecord& caller, const platform::Environment& env);
 // Sets carried.UsersFilePath, and SysopFlag "X" when line 78 says so and none is set.
-void ReadPcboardDat(DoorContext &d);
+void ReadPcboardDat(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -15,20 +15,20 @@ namespace dropfiles {
 
 namespace {
 
-int16_t FlagField(const std::string &record, size_t offset) {
+int16_t FlagField(const std::string& record, size_t offset) {
   return FieldText(record, offset, 2) == "-1" ? -1 : 0;
 }
 
 std::string FlagText(int16_t flag) { return flag == -1 ? "-1" : " 0"; }
 
-[[noreturn]] void EndWithoutWriteBack(DoorContext &d) {
+[[noreturn]] void EndWithoutWriteBack(DoorContext& d) {
   d.Caller.DropFileType = 0;
   throw platform::ProgramEnd{};
 }
 
-} // namespace
+}  // namespace
 
-void ParsePcboardSys(const std::string &record, CallerRecord &caller) {
+void ParsePcboardSys(const std::string& record, CallerRecord& caller) {
   using platform::Trim;
   const bool full = caller.DropFileType == 1;
   caller.PortRateText = Trim(FieldText(record, 13, 5));
@@ -44,20 +44,17 @@ void ParsePcboardSys(const std::string &record, CallerRecord &caller) {
   caller.ColorMode = graphics ? -1 : 0;
   caller.UserRecordNumber = FieldInt16(record, 23);
   caller.FirstName = Trim(FieldText(record, 25, 15));
-  if (full)
-    caller.Password = Trim(FieldText(record, 40, 12));
+  if (full) caller.Password = Trim(FieldText(record, 40, 12));
   caller.LogonMinute = FieldInt16(record, 52);
-  if (full)
-    caller.MinutesUsed = FieldInt16(record, 54);
+  if (full) caller.MinutesUsed = FieldInt16(record, 54);
   caller.LogonTimeText = FieldText(record, 56, 5);
-  if (full)
-    caller.UserName = Trim(FieldText(record, 84, 25));
+  if (full) caller.UserName = Trim(FieldText(record, 84, 25));
   caller.MinutesLeft = FieldInt16(record, 109);
   caller.NodeNumber = FieldByte(record, 111);
   caller.ComPort = platform::ReadInt16(FieldText(record, 125, 1));
 }
 
-std::string FormatPcboardSys(const CallerRecord &caller, const CarriedValues &carried) {
+std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& carried) {
   std::string record = carried.PcboardSys;
   PutText(record, 0, 2, FlagText(caller.LocalDisplay));
   PutText(record, 2, 2, FlagText(caller.PrintToggle));
@@ -72,7 +69,7 @@ std::string FormatPcboardSys(const CallerRecord &caller, const CarriedValues &ca
   return record;
 }
 
-void ReadPcboardSysRecord(DoorContext &d, const std::string &dos_path, int16_t error_line) {
+void ReadPcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
   const std::string host = HostPathOf(d, dos_path);
   const bool whole = platform::AtErrorLine(
       error_line, [&] { return platform::FileSize(host) >= kPcboardSysRecord; });
@@ -85,17 +82,16 @@ void ReadPcboardSysRecord(DoorContext &d, const std::string &dos_path, int16_t e
   d.Carried.PcboardSys = platform::AtErrorLine(
       error_line, [&] { return platform::ReadAt(host, 0, kPcboardSysRecord); });
   ParsePcboardSys(d.Carried.PcboardSys, d.Caller);
-  if (d.Caller.BaudText.empty())
-    EndWithoutWriteBack(d);
+  if (d.Caller.BaudText.empty()) EndWithoutWriteBack(d);
 }
 
-void WritePcboardSysRecord(DoorContext &d, const std::string &dos_path, int16_t error_line) {
+void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
   const std::string record = FormatPcboardSys(d.Caller, d.Carried);
   platform::AtErrorLine(error_line,
                         [&] { platform::WriteAt(HostPathOf(d, dos_path), 0, record, false); });
 }
 
-void ReadPcboardSys(DoorContext &d) {
+void ReadPcboardSys(DoorContext& d) {
   d.Caller.DropFileType = 1;
   CheckDropFile(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
   ReadPcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
@@ -103,9 +99,9 @@ void ReadPcboardSys(DoorContext &d) {
   ReadUsersRecord(d, door::lines::kUsersFileRead);
 }
 
-void WritePcboardSys(DoorContext &d) {
+void WritePcboardSys(DoorContext& d) {
   WriteUsersRecord(d, door::lines::kPcboardSysWrite);
   WritePcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

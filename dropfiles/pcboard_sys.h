@@ -11,17 +11,17 @@ namespace dropfiles {
 constexpr size_t kPcboardSysRecord = 128;
 
 // The PCBOARD.SYS fields of the record; caller.DropFileType (1 or 2) says which.
-void ParsePcboardSys(const std::string &record, CallerRecord &caller);
+void ParsePcboardSys(const std::string& record, CallerRecord& caller);
 // The record as read with the written fields set from the caller.
-std::string FormatPcboardSys(const CallerRecord &caller, const CarriedValues &carried);
+std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadPcboardSys(DoorContext &d);
-void WritePcboardSys(DoorContext &d);
+void ReadPcboardSys(DoorContext& d);
+void WritePcboardSys(DoorContext& d);
 
 // Shared with USERS.SYS: record 1 of the PCBOARD.SYS at dos_path into carried.PcboardSys
 // and the caller. A file shorter than a record gives the "Error reading PCBOARD.SYS"
 // message, an empty connect rate ends the program at once; neither writes anything back.
-void ReadPcboardSysRecord(DoorContext &d, const std::string &dos_path, int16_t error_line);
-void WritePcboardSysRecord(DoorContext &d, const std::string &dos_path, int16_t error_line);
+void ReadPcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line);
+void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -24,22 +24,19 @@ uint8_t FieldByte(std::string_view record, size_t offset) {
   return static_cast<uint8_t>(FieldText(record, offset, 1)[0]);
 }
 
-void PutText(std::string &record, size_t offset, size_t width, std::string_view value) {
+void PutText(std::string& record, size_t offset, size_t width, std::string_view value) {
   const std::string field = FitField(value, width);
-  for (size_t i = 0; i < width && offset + i < record.size(); ++i)
-    record[offset + i] = field[i];
+  for (size_t i = 0; i < width && offset + i < record.size(); ++i) record[offset + i] = field[i];
 }
 
-void PutInt16(std::string &record, size_t offset, int64_t value) {
+void PutInt16(std::string& record, size_t offset, int64_t value) {
   const auto low = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
   const char bytes[2] = {static_cast<char>(low & 0xFF), static_cast<char>(low >> 8)};
-  for (size_t i = 0; i < 2 && offset + i < record.size(); ++i)
-    record[offset + i] = bytes[i];
+  for (size_t i = 0; i < 2 && offset + i < record.size(); ++i) record[offset + i] = bytes[i];
 }
 
-void PutByte(std::string &record, size_t offset, uint8_t value) {
-  if (offset < record.size())
-    record[offset] = static_cast<char>(value);
+void PutByte(std::string& record, size_t offset, uint8_t value) {
+  if (offset < record.size()) record[offset] = static_cast<char>(value);
 }
 
 std::string NulTrimmed(std::string_view field) {
@@ -48,4 +45,4 @@ std::string NulTrimmed(std::string_view field) {
   return platform::Trim(text);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -13,11 +13,11 @@ int16_t FieldInt16(std::string_view record, size_t offset);
 uint8_t FieldByte(std::string_view record, size_t offset);
 
 // The value's first width bytes, filled with blanks.
-void PutText(std::string &record, size_t offset, size_t width, std::string_view value);
-void PutInt16(std::string &record, size_t offset, int64_t value); // its low 16 bits
-void PutByte(std::string &record, size_t offset, uint8_t value);
+void PutText(std::string& record, size_t offset, size_t width, std::string_view value);
+void PutInt16(std::string& record, size_t offset, int64_t value);  // its low 16 bits
+void PutByte(std::string& record, size_t offset, uint8_t value);
 
 // NUL bytes turned into blanks, then blanks trimmed on both sides.
 std::string NulTrimmed(std::string_view field);
 
-} // namespace dropfiles
+}  // namespace dropfiles

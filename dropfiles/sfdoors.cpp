@@ -9,11 +9,11 @@ std::string SfDoorsLogonText(int64_t seconds) {
   return Number(seconds / 3600) + ":" + Number((seconds % 3600) / 60);
 }
 
-void ParseSfDoors(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried) {
+void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
   using platform::ReadInt32;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 7;
   caller.LocalDisplay = -1;
@@ -45,8 +45,8 @@ void ParseSfDoors(const std::vector<std::string> &lines, const ParseContext &con
   caller.City = line(32);
 }
 
-std::string FormatSfDoors(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   auto number = [&](size_t n) { return CarriedNumberText(line(n)); };
   std::vector<std::string> out = {
       Number(caller.UserRecordNumber),
@@ -64,7 +64,7 @@ std::string FormatSfDoors(const CallerRecord &caller, const CarriedValues &carri
       Number(caller.Downloads),
       number(14),
       number(15),
-      line(16), // the BBS reads it back in the unit it wrote: as read
+      line(16),  // the BBS reads it back in the unit it wrote: as read
       line(17),
       line(18),
       line(19),
@@ -74,25 +74,23 @@ std::string FormatSfDoors(const CallerRecord &caller, const CarriedValues &carri
       line(23),
       Number(caller.NodeNumber),
   };
-  for (size_t n = 25; n <= 30; ++n)
-    out.push_back(number(n));
+  for (size_t n = 25; n <= 30; ++n) out.push_back(number(n));
   out.push_back(caller.HomePhone);
   out.push_back(caller.City);
-  if (!line(33).empty())
-    out.push_back(line(33));
+  if (!line(33).empty()) out.push_back(line(33));
   return JoinCrLf(out);
 }
 
-void ReadSfDoors(DoorContext &d) {
+void ReadSfDoors(DoorContext& d) {
   d.Caller.DropFileType = 7;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kSfDoorsRead, kSfDoorsLines, true);
   ParseSfDoors(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteSfDoors(DoorContext &d) {
+void WriteSfDoors(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatSfDoors(d.Caller, d.Carried),
                     door::lines::kSfDoorsWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

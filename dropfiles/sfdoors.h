@@ -12,11 +12,11 @@ constexpr size_t kSfDoorsLines = 33;
 
 // Seconds after midnight as SFDOORS.DAT's logon time: 33900 gives "9:25", 32700 "9:5".
 std::string SfDoorsLogonText(int64_t seconds);
-void ParseSfDoors(const std::vector<std::string> &lines, const ParseContext &context,
-                  CallerRecord &caller, CarriedValues &carried);
-std::string FormatSfDoors(const CallerRecord &caller, const CarriedValues &carried);
+void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& context,
+                  CallerRecord& caller, CarriedValues& carried);
+std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadSfDoors(DoorContext &d);
-void WriteSfDoors(DoorContext &d);
+void ReadSfDoors(DoorContext& d);
+void WriteSfDoors(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

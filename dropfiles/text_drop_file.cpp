@@ -19,7 +19,7 @@ const std::string kNoLine;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits at text[i...], at most max_digits of them; -1 when there are none.
-int TakeDigits(std::string_view text, size_t &i, size_t max_digits) {
+int TakeDigits(std::string_view text, size_t& i, size_t max_digits) {
   int value = -1;
   size_t taken = 0;
   while (i < text.size() && IsDigit(text[i]) && taken < max_digits) {
@@ -30,32 +30,28 @@ int TakeDigits(std::string_view text, size_t &i, size_t max_digits) {
   return value;
 }
 
-} // namespace
+}  // namespace
 
-ParseContext MakeParseContext(const DoorContext &d) { return {platform::Now(d.Io.Clock)}; }
+ParseContext MakeParseContext(const DoorContext& d) { return {platform::Now(d.Io.Clock)}; }
 
 std::vector<std::string> TakeLines(std::string_view bytes, size_t max_lines, bool trim) {
   std::vector<std::string> all = platform::SplitLines(bytes);
-  if (all.size() > max_lines)
-    all.resize(max_lines);
+  if (all.size() > max_lines) all.resize(max_lines);
   if (trim)
-    for (std::string &line : all)
-      line = platform::Trim(line);
+    for (std::string& line : all) line = platform::Trim(line);
   return all;
 }
 
-const std::string &LineAt(const std::vector<std::string> &lines, size_t n) {
-  if (n == 0 || n > lines.size())
-    return kNoLine;
+const std::string& LineAt(const std::vector<std::string>& lines, size_t n) {
+  if (n == 0 || n > lines.size()) return kNoLine;
   return lines[n - 1];
 }
 
-std::string JoinCrLf(const std::vector<std::string> &lines) {
+std::string JoinCrLf(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string &line : lines) {
+  for (const std::string& line : lines) {
     for (char c : line)
-      if (c != '\r' && c != '\n')
-        out += c;
+      if (c != '\r' && c != '\n') out += c;
     out += "\r\n";
   }
   return out;
@@ -66,16 +62,13 @@ std::string Left(std::string_view text, size_t n) {
 }
 
 std::string Right(std::string_view text, size_t n) {
-  if (n >= text.size())
-    return std::string(text);
+  if (n >= text.size()) return std::string(text);
   return std::string(text.substr(text.size() - n));
 }
 
 std::string Mid(std::string_view text, size_t start, size_t n) {
-  if (start == 0)
-    start = 1;
-  if (start > text.size())
-    return {};
+  if (start == 0) start = 1;
+  if (start > text.size()) return {};
   return std::string(text.substr(start - 1, n));
 }
 
@@ -91,17 +84,17 @@ std::string FitField(std::string_view text, size_t width) {
   return field;
 }
 
-std::string TimeOfDayText(const platform::LocalTime &now) {
+std::string TimeOfDayText(const platform::LocalTime& now) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", now.Hour % 100, now.Minute % 100);
   return text;
 }
 
-int16_t MinuteOfDayOf(const platform::LocalTime &now) {
+int16_t MinuteOfDayOf(const platform::LocalTime& now) {
   return static_cast<int16_t>(now.Hour * 60 + now.Minute);
 }
 
-std::string DashedDateOf(const platform::LocalTime &now) {
+std::string DashedDateOf(const platform::LocalTime& now) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.Month % 100, now.Day % 100,
                 now.Year % 100);
@@ -111,41 +104,33 @@ std::string DashedDateOf(const platform::LocalTime &now) {
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
   std::string t = platform::Trim(text);
   if (t.size() == 4 && std::all_of(t.begin(), t.end(), IsDigit))
-    t = t.substr(0, 2) + ':' + t.substr(2); // "0945"
+    t = t.substr(0, 2) + ':' + t.substr(2);  // "0945"
   size_t i = 0;
   int hours = TakeDigits(t, i, 2);
-  if (hours < 0 || i >= t.size() || (t[i] != ':' && t[i] != '.'))
-    return fallback;
+  if (hours < 0 || i >= t.size() || (t[i] != ':' && t[i] != '.')) return fallback;
   ++i;
   const int minutes = TakeDigits(t, i, 2);
-  if (minutes < 0 || minutes > 59)
-    return fallback;
-  if (i < t.size() && t[i] == ':') { // seconds
+  if (minutes < 0 || minutes > 59) return fallback;
+  if (i < t.size() && t[i] == ':') {  // seconds
     ++i;
     TakeDigits(t, i, 2);
   }
-  while (i < t.size() && t[i] == ' ')
-    ++i;
+  while (i < t.size() && t[i] == ' ') ++i;
   const std::string suffix = platform::UpperCase(t.substr(i));
   if (suffix == "PM" || suffix == "P" || suffix == "P.M.") {
-    if (hours < 1 || hours > 12)
-      return fallback;
-    if (hours != 12)
-      hours += 12;
+    if (hours < 1 || hours > 12) return fallback;
+    if (hours != 12) hours += 12;
   } else if (suffix == "AM" || suffix == "A" || suffix == "A.M.") {
-    if (hours < 1 || hours > 12)
-      return fallback;
-    if (hours == 12)
-      hours = 0;
+    if (hours < 1 || hours > 12) return fallback;
+    if (hours == 12) hours = 0;
   } else if (!suffix.empty()) {
     return fallback;
   }
-  if (hours > 23)
-    return fallback;
+  if (hours > 23) return fallback;
   return static_cast<int16_t>(hours * 60 + minutes);
 }
 
-void LogonAtNow(CallerRecord &caller, const ParseContext &context) {
+void LogonAtNow(CallerRecord& caller, const ParseContext& context) {
   caller.LogonTimeText = TimeOfDayText(context.Now);
   caller.LogonMinute = MinuteOfDayOf(context.Now);
 }
@@ -153,21 +138,18 @@ void LogonAtNow(CallerRecord &caller, const ParseContext &context) {
 int16_t PortNumberOf(std::string_view port_text) {
   const std::string t = platform::TrimLeft(port_text);
   // One BBS writes the bare number ("1"); everyone else "COM1" or "COM1:".
-  if (!t.empty() && IsDigit(t[0]))
-    return platform::ReadInt16(t);
+  if (!t.empty() && IsDigit(t[0])) return platform::ReadInt16(t);
   return platform::ReadInt16(Mid(t, 4));
 }
 
 int64_t CarriedNumber(std::string_view text) {
   const std::string t = platform::Trim(text);
   int64_t value = 0;
-  const char *first = t.data();
-  const char *last = t.data() + t.size();
-  if (first != last && *first == '+')
-    ++first;
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (first != last && *first == '+') ++first;
   auto [end, error] = std::from_chars(first, last, value);
-  if (error == std::errc() && end == last && first != last)
-    return value;
+  if (error == std::errc() && end == last && first != last) return value;
   return platform::ReadInt64(t);
 }
 
@@ -177,11 +159,11 @@ std::string Number(int64_t value) { return platform::PlainNumber(value); }
 
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
-std::string HostPathOf(const DoorContext &d, const std::string &dos_path) {
+std::string HostPathOf(const DoorContext& d, const std::string& dos_path) {
   return platform::HostPath(dos_path, d.Io.Env);
 }
 
-std::vector<std::string> ReadTextDropFile(DoorContext &d, const std::string &dos_path,
+std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos_path,
                                           int16_t error_line, size_t max_lines, bool trim) {
   CheckDropFile(d, dos_path, error_line);
   return platform::AtErrorLine(error_line, [&] {
@@ -195,10 +177,10 @@ std::vector<std::string> ReadTextDropFile(DoorContext &d, const std::string &dos
   });
 }
 
-void WriteTextDropFile(DoorContext &d, const std::string &dos_path, std::string_view bytes,
+void WriteTextDropFile(DoorContext& d, const std::string& dos_path, std::string_view bytes,
                        int16_t error_line) {
   platform::AtErrorLine(error_line,
                         [&] { platform::RewriteInPlace(HostPathOf(d, dos_path), bytes); });
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -18,7 +18,7 @@ namespace dropfiles {
 struct ParseContext {
   platform::LocalTime Now;
 };
-ParseContext MakeParseContext(const DoorContext &d);
+ParseContext MakeParseContext(const DoorContext& d);
 
 // A drop file longer than this is read only this far (no format needs more).
 constexpr size_t kMaxDropFileBytes = 16u << 20;
@@ -27,9 +27,9 @@ constexpr size_t kMaxDropFileBytes = 16u << 20;
 // Lines that the file does not have are left out (LineAt gives them as empty).
 std::vector<std::string> TakeLines(std::string_view bytes, size_t max_lines, bool trim);
 // Line n, counted from 1; the empty text for a line the file did not have.
-const std::string &LineAt(const std::vector<std::string> &lines, size_t n);
+const std::string& LineAt(const std::vector<std::string>& lines, size_t n);
 // Every line followed by CR LF; a CR or LF inside a value never splits a line.
-std::string JoinCrLf(const std::vector<std::string> &lines);
+std::string JoinCrLf(const std::vector<std::string>& lines);
 
 // LEFT$, RIGHT$ and MID$ (start counted from 1) that clip instead of failing.
 std::string Left(std::string_view text, size_t n);
@@ -41,15 +41,15 @@ std::string BeforeFirstBlank(std::string_view text);
 std::string FitField(std::string_view text, size_t width);
 
 // "hh:mm" of a 24-hour clock.
-std::string TimeOfDayText(const platform::LocalTime &now);
-int16_t MinuteOfDayOf(const platform::LocalTime &now);
+std::string TimeOfDayText(const platform::LocalTime& now);
+int16_t MinuteOfDayOf(const platform::LocalTime& now);
 // "mm-dd-yy".
-std::string DashedDateOf(const platform::LocalTime &now);
+std::string DashedDateOf(const platform::LocalTime& now);
 // A logon time text as a minute of the day: "09:45", "9:45", "4:59 pm", "16:59:03".
 // Text that names no time of day gives fallback.
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback);
 // LogonTimeText and LogonMinute set to the time the door reads the file.
-void LogonAtNow(CallerRecord &caller, const ParseContext &context);
+void LogonAtNow(CallerRecord& caller, const ParseContext& context);
 
 // The serial port a port text names: "COM2", "COM2:" and a bare "2" all give 2.
 int16_t PortNumberOf(std::string_view port_text);
@@ -58,16 +58,16 @@ int16_t PortNumberOf(std::string_view port_text);
 // rounding through a double), otherwise the door's number reading.
 int64_t CarriedNumber(std::string_view text);
 std::string CarriedNumberText(std::string_view text);
-std::string Number(int64_t value); // plain decimal digits
-std::string YesNo(bool on);        // "Y" / "N"
+std::string Number(int64_t value);  // plain decimal digits
+std::string YesNo(bool on);         // "Y" / "N"
 
 // The thin I/O shells. Every configured path goes through platform::HostPath.
-std::string HostPathOf(const DoorContext &d, const std::string &dos_path);
+std::string HostPathOf(const DoorContext& d, const std::string& dos_path);
 // CheckDropFile, then the file's lines (error_line stamped on any file failure).
-std::vector<std::string> ReadTextDropFile(DoorContext &d, const std::string &dos_path,
+std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos_path,
                                           int16_t error_line, size_t max_lines, bool trim);
 // The whole file rewritten in place with the formatted bytes, in one write.
-void WriteTextDropFile(DoorContext &d, const std::string &dos_path, std::string_view bytes,
+void WriteTextDropFile(DoorContext& d, const std::string& dos_path, std::string_view bytes,
                        int16_t error_line);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -5,11 +5,11 @@
 
 namespace dropfiles {
 
-void ParseTriBbs(const std::vector<std::string> &lines, const ParseContext &context,
-                 CallerRecord &caller, CarriedValues &carried) {
+void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& context,
+                 CallerRecord& caller, CarriedValues& carried) {
   using platform::ReadInt16;
   using platform::Trim;
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 10;
   carried.Lines = lines;
@@ -17,8 +17,7 @@ void ParseTriBbs(const std::vector<std::string> &lines, const ParseContext &cont
 
   caller.UserRecordNumber = ReadInt16(line(1));
   caller.UserName = line(2);
-  if (HasBlank(caller.UserName))
-    caller.FirstName = BeforeFirstBlank(caller.UserName);
+  if (HasBlank(caller.UserName)) caller.FirstName = BeforeFirstBlank(caller.UserName);
   caller.Password = line(3);
   caller.SecurityLevel = platform::ReadInt32(line(4));
   caller.ExpertText = Trim(line(5));
@@ -45,8 +44,8 @@ void ParseTriBbs(const std::vector<std::string> &lines, const ParseContext &cont
   caller.LastDateOn = "01-01-80";
 }
 
-std::string FormatTriBbs(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   return JoinCrLf({
       Number(caller.UserRecordNumber),
       caller.UserName,
@@ -69,16 +68,16 @@ std::string FormatTriBbs(const CallerRecord &caller, const CarriedValues &carrie
   });
 }
 
-void ReadTriBbs(DoorContext &d) {
+void ReadTriBbs(DoorContext& d) {
   d.Caller.DropFileType = 10;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kTriBbsRead, kTriBbsLines, false);
   ParseTriBbs(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteTriBbs(DoorContext &d) {
+void WriteTriBbs(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatTriBbs(d.Caller, d.Carried),
                     door::lines::kTriBbsWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -10,11 +10,11 @@ namespace dropfiles {
 
 constexpr size_t kTriBbsLines = 18;
 
-void ParseTriBbs(const std::vector<std::string> &lines, const ParseContext &context,
-                 CallerRecord &caller, CarriedValues &carried);
-std::string FormatTriBbs(const CallerRecord &caller, const CarriedValues &carried);
+void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& context,
+                 CallerRecord& caller, CarriedValues& carried);
+std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadTriBbs(DoorContext &d);
-void WriteTriBbs(DoorContext &d);
+void ReadTriBbs(DoorContext& d);
+void WriteTriBbs(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -5,9 +5,9 @@
 
 namespace dropfiles {
 
-void ParseUserInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                   CallerRecord &caller, CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(lines, n); };
+void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                   CallerRecord& caller, CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
   caller.DropFileType = 8;
   carried.Lines = lines;
@@ -22,8 +22,8 @@ void ParseUserInfo(const std::vector<std::string> &lines, const ParseContext &co
   caller.Alias = line(15);
 }
 
-std::string FormatUserInfo(const CallerRecord &caller, const CarriedValues &carried) {
-  auto line = [&](size_t n) -> const std::string & { return LineAt(carried.Lines, n); };
+std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carried) {
+  auto line = [&](size_t n) -> const std::string& { return LineAt(carried.Lines, n); };
   auto number = [&](size_t n) { return CarriedNumberText(line(n)); };
   return JoinCrLf({
       caller.UserName,
@@ -48,16 +48,16 @@ std::string FormatUserInfo(const CallerRecord &caller, const CarriedValues &carr
   });
 }
 
-void ReadUserInfo(DoorContext &d) {
+void ReadUserInfo(DoorContext& d) {
   d.Caller.DropFileType = 8;
   const auto lines =
       ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kUserInfoRead, kUserInfoLines, true);
   ParseUserInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
-void WriteUserInfo(DoorContext &d) {
+void WriteUserInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatUserInfo(d.Caller, d.Carried),
                     door::lines::kUserInfoWrite);
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -11,11 +11,11 @@ namespace dropfiles {
 
 constexpr size_t kUserInfoLines = 19;
 
-void ParseUserInfo(const std::vector<std::string> &lines, const ParseContext &context,
-                   CallerRecord &caller, CarriedValues &carried);
-std::string FormatUserInfo(const CallerRecord &caller, const CarriedValues &carried);
+void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& context,
+                   CallerRecord& caller, CarriedValues& carried);
+std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadUserInfo(DoorContext &d);
-void WriteUserInfo(DoorContext &d);
+void ReadUserInfo(DoorContext& d);
+void WriteUserInfo(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

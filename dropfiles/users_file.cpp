@@ -19,26 +19,23 @@ uint8_t ClampedByte(int64_t value) {
 
 uint64_t RecordOffset(int16_t number) { return static_cast<uint64_t>(number - 1) * kUsersRecord; }
 
-} // namespace
+}  // namespace
 
 std::string LastDateFromField(std::string_view yymmdd) {
   const std::string t = platform::Trim(yymmdd);
-  if (t.empty())
-    return {};
+  if (t.empty()) return {};
   return Mid(t, 3, 2) + "-" + Mid(t, 5, 2) + "-" + Mid(t, 1, 2);
 }
 
 std::string FieldFromLastDate(std::string_view last_date_on) {
-  if (last_date_on.empty())
-    return {};
+  if (last_date_on.empty()) return {};
   return Right(last_date_on, 2) + Left(last_date_on, 2) + Mid(last_date_on, 4, 2);
 }
 
-void ParseUsersRecord(const std::string &record, CallerRecord &caller) {
+void ParseUsersRecord(const std::string& record, CallerRecord& caller) {
   using platform::Trim;
   caller.LastDateOn = LastDateFromField(FieldText(record, 87, 6));
-  if (caller.DropFileType != 1)
-    return;
+  if (caller.DropFileType != 1) return;
   caller.City = Trim(FieldText(record, 25, 24));
   caller.DataPhone = Trim(FieldText(record, 61, 13));
   caller.HomePhone = Trim(FieldText(record, 74, 13));
@@ -51,7 +48,7 @@ void ParseUsersRecord(const std::string &record, CallerRecord &caller) {
   caller.Downloads = FieldInt16(record, 113);
 }
 
-std::string FormatUsersRecord(const CallerRecord &caller, const CarriedValues &carried) {
+std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& carried) {
   std::string record = carried.UsersRecord;
   PutText(record, 25, 24, caller.City);
   PutText(record, 61, 13, caller.DataPhone);
@@ -72,27 +69,23 @@ std::string FormatUsersRecord(const CallerRecord &caller, const CarriedValues &c
   return record;
 }
 
-void ReadUsersRecord(DoorContext &d, int16_t error_line) {
+void ReadUsersRecord(DoorContext& d, int16_t error_line) {
   platform::AtErrorLine(error_line, [&] {
     const int16_t number = d.Caller.UserRecordNumber;
-    if (number <= 0)
-      platform::ThrowError(63); // "Bad record number"
+    if (number <= 0) platform::ThrowError(63);  // "Bad record number"
     d.Carried.UsersRecord = std::string(kUsersRecord, '\0');
     d.Carried.UsersRecordPresent = false;
-    if (d.Carried.UsersFilePath.empty())
-      return;
+    if (d.Carried.UsersFilePath.empty()) return;
     const std::string host = HostPathOf(d, d.Carried.UsersFilePath);
-    if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord)
-      return;
+    if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord) return;
     d.Carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
     d.Carried.UsersRecordPresent = true;
     ParseUsersRecord(d.Carried.UsersRecord, d.Caller);
   });
 }
 
-void WriteUsersRecord(DoorContext &d, int16_t error_line) {
-  if (!d.Carried.UsersRecordPresent)
-    return; // never create or extend the users file
+void WriteUsersRecord(DoorContext& d, int16_t error_line) {
+  if (!d.Carried.UsersRecordPresent) return;  // never create or extend the users file
   const std::string record = FormatUsersRecord(d.Caller, d.Carried);
   platform::AtErrorLine(error_line, [&] {
     platform::WriteAt(HostPathOf(d, d.Carried.UsersFilePath),
@@ -100,4 +93,4 @@ void WriteUsersRecord(DoorContext &d, int16_t error_line) {
   });
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -20,12 +20,12 @@ size_t UsersSysLength(int16_t version) {
   return version >= 1500 ? kUsersSysLayoutB : kUsersSysLayoutA;
 }
 
-std::string PcboardSysBeside(const std::string &users_sys_path) {
+std::string PcboardSysBeside(const std::string& users_sys_path) {
   return Left(users_sys_path, users_sys_path.size() >= 9 ? users_sys_path.size() - 9 : 0) +
          "PCBOARD.SYS";
 }
 
-void ParseUsersSys(const std::string &record, CallerRecord &caller, CarriedValues &carried) {
+void ParseUsersSys(const std::string& record, CallerRecord& caller, CarriedValues& carried) {
   using platform::Trim;
   carried.UsersSys = record;
   caller.UserName = NulTrimmed(FieldText(record, 40, 26));
@@ -46,8 +46,8 @@ void ParseUsersSys(const std::string &record, CallerRecord &caller, CarriedValue
     caller.Alias = NulTrimmed(FieldText(record, 259, 26));
 }
 
-std::string FormatUsersSys(const CallerRecord &caller, const CarriedValues &carried,
-                           const platform::LocalTime &now) {
+std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carried,
+                           const platform::LocalTime& now) {
   std::string record = carried.UsersSys;
   PutByte(record, 39, 1);
   PutText(record, 134, 6, TimeOfDayText(now) + " ");
@@ -58,12 +58,11 @@ std::string FormatUsersSys(const CallerRecord &caller, const CarriedValues &carr
   PutInt16(record, 152, caller.Downloads);
   PutInt16(record, 220, int64_t{caller.TimeAdjust} + carried.UsedTodayMinutes);
   PutInt16(record, 222, PcbDayNumberOfField(FieldText(carried.UsersRecord, 185, 6)));
-  if (record.size() >= kUsersSysLayoutB)
-    PutText(record, 259, 26, caller.Alias);
+  if (record.size() >= kUsersSysLayoutB) PutText(record, 259, 26, caller.Alias);
   return record;
 }
 
-void ReadUsersSys(DoorContext &d) {
+void ReadUsersSys(DoorContext& d) {
   namespace lines = door::lines;
   d.Caller.DropFileType = 2;
   ReadPcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath), lines::kUsersSysPcboardRead);
@@ -81,7 +80,7 @@ void ReadUsersSys(DoorContext &d) {
   ParseUsersSys(record, d.Caller, d.Carried);
 }
 
-void WriteUsersSys(DoorContext &d) {
+void WriteUsersSys(DoorContext& d) {
   namespace lines = door::lines;
   WriteUsersRecord(d, lines::kUsersSysPcboardWrite);
   WritePcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath),
@@ -93,4 +92,4 @@ void WriteUsersSys(DoorContext &d) {
       line, [&] { platform::WriteAt(HostPathOf(d, d.Caller.DropFilePath), 0, record, false); });
 }
 
-} // namespace dropfiles
+}  // namespace dropfiles

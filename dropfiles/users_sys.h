@@ -14,13 +14,13 @@ constexpr size_t kUsersSysLayoutB = 285;
 
 size_t UsersSysLength(int16_t version);
 // record holds UsersSysLength(version) bytes.
-void ParseUsersSys(const std::string &record, CallerRecord &caller, CarriedValues &carried);
-std::string FormatUsersSys(const CallerRecord &caller, const CarriedValues &carried,
-                           const platform::LocalTime &now);
+void ParseUsersSys(const std::string& record, CallerRecord& caller, CarriedValues& carried);
+std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carried,
+                           const platform::LocalTime& now);
 // PCBOARD.SYS of the directory of a USERS.SYS path.
-std::string PcboardSysBeside(const std::string &users_sys_path);
+std::string PcboardSysBeside(const std::string& users_sys_path);
 
-void ReadUsersSys(DoorContext &d);
-void WriteUsersSys(DoorContext &d);
+void ReadUsersSys(DoorContext& d);
+void WriteUsersSys(DoorContext& d);
 
-} // namespace dropfiles
+}  // namespace dropfiles

@@ -9,15 +9,13 @@
 #include "door/start_door.h"
 #include "platform/files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const platform::Environment env{{{"IRQ", "7"}, {"PCBDIR", "%PCBNODE%"}, {"PCBNODE", "1"}}};
   const std::string text = door::MakeCommandText({std::string(bytes)});
-  if (!text.empty() && text[0] == ' ')
-    __builtin_trap();
+  if (!text.empty() && text[0] == ' ') __builtin_trap();
   const door::CommandMarkers m = door::ReadCommandMarkers(text, env);
-  if (m.ConfigPath.find(' ') != std::string::npos)
-    __builtin_trap();
+  if (m.ConfigPath.find(' ') != std::string::npos) __builtin_trap();
   door::SubstituteEnvironment(bytes, env);
   door::HasCursorReport(bytes);
   door::IsCtermAnswer(bytes);

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.Startup.FossilMode = data[0] >> 7;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
-  door::link::OpenLink(
-      d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
-      {.Fossil = 1});
+  door::link::OpenLink(d.Io.Link,
+                       {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
+                       {.Fossil = 1});
   [[maybe_unused]] ssize_t sent = send(fds[1], bytes.data(), split, 0);
   platform::FeedKeyBytes(d.Io.Console.Keys, bytes.substr(split), 0);
   try {

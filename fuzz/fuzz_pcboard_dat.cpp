@@ -7,16 +7,14 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto lines = platform::SplitLines(bytes);
   try {
     dropfiles::ParsePcboardDat(lines);
-    if (lines.size() < dropfiles::kPcboardDatLines)
-      abort();
-  } catch (const platform::TrappedError &e) {
-    if (e.Number != 62 || lines.size() >= dropfiles::kPcboardDatLines)
-      abort();
+    if (lines.size() < dropfiles::kPcboardDatLines) abort();
+  } catch (const platform::TrappedError& e) {
+    if (e.Number != 62 || lines.size() >= dropfiles::kPcboardDatLines) abort();
   }
   return 0;
 }

@@ -6,9 +6,9 @@
 #include "dropfiles/pcboard_sys.h"
 #include "dropfiles/users_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
-  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (int16_t type : {1, 2}) {
     CallerRecord caller;
     CarriedValues carried;
@@ -18,10 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ParsePcboardSys(carried.PcboardSys, caller);
     ParseUsersRecord(carried.UsersRecord, caller);
     caller.SecurityLevel += static_cast<int32_t>(size) * 1000;
-    if (FormatPcboardSys(caller, carried).size() != carried.PcboardSys.size())
-      abort();
-    if (FormatUsersRecord(caller, carried).size() != carried.UsersRecord.size())
-      abort();
+    if (FormatPcboardSys(caller, carried).size() != carried.PcboardSys.size()) abort();
+    if (FormatUsersRecord(caller, carried).size() != carried.UsersRecord.size()) abort();
   }
   return 0;
 }

@@ -6,17 +6,15 @@
 
 #include "dropfiles/sfdoors.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
-  const std::string bytes(reinterpret_cast<const char *>(data), size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   CallerRecord caller;
   CarriedValues carried;
   ParseSfDoors(TakeLines(bytes, kSfDoorsLines, true),
                {platform::LocalTime{2026, 12, 22, 23, 59, 0}}, caller, carried);
   const std::string out = FormatSfDoors(caller, carried);
-  if (std::count(out.begin(), out.end(), '\r') != std::count(out.begin(), out.end(), '\n'))
-    abort();
-  if (out.find("\r\r") != std::string::npos || out.find("\n\n\r") != std::string::npos)
-    abort();
+  if (std::count(out.begin(), out.end(), '\r') != std::count(out.begin(), out.end(), '\n')) abort();
+  if (out.find("\r\r") != std::string::npos || out.find("\n\n\r") != std::string::npos) abort();
   return 0;
 }

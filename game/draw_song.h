@@ -10,8 +10,8 @@
 
 namespace game {
 
-constexpr int kRandomPicks = 32;    // draws with rejection before the search
-constexpr int kSearchWindow = 1024; // records the search reads when it finds a song
+constexpr int kRandomPicks = 32;     // draws with rejection before the search
+constexpr int kSearchWindow = 1024;  // records the search reads when it finds a song
 
 struct DrawnSong {
   int32_t SongNumber = 0;

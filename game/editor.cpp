@@ -69,9 +69,12 @@ void AddSongs(EditorIo& io) {
     EditorLine(io, "");
     CloseSongFile(file);
     switch (EnterAnotherChoice(Ask(io, "Enter Another? "))) {
-      case AnotherReply::Again: continue;
-      case AnotherReply::Menu: return;
-      case AnotherReply::End: throw EditorEnd{};
+      case AnotherReply::Again:
+        continue;
+      case AnotherReply::Menu:
+        return;
+      case AnotherReply::End:
+        throw EditorEnd{};
     }
   }
 }
@@ -157,11 +160,16 @@ void Menu(EditorIo& io) {
     EditorLine(io, "[5] Quit");
     EditorLine(io, "");
     const std::string choice = Ask(io, "? ");
-    if (choice == "1") AddSongs(io);
-    else if (choice == "2") EditSong(io);
-    else if (choice == "3") ListSongs(io);
-    else if (choice == "4") DeleteSong(io);
-    else return;
+    if (choice == "1")
+      AddSongs(io);
+    else if (choice == "2")
+      EditSong(io);
+    else if (choice == "3")
+      ListSongs(io);
+    else if (choice == "4")
+      DeleteSong(io);
+    else
+      return;
   }
 }
 

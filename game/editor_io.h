@@ -23,7 +23,7 @@ constexpr size_t kMaxEditorLine = 4096;  // longer lines are cut: fields hold 79
 
 void EditorWrite(EditorIo& io, std::string_view bytes);
 void EditorLine(EditorIo& io, std::string_view text);  // text and CR LF
-void EditorColour(EditorIo& io, int16_t colour);        // PC colour 0-15, on black
+void EditorColour(EditorIo& io, int16_t colour);       // PC colour 0-15, on black
 void EditorClear(EditorIo& io);
 // One line as typed, echoed, without its line end; nothing at the end of input.
 std::optional<std::string> EditorReadLine(EditorIo& io);

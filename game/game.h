@@ -15,8 +15,8 @@ constexpr int16_t kKeyboardTimeout = 15000;
 // "EDITOR" (any letter case, nothing else on the line) chooses the editor.
 bool IsEditorCommand(const std::string& command_text);
 void SetIdentity(DoorContext& d);
-void RunGame(DoorContext& d);    // the whole game flow; ends in LeaveDoor
-int RunEditor(DoorContext& d);   // the song editor on the local console
+void RunGame(DoorContext& d);   // the whole game flow; ends in LeaveDoor
+int RunEditor(DoorContext& d);  // the song editor on the local console
 
 // The steps of the game, in the order the flow runs them.
 void SayLine(DoorContext& d, GameState& g, int16_t colour);
@@ -24,7 +24,7 @@ void WriteModUser(DoorContext& d, const GameState& g);  // replaced whole; failu
 // One song for the accepted Wager. False when the song file holds no song (nothing
 // is shown then and Winnings stay as they are).
 bool PlaySong(DoorContext& d, GameState& g);
-void WagerLoop(DoorContext& d, GameState& g);             // ends in FinishGame
+void WagerLoop(DoorContext& d, GameState& g);  // ends in FinishGame
 [[noreturn]] void FinishGame(DoorContext& d, GameState& g);
 
 }  // namespace game

@@ -8,13 +8,13 @@
 namespace game {
 
 struct GameState {
-  std::string MessageText;   // what the next SayLine writes
-  int16_t StayOnLine = 1;    // 0: the next SayLine ends no line
-  std::string ModUserDir;    // where MODUSER.DAT goes; empty: the current directory
+  std::string MessageText;  // what the next SayLine writes
+  int16_t StayOnLine = 1;   // 0: the next SayLine ends no line
+  std::string ModUserDir;   // where MODUSER.DAT goes; empty: the current directory
   double StartCredits = 0;
   double Winnings = 0;
   double Wager = 0;
-  SongRecord Song;           // the song buffer
+  SongRecord Song;  // the song buffer
   int32_t SongNumber = 0;
   std::string LastGuess;
 };

@@ -53,9 +53,19 @@ void ShowTitleScreen(DoorContext& d) {
   screen::ClearScreen(d, 0);
   std::string name = (d.Caller.AnsiMode != 0) ? "ansi.mus" : "ascii.mus";
   platform::AtErrorLine(door::lines::kGameDisplay, [&] { door::DisplayFile(d, name, 0, 0); });
-  screen::BoxArgs box{.Top = 8, .Left = 10, .Bottom = 17, .Right = 70, .Style = 1,
-                      .FrameFore = 9, .FrameBack = 0, .FillFore = 8, .FillBack = 0,
-                      .FillChar = 32, .ShadowBack = 0, .Title = "", .TitleFore = 0,
+  screen::BoxArgs box{.Top = 8,
+                      .Left = 10,
+                      .Bottom = 17,
+                      .Right = 70,
+                      .Style = 1,
+                      .FrameFore = 9,
+                      .FrameBack = 0,
+                      .FillFore = 8,
+                      .FillBack = 0,
+                      .FillChar = 32,
+                      .ShadowBack = 0,
+                      .Title = "",
+                      .TitleFore = 0,
                       .TitleBack = 0};
   screen::DrawBox(d, box);
   door::PressEnter(d);

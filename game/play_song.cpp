@@ -20,13 +20,23 @@ namespace game {
 namespace {
 
 door::InputArgs AnswerPrompt() {
-  return {.TimeLimit = 180, .EchoForeground = 14, .EchoBackground = 1,
-          .Prompt = "ANSWER : ", .PromptForeground = 11, .Echo = 1};
+  return {.TimeLimit = 180,
+          .EchoForeground = 14,
+          .EchoBackground = 1,
+          .Prompt = "ANSWER : ",
+          .PromptForeground = 11,
+          .Echo = 1};
 }
 
 door::InputArgs OneKeyPrompt(const char* prompt) {
-  return {.MaxLength = 1, .TimeLimit = 180, .EchoForeground = 14, .EchoBackground = 1,
-          .ReturnWhenFull = 1, .Prompt = prompt, .PromptForeground = 3, .Echo = 1};
+  return {.MaxLength = 1,
+          .TimeLimit = 180,
+          .EchoForeground = 14,
+          .EchoBackground = 1,
+          .ReturnWhenFull = 1,
+          .Prompt = prompt,
+          .PromptForeground = 3,
+          .Echo = 1};
 }
 
 void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay = false) {
@@ -81,9 +91,8 @@ uint32_t TimeOfDaySeed(const DoorContext& d) {
 }  // namespace
 
 bool PlaySong(DoorContext& d, GameState& g) {
-  const auto drawn = platform::AtErrorLine(door::lines::kGameSongFile, [&] {
-    return DrawSong(SongFilePath(), TimeOfDaySeed(d));
-  });
+  const auto drawn = platform::AtErrorLine(
+      door::lines::kGameSongFile, [&] { return DrawSong(SongFilePath(), TimeOfDaySeed(d)); });
   if (!drawn) return false;
   g.SongNumber = drawn->SongNumber;
   g.Song = drawn->Song;

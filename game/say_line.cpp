@@ -4,9 +4,9 @@
 namespace game {
 
 void SayLine(DoorContext& d, GameState& g, int16_t colour) {
-  screen::PrintCoded(d, std::string_view(g.MessageText),
-                     {.Foreground = colour, .NewLine = static_cast<int16_t>(g.StayOnLine == 1),
-                      .ColorCodes = 1});
+  screen::PrintCoded(
+      d, std::string_view(g.MessageText),
+      {.Foreground = colour, .NewLine = static_cast<int16_t>(g.StayOnLine == 1), .ColorCodes = 1});
   g.StayOnLine = 1;
 }
 

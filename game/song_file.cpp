@@ -100,8 +100,8 @@ std::string ReadAllBytes(const SongFile& file) {
   std::string bytes(SongFileSize(file), '\0');
   size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t r = ::pread(file.Fd, bytes.data() + got, bytes.size() - got,
-                              static_cast<off_t>(got));
+    const ssize_t r =
+        ::pread(file.Fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) Fail(file.Path);
     if (r == 0) break;
@@ -111,10 +111,8 @@ std::string ReadAllBytes(const SongFile& file) {
   return bytes;
 }
 
-bool ReplaceSongFile(const std::string& song_path, std::string_view bytes,
-                     std::string& message) {
-  const std::string temp =
-      (std::filesystem::path(song_path).parent_path() / "music.$$$").string();
+bool ReplaceSongFile(const std::string& song_path, std::string_view bytes, std::string& message) {
+  const std::string temp = (std::filesystem::path(song_path).parent_path() / "music.$$$").string();
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     message = "Cannot create " + temp + ": " + std::strerror(errno);

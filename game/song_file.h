@@ -29,11 +29,10 @@ uint64_t SongFileSize(const SongFile& file);
 // Record n (from 1); what lies past the end reads as zero bytes and sets *eof.
 SongRecord ReadSong(const SongFile& file, int64_t n, bool* eof = nullptr);
 void WriteSong(const SongFile& file, int64_t n, const SongRecord& song);  // throws
-std::string ReadAllBytes(const SongFile& file);                             // throws
+std::string ReadAllBytes(const SongFile& file);                           // throws
 
 // Writes bytes to music.$$$ beside song_path, flushes it and renames it over
 // song_path in one step. On failure the old file stays and message says why.
-bool ReplaceSongFile(const std::string& song_path, std::string_view bytes,
-                     std::string& message);
+bool ReplaceSongFile(const std::string& song_path, std::string_view bytes, std::string& message);
 
 }  // namespace game

@@ -55,7 +55,7 @@ SongPack ParseSongPack(std::string_view text) {
       open = true;
       current.Line = line_number;
     }
-    std::string* field = key == "clue" ? &current.Clue
+    std::string* field = key == "clue"    ? &current.Clue
                          : key == "notes" ? &current.Notes
                          : key == "title" ? &current.Title
                                           : nullptr;

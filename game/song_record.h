@@ -8,8 +8,8 @@ namespace game {
 
 constexpr size_t kFieldSize = 79;
 constexpr size_t kRecordSize = 237;
-constexpr size_t kMaxNotes = 74;       // ESC "[MF" + 74 notes + byte 14 fill the field
-constexpr int32_t kMaxSongs = 32766;   // record numbers are 16-bit
+constexpr size_t kMaxNotes = 74;      // ESC "[MF" + 74 notes + byte 14 fill the field
+constexpr int32_t kMaxSongs = 32766;  // record numbers are 16-bit
 constexpr char kMusicEnd = '\x0e';
 
 struct SongRecord {

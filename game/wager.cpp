@@ -37,15 +37,22 @@ bool FileHoldsSong(const DoorContext& d) {
 bool AnotherOne(DoorContext& d, GameState& g) {
   for (;;) {
     screen::NewLines(d, 1);
-    door::InputLine(d, {.MaxLength = 1, .TimeLimit = 180, .EchoForeground = 14,
-                        .EchoBackground = 1, .ReturnWhenFull = 1,
+    door::InputLine(d, {.MaxLength = 1,
+                        .TimeLimit = 180,
+                        .EchoForeground = 14,
+                        .EchoBackground = 1,
+                        .ReturnWhenFull = 1,
                         .Prompt = " Earnings: " + platform::NumberText(g.Winnings) +
                                   " Want to try another one [@Y@/@N@] ? ",
-                        .PromptForeground = 9, .Echo = 1});
+                        .PromptForeground = 9,
+                        .Echo = 1});
     switch (AfterSongChoice(d.Input.KeyBuffer)) {
-      case AfterSong::Again: return true;
-      case AfterSong::Finish: return false;
-      case AfterSong::AskAgain: break;
+      case AfterSong::Again:
+        return true;
+      case AfterSong::Finish:
+        return false;
+      case AfterSong::AskAgain:
+        break;
     }
   }
 }
@@ -66,12 +73,14 @@ void WagerLoop(DoorContext& d, GameState& g) {
     if (!FileHoldsSong(d)) NoSongs(d, g);
     const double balance = AddCredits(g.StartCredits, g.Winnings);
     Say(d, g,
-        "You currently Have " + platform::NumberText(balance) +
-            ". How Many Do You Want to Wager: ",
+        "You currently Have " + platform::NumberText(balance) + ". How Many Do You Want to Wager: ",
         11);
-    door::InputLine(d, {.TimeLimit = 180, .EchoForeground = 14, .EchoBackground = 1,
+    door::InputLine(d, {.TimeLimit = 180,
+                        .EchoForeground = 14,
+                        .EchoBackground = 1,
                         .Prompt = "Enter 0 to Quit And Return To BBS : ",
-                        .PromptForeground = 11, .Echo = 1});
+                        .PromptForeground = 11,
+                        .Echo = 1});
     g.Wager = platform::ReadNumber(d.Input.KeyBuffer);
     switch (JudgeWager(g.Wager, balance)) {
       case WagerVerdict::Finish:

@@ -30,7 +30,8 @@ LocalTime CivilFromSeconds(int64_t seconds) {
   const int64_t day_of_era = days - era * 146097;
   const int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t mp = (5 * day_of_year + 2) / 153;
   LocalTime t;
   t.Day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
@@ -61,10 +62,9 @@ std::string FourDigits(int value) {
 Clock ManualClock(int year, int month, int day, int hour, int minute, int second) {
   Clock clock;
   clock.Manual = true;
-  clock.ManualEpochSeconds = DaysFromCivil(year, Clamp(month, 1, 12), Clamp(day, 1, 31)) *
-                                 kSecondsPerDay +
-                             Clamp(hour, 0, 23) * 3600 + Clamp(minute, 0, 59) * 60 +
-                             Clamp(second, 0, 59);
+  clock.ManualEpochSeconds =
+      DaysFromCivil(year, Clamp(month, 1, 12), Clamp(day, 1, 31)) * kSecondsPerDay +
+      Clamp(hour, 0, 23) * 3600 + Clamp(minute, 0, 59) * 60 + Clamp(second, 0, 59);
   clock.ManualMs = 0;
   return clock;
 }

@@ -21,14 +21,14 @@ struct LocalTime {
 Clock ManualClock(int year, int month, int day, int hour, int minute, int second);
 LocalTime Now(const Clock& clock);
 int64_t MonotonicMs(const Clock& clock);
-void SleepMs(Clock& clock, int64_t ms);          // manual clock: advances instead
-void AdvanceClock(Clock& clock, int64_t ms);     // manual clock only
+void SleepMs(Clock& clock, int64_t ms);       // manual clock: advances instead
+void AdvanceClock(Clock& clock, int64_t ms);  // manual clock only
 
-int32_t SecondsOfDay(const Clock& clock);        // 0 .. 86399
-int16_t MinuteOfDay(const Clock& clock);         // hours x 60 + minutes
-std::string ClockText(const Clock& clock);       // "hh:mm:ss", 24-hour
-std::string DateText(const Clock& clock);        // "mm-dd-yyyy"
-std::string SixDigitDate(const Clock& clock);    // "mmddyy"
-std::string DashedDate(const Clock& clock);      // "mm-dd-yy"
+int32_t SecondsOfDay(const Clock& clock);      // 0 .. 86399
+int16_t MinuteOfDay(const Clock& clock);       // hours x 60 + minutes
+std::string ClockText(const Clock& clock);     // "hh:mm:ss", 24-hour
+std::string DateText(const Clock& clock);      // "mm-dd-yyyy"
+std::string SixDigitDate(const Clock& clock);  // "mmddyy"
+std::string DashedDate(const Clock& clock);    // "mm-dd-yy"
 
 }  // namespace platform

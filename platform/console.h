@@ -85,8 +85,8 @@ void SendToMonitor(Console& console, MonitorFrame type, std::string_view payload
 // Sends what waits in the outbox without waiting; marks the peer Broken on failure.
 void FlushMonitor(Console& console);
 void ResizeMonitor(Console& console, TerminalSize size);  // then everything again
-void PauseMonitor(Console& console);   // its shell runs: no drawing
-void ResumeMonitor(Console& console);  // everything again
+void PauseMonitor(Console& console);                      // its shell runs: no drawing
+void ResumeMonitor(Console& console);                     // everything again
 
 // The sysop terminal's rendering of the model: what the mirror writes, for tests.
 std::string RenderCellsUtf8(const ScreenModel& model, int row);

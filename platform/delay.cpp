@@ -42,7 +42,8 @@ bool Delay(Clock& clock, Console& console, int16_t n, bool stop_at_local_key) {
     if (now >= deadline) return false;
     int64_t wait = deadline - now;
     const int64_t key_deadline = KeyDeadlineMs(console.Keys);
-    if (key_deadline >= 0 && key_deadline - now < wait) wait = key_deadline > now ? key_deadline - now : 1;
+    if (key_deadline >= 0 && key_deadline - now < wait)
+      wait = key_deadline > now ? key_deadline - now : 1;
     const bool woke = WaitReadable(clock, {console.InFd}, wait);
     if (LocalKeyWaiting(console, clock)) return true;
     if (woke) {

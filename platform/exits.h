@@ -25,8 +25,7 @@ struct CarrierGone {};
 }
 
 // Runs body; a TrappedError without a line of its own gets this one.
-template <class Body>
-decltype(auto) AtErrorLine(int16_t line, Body&& body) {
+template <class Body> decltype(auto) AtErrorLine(int16_t line, Body&& body) {
   try {
     return body();
   } catch (TrappedError& e) {

@@ -121,9 +121,9 @@ std::string MapDosPath(std::string_view path, const Environment& env) {
   std::string mapped(path);
   for (char& c : mapped)
     if (c == '\\') c = '/';
-  const bool has_drive = mapped.size() >= 2 && mapped[1] == ':' &&
-                         ((mapped[0] >= 'A' && mapped[0] <= 'Z') ||
-                          (mapped[0] >= 'a' && mapped[0] <= 'z'));
+  const bool has_drive =
+      mapped.size() >= 2 && mapped[1] == ':' &&
+      ((mapped[0] >= 'A' && mapped[0] <= 'Z') || (mapped[0] >= 'a' && mapped[0] <= 'z'));
   if (!has_drive) return mapped;
   char letter = mapped[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -133,8 +133,10 @@ std::string MapDosPath(std::string_view path, const Environment& env) {
   // "C:DOOR.SYS" and "C:\DOOR.SYS" both end up directly under the drive's directory.
   const bool root_slash = root.back() == '/';
   const bool rest_slash = !rest.empty() && rest.front() == '/';
-  if (root_slash && rest_slash) rest.erase(0, 1);
-  else if (!root_slash && !rest_slash && !rest.empty()) root += '/';
+  if (root_slash && rest_slash)
+    rest.erase(0, 1);
+  else if (!root_slash && !rest_slash && !rest.empty())
+    root += '/';
   return root + rest;
 }
 
@@ -155,8 +157,10 @@ std::string ResolvePath(std::string_view path) {
         const std::string exact = resolved + part;
         if (!Exists(exact)) {
           const std::string found = CaseInsensitiveEntry(dir, part);
-          if (found.empty()) matching = false;
-          else part = found;
+          if (found.empty())
+            matching = false;
+          else
+            part = found;
         }
       }
       resolved += part;
@@ -189,17 +193,26 @@ int16_t ErrorNumberFromErrno(int err, const std::string& host_path) {
     case ENOENT:
       if (!host_path.empty() && !IsDirectory(ParentDirectory(host_path))) return 76;
       return 53;
-    case ENOTDIR: return 76;
+    case ENOTDIR:
+      return 76;
     case EACCES:
-    case EPERM: return 70;
+    case EPERM:
+      return 70;
     case ENOSPC:
-    case EDQUOT: return 61;
-    case EIO: return 57;
-    case EEXIST: return 58;
-    case ENAMETOOLONG: return 64;
-    case EBADF: return kBadFileNumber;
-    case EISDIR: return 75;
-    default: return 75;
+    case EDQUOT:
+      return 61;
+    case EIO:
+      return 57;
+    case EEXIST:
+      return 58;
+    case ENAMETOOLONG:
+      return 64;
+    case EBADF:
+      return kBadFileNumber;
+    case EISDIR:
+      return 75;
+    default:
+      return 75;
   }
 }
 
@@ -333,8 +346,8 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
   std::string bytes(size, '\0');
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = pread(fd.Value, bytes.data() + done, size - done,
-                            start + static_cast<off_t>(done));
+    const ssize_t n =
+        pread(fd.Value, bytes.data() + done, size - done, start + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) break;

@@ -87,7 +87,8 @@ std::optional<PsfFont> ParsePsf(std::string_view d) {
     return std::nullopt;
   size_t at = f.GlyphsAt + f.GlyphCount * f.GlyphBytes;
   if (!has_table) {
-    for (size_t g = 0; g < f.GlyphCount && g < 256; ++g) f.GlyphOf.emplace(Cp437ToUnicode(static_cast<uint8_t>(g)), g);
+    for (size_t g = 0; g < f.GlyphCount && g < 256; ++g)
+      f.GlyphOf.emplace(Cp437ToUnicode(static_cast<uint8_t>(g)), g);
     return f;
   }
   // The table: per glyph its code points, then sequences (ignored), then a terminator.

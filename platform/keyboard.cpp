@@ -13,9 +13,9 @@ constexpr size_t kMaxPending = 32;  // no key sequence is longer; more is garbag
 constexpr size_t kMaxKeys = 256;    // like the PC's key buffer, a full queue drops keys
 
 // PC scan codes of the extended keys.
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47,
-                  kEnd = 0x4F, kInsert = 0x52, kDelete = 0x53, kPageUp = 0x49, kPageDown = 0x51,
-                  kF1 = 0x3B, kF11 = 0x85, kF12 = 0x86;
+constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F,
+                  kInsert = 0x52, kDelete = 0x53, kPageUp = 0x49, kPageDown = 0x51, kF1 = 0x3B,
+                  kF11 = 0x85, kF12 = 0x86;
 
 // Alt + letter: the scan code of the letter's key on the PC keyboard, A to Z.
 constexpr uint8_t kAltScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -33,17 +33,28 @@ std::optional<std::string> AltLetter(uint8_t letter) {
 // The key of a final letter shared by the CSI and SS3 forms.
 std::optional<std::string> LetterKey(char final_byte) {
   switch (final_byte) {
-    case 'A': return Extended(kUp);
-    case 'B': return Extended(kDown);
-    case 'C': return Extended(kRight);
-    case 'D': return Extended(kLeft);
-    case 'H': return Extended(kHome);
-    case 'F': return Extended(kEnd);
-    case 'P': return Extended(kF1);
-    case 'Q': return Extended(kF1 + 1);
-    case 'R': return Extended(kF1 + 2);
-    case 'S': return Extended(kF1 + 3);
-    default: return std::nullopt;
+    case 'A':
+      return Extended(kUp);
+    case 'B':
+      return Extended(kDown);
+    case 'C':
+      return Extended(kRight);
+    case 'D':
+      return Extended(kLeft);
+    case 'H':
+      return Extended(kHome);
+    case 'F':
+      return Extended(kEnd);
+    case 'P':
+      return Extended(kF1);
+    case 'Q':
+      return Extended(kF1 + 1);
+    case 'R':
+      return Extended(kF1 + 2);
+    case 'S':
+      return Extended(kF1 + 3);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -51,18 +62,27 @@ std::optional<std::string> LetterKey(char final_byte) {
 std::optional<std::string> TildeKey(int n) {
   switch (n) {
     case 1:
-    case 7: return Extended(kHome);
-    case 2: return Extended(kInsert);
-    case 3: return Extended(kDelete);
+    case 7:
+      return Extended(kHome);
+    case 2:
+      return Extended(kInsert);
+    case 3:
+      return Extended(kDelete);
     case 4:
-    case 8: return Extended(kEnd);
-    case 5: return Extended(kPageUp);
-    case 6: return Extended(kPageDown);
-    case 23: return Extended(kF11);
-    case 24: return Extended(kF12);
-    default: break;
+    case 8:
+      return Extended(kEnd);
+    case 5:
+      return Extended(kPageUp);
+    case 6:
+      return Extended(kPageDown);
+    case 23:
+      return Extended(kF11);
+    case 24:
+      return Extended(kF12);
+    default:
+      break;
   }
-  if (n >= 11 && n <= 15) return Extended(static_cast<uint8_t>(kF1 + n - 11));  // F1-F5
+  if (n >= 11 && n <= 15) return Extended(static_cast<uint8_t>(kF1 + n - 11));      // F1-F5
   if (n >= 17 && n <= 21) return Extended(static_cast<uint8_t>(kF1 + 5 + n - 17));  // F6-F10
   return std::nullopt;
 }

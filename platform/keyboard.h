@@ -12,7 +12,7 @@ struct KeyDecoder {
   std::string Pending;         // bytes of a sequence not yet complete
   int64_t PendingSinceMs = 0;  // when Pending began (Esc alone after 50 ms)
   std::deque<std::string> Keys;
-  bool LastWasCr = false;      // a LF right after CR is the same ENTER
+  bool LastWasCr = false;         // a LF right after CR is the same ENTER
   bool SkippingSequence = false;  // the rest of an overlong sequence is being dropped
 };
 

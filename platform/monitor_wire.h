@@ -17,11 +17,11 @@ enum class MonitorFrame : uint8_t {
   Resize = 'Z',     // payload: "rows cols"
   ShellDone = 'D',  // the shell asked for by RunShell has ended
   // door to monitor
-  Facts = 'F',      // "node\tcaller name\tminutes left"
-  Screen = 'S',     // terminal bytes to write as they are
-  RunShell = 'R',   // leave raw mode and run the sysop's shell; answer ShellDone
-  Refused = 'X',    // a message for the sysop; the door closes the connection
-  Ended = 'E',      // the door has ended
+  Facts = 'F',     // "node\tcaller name\tminutes left"
+  Screen = 'S',    // terminal bytes to write as they are
+  RunShell = 'R',  // leave raw mode and run the sysop's shell; answer ShellDone
+  Refused = 'X',   // a message for the sysop; the door closes the connection
+  Ended = 'E',     // the door has ended
 };
 
 constexpr size_t kFrameHeader = 5;

@@ -37,8 +37,7 @@ size_t NumberPrefix(std::string_view text) {
   return i;
 }
 
-template <class Int>
-Int Clamped(double value) {
+template <class Int> Int Clamped(double value) {
   const int64_t whole = RoundHalfEven(value);
   if (whole < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
   if (whole > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();

@@ -9,9 +9,9 @@ namespace platform {
 namespace {
 
 constexpr uint8_t kEsc = 27;
-constexpr uint8_t kMusicEnd = 14;     // byte 14 closes an ANSI music sequence
-constexpr size_t kMaxSequence = 64;   // parameter bytes kept; the rest are dropped
-constexpr size_t kMaxMusic = 4096;    // an unclosed music sequence ends here
+constexpr uint8_t kMusicEnd = 14;    // byte 14 closes an ANSI music sequence
+constexpr size_t kMaxSequence = 64;  // parameter bytes kept; the rest are dropped
+constexpr size_t kMaxMusic = 4096;   // an unclosed music sequence ends here
 constexpr size_t kMaxMusicQueued = 64;
 
 // ANSI colour order (black red green yellow blue magenta cyan white) to the PC's
@@ -78,7 +78,9 @@ void PutChar(ScreenModel& m, uint8_t ch) {
 
 void Control(ScreenModel& m, uint8_t ch) {
   switch (ch) {
-    case 7: ++m.Bells; break;
+    case 7:
+      ++m.Bells;
+      break;
     case 8:
       m.WrapPending = false;
       if (m.Col > 1) --m.Col;
@@ -87,13 +89,18 @@ void Control(ScreenModel& m, uint8_t ch) {
       m.WrapPending = false;
       m.Col = std::min(kScreenCols, ((m.Col - 1) / 8 + 1) * 8 + 1);
       break;
-    case 10: LineFeed(m); break;
-    case 12: ClearModel(m); break;
+    case 10:
+      LineFeed(m);
+      break;
+    case 12:
+      ClearModel(m);
+      break;
     case 13:
       m.WrapPending = false;
       m.Col = 1;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -201,21 +208,42 @@ void Dispatch(ScreenModel& m, char final_byte) {
     case 'f':
       PlaceCursor(m, CountParam(p, 0), CountParam(p, 1));
       break;
-    case 'A': PlaceCursor(m, m.Row - CountParam(p, 0), m.Col); break;
-    case 'B': PlaceCursor(m, m.Row + CountParam(p, 0), m.Col); break;
-    case 'C': PlaceCursor(m, m.Row, m.Col + CountParam(p, 0)); break;
-    case 'D': PlaceCursor(m, m.Row, m.Col - CountParam(p, 0)); break;
+    case 'A':
+      PlaceCursor(m, m.Row - CountParam(p, 0), m.Col);
+      break;
+    case 'B':
+      PlaceCursor(m, m.Row + CountParam(p, 0), m.Col);
+      break;
+    case 'C':
+      PlaceCursor(m, m.Row, m.Col + CountParam(p, 0));
+      break;
+    case 'D':
+      PlaceCursor(m, m.Row, m.Col - CountParam(p, 0));
+      break;
     case 's':
       m.SavedRow = m.Row;
       m.SavedCol = m.Col;
       break;
-    case 'u': PlaceCursor(m, m.SavedRow, m.SavedCol); break;
-    case 'J': EraseDisplay(m, p[0]); break;
-    case 'K': EraseLine(m, p[0]); break;
-    case 'L': ShiftLines(m, CountParam(p, 0)); break;
-    case 'M': ShiftLines(m, -CountParam(p, 0)); break;
-    case 'm': SelectGraphic(m, p); break;
-    default: break;
+    case 'u':
+      PlaceCursor(m, m.SavedRow, m.SavedCol);
+      break;
+    case 'J':
+      EraseDisplay(m, p[0]);
+      break;
+    case 'K':
+      EraseLine(m, p[0]);
+      break;
+    case 'L':
+      ShiftLines(m, CountParam(p, 0));
+      break;
+    case 'M':
+      ShiftLines(m, -CountParam(p, 0));
+      break;
+    case 'm':
+      SelectGraphic(m, p);
+      break;
+    default:
+      break;
   }
 }
 
@@ -344,7 +372,8 @@ void ClearModel(ScreenModel& model) {
 
 std::string RowText(const ScreenModel& model, int row) {
   std::string out;
-  for (int c = 1; c <= kScreenCols; ++c) out.push_back(static_cast<char>(CellAt(model, row, c).Char));
+  for (int c = 1; c <= kScreenCols; ++c)
+    out.push_back(static_cast<char>(CellAt(model, row, c).Char));
   return out;
 }
 

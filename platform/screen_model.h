@@ -39,8 +39,8 @@ struct ScreenModel {
   int Bells = 0;  // BEL bytes seen (the local console does not beep the caller)
 
   ParseState State = ParseState::Text;
-  std::string Sequence;  // parameters of the escape sequence being parsed
-  std::string Music;     // notes of the music sequence being collected
+  std::string Sequence;                // parameters of the escape sequence being parsed
+  std::string Music;                   // notes of the music sequence being collected
   std::vector<std::string> MusicDone;  // finished music sequences for the tone player
 };
 

@@ -10,9 +10,9 @@ struct Signals {
   int Fd = -1;
 };
 
-void CatchSignals(Signals& signals);       // blocks the three and opens the signalfd
-SignalSeen TakeSignal(Signals& signals);   // without waiting
-void RestoreSignalsForChild();             // in a forked child before exec
+void CatchSignals(Signals& signals);      // blocks the three and opens the signalfd
+SignalSeen TakeSignal(Signals& signals);  // without waiting
+void RestoreSignalsForChild();            // in a forked child before exec
 void ReleaseSignals(Signals& signals);
 
 }  // namespace platform

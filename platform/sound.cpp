@@ -54,19 +54,24 @@ struct Reader {
 
 int SemitoneOf(char note) {
   switch (note) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    default: return 11;  // B
+    case 'C':
+      return 0;
+    case 'D':
+      return 2;
+    case 'E':
+      return 4;
+    case 'F':
+      return 5;
+    case 'G':
+      return 7;
+    case 'A':
+      return 9;
+    default:
+      return 11;  // B
   }
 }
 
-double FrequencyOf(int note_number) {
-  return 440.0 * std::pow(2.0, (note_number - 34) / 12.0);
-}
+double FrequencyOf(int note_number) { return 440.0 * std::pow(2.0, (note_number - 34) / 12.0); }
 
 struct Emitter {
   const MusicState& State;
@@ -82,9 +87,15 @@ struct Emitter {
     double sound = 0;
     if (!rest) {
       switch (State.Mode) {
-        case 1: sound = duration; break;
-        case 2: sound = duration * 3 / 4; break;
-        default: sound = duration * 7 / 8; break;
+        case 1:
+          sound = duration;
+          break;
+        case 2:
+          sound = duration * 3 / 4;
+          break;
+        default:
+          sound = duration * 7 / 8;
+          break;
       }
     }
     Out.push_back(Tone{rest ? 0.0 : frequency, duration, sound});
@@ -95,11 +106,19 @@ struct Emitter {
 bool ApplyMode(MusicState& state, char letter) {
   switch (letter) {
     case 'F':  // music in the foreground: the player always plays it through
-    case 'B': return true;
-    case 'N': state.Mode = 0; return true;
-    case 'L': state.Mode = 1; return true;
-    case 'S': state.Mode = 2; return true;
-    default: return false;
+    case 'B':
+      return true;
+    case 'N':
+      state.Mode = 0;
+      return true;
+    case 'L':
+      state.Mode = 1;
+      return true;
+    case 'S':
+      state.Mode = 2;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -122,8 +141,10 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
       ApplyMode(state, first);
     } else if (first == 'N') {
       const size_t at = in.At++;
-      if (in.NextIsDigit()) in.At = at;  // N with a number is a note number
-      else ApplyMode(state, 'N');
+      if (in.NextIsDigit())
+        in.At = at;  // N with a number is a note number
+      else
+        ApplyMode(state, 'N');
     }
   }
 
@@ -132,7 +153,13 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
     if (in.AtEnd()) break;
     ++in.At;
     switch (command) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semitone = SemitoneOf(command);
         int accidentals = 0, length = -1, dots = 0;
         for (;;) {
@@ -184,12 +211,17 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
         if (number >= 0) state.Tempo = Clamp(number, 32, 255);
         break;
       }
-      case '<': state.Octave = std::max(0, state.Octave - 1); break;
-      case '>': state.Octave = std::min(6, state.Octave + 1); break;
+      case '<':
+        state.Octave = std::max(0, state.Octave - 1);
+        break;
+      case '>':
+        state.Octave = std::min(6, state.Octave + 1);
+        break;
       case 'M':
         if (ApplyMode(state, in.Peek())) ++in.At;
         break;
-      default: break;  // X, stray digits, byte 14 and anything else: skipped
+      default:
+        break;  // X, stray digits, byte 14 and anything else: skipped
     }
   }
   return tones;
@@ -207,13 +239,14 @@ std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate
     if (samples.size() >= max_samples) break;
     const double duration = std::isfinite(tone.DurationMs) ? tone.DurationMs : 0;
     const double sound = std::isfinite(tone.SoundMs) ? tone.SoundMs : 0;
-    size_t total = duration > 0 ? static_cast<size_t>(std::llround(
-                                      std::min(duration, kMaxTuneMs) * rate / 1000))
-                                : 0;
+    size_t total =
+        duration > 0
+            ? static_cast<size_t>(std::llround(std::min(duration, kMaxTuneMs) * rate / 1000))
+            : 0;
     total = std::min(total, max_samples - samples.size());
-    size_t sounding = sound > 0 ? static_cast<size_t>(std::llround(
-                                      std::min(sound, kMaxTuneMs) * rate / 1000))
-                                : 0;
+    size_t sounding =
+        sound > 0 ? static_cast<size_t>(std::llround(std::min(sound, kMaxTuneMs) * rate / 1000))
+                  : 0;
     sounding = std::min(sounding, total);
     const double frequency = tone.FrequencyHz;
     const bool audible = std::isfinite(frequency) && frequency > 0 && frequency < rate / 2;
@@ -235,8 +268,8 @@ std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate
 }
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sample_rate) {
-  const uint32_t data_bytes = static_cast<uint32_t>(
-      std::min<size_t>(samples.size() * 2, 0xFFFFFFFFu - 36) & ~size_t{1});
+  const uint32_t data_bytes =
+      static_cast<uint32_t>(std::min<size_t>(samples.size() * 2, 0xFFFFFFFFu - 36) & ~size_t{1});
   std::string file;
   file.reserve(44 + data_bytes);
   auto put32 = [&file](uint32_t v) {
@@ -250,13 +283,13 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
   file += "RIFF";
   put32(36 + data_bytes);
   file += "WAVEfmt ";
-  put32(16);         // format chunk size
-  put16(1);          // PCM
-  put16(1);          // mono
+  put32(16);  // format chunk size
+  put16(1);   // PCM
+  put16(1);   // mono
   put32(rate);
-  put32(rate * 2);   // bytes a second
-  put16(2);          // bytes a frame
-  put16(16);         // bits a sample
+  put32(rate * 2);  // bytes a second
+  put16(2);         // bytes a frame
+  put16(16);        // bits a sample
   file += "data";
   put32(data_bytes);
   for (size_t i = 0; i < data_bytes / 2; ++i) put16(static_cast<uint16_t>(samples[i]));

@@ -30,7 +30,7 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
 
 struct TonePlayer {
   MusicState State;
-  std::string WavPath;  // KARVEL_WAV: write here instead of playing
+  std::string WavPath;              // KARVEL_WAV: write here instead of playing
   std::vector<int16_t> WavSamples;  // everything played so far, for the WAV file
   bool NoDevice = false;            // ALSA failed once: stay silent
 };

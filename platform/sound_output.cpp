@@ -31,8 +31,7 @@ struct Alsa {
   decltype(&snd_config_update_free_global) FreeConfig = nullptr;
 };
 
-template <class F>
-bool Resolve(void* library, const char* name, F& into) {
+template <class F> bool Resolve(void* library, const char* name, F& into) {
   into = reinterpret_cast<F>(dlsym(library, name));
   return into != nullptr;
 }
@@ -57,8 +56,8 @@ bool PlayThroughAlsa(const std::vector<int16_t>& samples) {
   snd_pcm_t* pcm = nullptr;
   bool ok = alsa.Open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) >= 0;
   if (ok)
-    ok = alsa.SetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                        kSampleRate, 1, 100000) >= 0;
+    ok = alsa.SetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
+                        1, 100000) >= 0;
   size_t done = 0;
   int retries = 0;
   while (ok && done < samples.size()) {
@@ -87,7 +86,8 @@ void PlayMusic(TonePlayer& player, std::string_view notes) {
       const size_t room = kMaxWavSamples - std::min(kMaxWavSamples, player.WavSamples.size());
       if (room == 0) return;
       player.WavSamples.insert(player.WavSamples.end(), samples.begin(),
-                               samples.begin() + static_cast<std::ptrdiff_t>(std::min(room, samples.size())));
+                               samples.begin() +
+                                   static_cast<std::ptrdiff_t>(std::min(room, samples.size())));
       WriteWav(player.WavPath, player.WavSamples, kSampleRate);
       return;
     }

@@ -146,9 +146,9 @@ Renditions RenderCoded(std::string_view text_in, const PrintArgs& args, int16_t 
       for (int32_t id : prefix) chain.Unlink(id);
       chain.InsertBefore(at, -1,
                          std::string(kReset) + Lead(colour, args.Background, percent, color_mode));
-      chain.InsertBefore(
-          partner, -1,
-          std::string(kReset) + Lead(args.Foreground, args.Background, blink, color_mode));
+      chain.InsertBefore(partner, -1,
+                         std::string(kReset) +
+                             Lead(args.Foreground, args.Background, blink, color_mode));
       const int32_t inner = chain.Next(at);
       chain.Unlink(at);
       chain.Unlink(partner);

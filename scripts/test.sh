@@ -9,6 +9,16 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 shopt -s nullglob
 
+echo "== source format (.clang-format)"
+# Every C++ source as clang-format writes it; the names of the files that differ, and a
+# failed run, otherwise.
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep -o '^[^:]*\.\(cpp\|h\)' | sort -u || true)
+if [ -n "$unformatted" ]; then
+  echo "these files differ from .clang-format (clang-format -i them):"
+  echo "$unformatted"
+  exit 1
+fi
+
 echo "== build and unit tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"

@@ -47,7 +47,7 @@ FdFacts DescribeFd(int fd) {
   FdFacts facts;
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return facts;
   facts.Open = true;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0) {
     facts.Directory = S_ISDIR(st.st_mode);
     facts.Socket = S_ISSOCK(st.st_mode);
@@ -79,7 +79,8 @@ LinkSpec ChooseConnection(const ConnectionFacts& facts) {
   if (facts.KarvelLink && !facts.KarvelLink->empty()) {
     LinkSpec link_spec = ParseLinkValue(*facts.KarvelLink);
     if (link_spec.Kind == LinkKind::Stdio) return StandardStreams(facts);
-    if (link_spec.Fd >= 0 && facts.ConsoleFd >= 0 && IsConsole(facts, link_spec.Fd, facts.Probe(link_spec.Fd)))
+    if (link_spec.Fd >= 0 && facts.ConsoleFd >= 0 &&
+        IsConsole(facts, link_spec.Fd, facts.Probe(link_spec.Fd)))
       return {};
     return link_spec;
   }

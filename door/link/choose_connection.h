@@ -16,13 +16,13 @@ namespace door::link {
 
 // What fstat and friends say about one descriptor.
 struct FdFacts {
-  bool Open = false;       // fcntl(F_GETFD) succeeds
+  bool Open = false;  // fcntl(F_GETFD) succeeds
   bool Directory = false;
   bool Socket = false;
   bool Terminal = false;
-  uint64_t Device = 0;     // st_dev
-  uint64_t Inode = 0;      // st_ino
-  uint64_t RDevice = 0;    // st_rdev of a character device
+  uint64_t Device = 0;   // st_dev
+  uint64_t Inode = 0;    // st_ino
+  uint64_t RDevice = 0;  // st_rdev of a character device
 };
 
 FdFacts DescribeFd(int fd);

@@ -32,7 +32,7 @@ bool Usable(int fd, Direction direction) {
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return false;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_PATH) != 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
   const int access = flags & O_ACCMODE;
   if (access == O_RDWR) return true;
@@ -107,7 +107,7 @@ uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
     return 0;
   }
   link.Open = true;
-  struct stat st{};
+  struct stat st {};
   link.IsSocket = fstat(link.OutFd, &st) == 0 && S_ISSOCK(st.st_mode);
   if (link.IsSocket) {
     const int one = 1;

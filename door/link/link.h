@@ -29,33 +29,33 @@ struct Link {
   LinkKind Kind = LinkKind::None;
   int InFd = -1, OutFd = -1;
   bool Open = false;
-  bool OwnsFd = false;          // a serial device the door opened itself
-  bool HasModemLines = false;   // carrier is DCD
-  bool HungUp = false;          // end of file, POLLHUP, EIO, ECONNRESET, write error
-  bool CarrierEvent = false;    // the watch fired inside CharWaiting or SendText
+  bool OwnsFd = false;         // a serial device the door opened itself
+  bool HasModemLines = false;  // carrier is DCD
+  bool HungUp = false;         // end of file, POLLHUP, EIO, ECONNRESET, write error
+  bool CarrierEvent = false;   // the watch fired inside CharWaiting or SendText
   bool RestoreMode = false;
   termios SavedMode{};
   termios RawMode{};
   bool Telnet = false;
   TelnetState TelnetAt = TelnetState::Data;
-  bool LastWasCr = false;       // a LF or NUL right after CR is no character
-  std::string Received;         // bytes read from the descriptor, not yet taken
-  bool IsSocket = false;        // written with send(MSG_NOSIGNAL); TCP_NODELAY set
-  int SavedInFlags = -1;        // fcntl flags before O_NONBLOCK, restored at CloseLink
+  bool LastWasCr = false;  // a LF or NUL right after CR is no character
+  std::string Received;    // bytes read from the descriptor, not yet taken
+  bool IsSocket = false;   // written with send(MSG_NOSIGNAL); TCP_NODELAY set
+  int SavedInFlags = -1;   // fcntl flags before O_NONBLOCK, restored at CloseLink
   int SavedOutFlags = -1;
-  int OpenError = 0;            // errno of a device that could not be opened
-  int32_t TelnetSubBytes = 0;   // length of the subnegotiation being skipped
-  int SendStallMs = 60000;      // SendText gives up (hang-up) after this long without progress
+  int OpenError = 0;           // errno of a device that could not be opened
+  int32_t TelnetSubBytes = 0;  // length of the subnegotiation being skipped
+  int SendStallMs = 60000;     // SendText gives up (hang-up) after this long without progress
 };
 
 struct OpenArgs {
-  int16_t Port = 0;        // ComPort
-  int16_t Irq = 0;         // kept for the record; no use on Linux
+  int16_t Port = 0;  // ComPort
+  int16_t Irq = 0;   // kept for the record; no use on Linux
   int16_t DataBits = 0;
   int16_t Parity = 0;
-  int32_t Rate = 0;        // 0 keeps the port's rate
-  int16_t FlowControl = 3; // 1 XON/XOFF, 2 RTS/CTS, 3 both
-  int16_t Fossil = 0;      // 1: the connection the BBS handed over
+  int32_t Rate = 0;         // 0 keeps the port's rate
+  int16_t FlowControl = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both
+  int16_t Fossil = 0;       // 1: the connection the BBS handed over
 };
 
 // The connection that OpenLink uses for these arguments: with Fossil, KARVEL_LINK
@@ -74,7 +74,7 @@ int16_t NoCarrier(Link& link);    // nonzero when the carrier is gone; 0 when cl
 void SendText(Link& link, std::string_view text);  // one write, partial writes finished
 // The idle reset: port settings re-applied in place, never closing the descriptor.
 void ReapplySettings(Link& link);
-int PollFd(const Link& link);     // the descriptor to wait on, -1 when closed
+int PollFd(const Link& link);  // the descriptor to wait on, -1 when closed
 // Reads what the descriptor has without waiting (poll loops call it after waking).
 void PumpInput(Link& link);
 // Telnet input filter: IAC commands and negotiations removed, IAC IAC kept as 255.

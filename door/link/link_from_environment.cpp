@@ -45,8 +45,7 @@ LinkSpec ParseLinkValue(const std::string& value) {
   const std::string v = Lowered(value);
   if (v.empty() || v == "stdio") return MakeSpec(LinkKind::Stdio);
   if (v.starts_with("fd:")) return MakeSpec(LinkKind::Descriptor, DescriptorNumber(v.substr(3)));
-  if (v.starts_with("telnet:"))
-    return MakeSpec(LinkKind::Telnet, DescriptorNumber(v.substr(7)));
+  if (v.starts_with("telnet:")) return MakeSpec(LinkKind::Telnet, DescriptorNumber(v.substr(7)));
   return MakeSpec(LinkKind::Descriptor, -1);
 }
 

@@ -49,8 +49,8 @@ void SendText(Link& link, std::string_view text) {
   while (done < data.size()) {
     const char* from = data.data() + done;
     const size_t left = data.size() - done;
-    const ssize_t n = link.IsSocket ? send(link.OutFd, from, left, MSG_NOSIGNAL)
-                                    : write(link.OutFd, from, left);
+    const ssize_t n =
+        link.IsSocket ? send(link.OutFd, from, left, MSG_NOSIGNAL) : write(link.OutFd, from, left);
     if (n > 0) {
       done += static_cast<size_t>(n);
       last_progress = NowMs();

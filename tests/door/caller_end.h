@@ -21,7 +21,7 @@ struct CallerEnd {
   std::thread Reader;
 
   // Opens d.Io.Link on one end; the caller types `typed` before anything happens.
-  void Connect(DoorContext &d, std::string_view typed = {}) {
+  void Connect(DoorContext& d, std::string_view typed = {}) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     Fd = fds[1];
@@ -39,31 +39,24 @@ struct CallerEnd {
       char buffer[65536];
       for (;;) {
         const ssize_t got = read(Fd, buffer, sizeof buffer);
-        if (got <= 0)
-          return;
+        if (got <= 0) return;
         Received.append(buffer, static_cast<size_t>(got));
       }
     });
   }
   // Shuts the door's side and returns all it sent.
-  const std::string &Finish(DoorContext &d) {
-    if (DoorFd >= 0)
-      shutdown(DoorFd, SHUT_WR);
-    if (Reader.joinable())
-      Reader.join();
-    door::link::CloseLink(d.Io.Link); // a handed-over descriptor stays open
-    if (DoorFd >= 0)
-      close(DoorFd);
+  const std::string& Finish(DoorContext& d) {
+    if (DoorFd >= 0) shutdown(DoorFd, SHUT_WR);
+    if (Reader.joinable()) Reader.join();
+    door::link::CloseLink(d.Io.Link);  // a handed-over descriptor stays open
+    if (DoorFd >= 0) close(DoorFd);
     DoorFd = -1;
     return Received;
   }
   ~CallerEnd() {
-    if (Fd >= 0)
-      shutdown(Fd, SHUT_RDWR);
-    if (Reader.joinable())
-      Reader.join();
-    if (Fd >= 0)
-      close(Fd);
+    if (Fd >= 0) shutdown(Fd, SHUT_RDWR);
+    if (Reader.joinable()) Reader.join();
+    if (Fd >= 0) close(Fd);
   }
 };
 
@@ -75,4 +68,4 @@ inline size_t Count(std::string_view haystack, std::string_view needle) {
   return n;
 }
 
-} // namespace testing_support
+}  // namespace testing_support

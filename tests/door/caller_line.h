@@ -9,15 +9,15 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "door/door_context.h"
 #include "door/link/link.h"
 #include "door/time_checks.h"
-#include "platform/exits.h"
 #include "platform/clock.h"
+#include "platform/exits.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
 #include "tests/support/headless.h"
@@ -48,9 +48,9 @@ struct CallerLine {
     if (socketpair(AF_UNIX, socket_type, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
-    door::link::OpenLink(
-        d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
-        {.Fossil = 1});
+    door::link::OpenLink(d.Io.Link,
+                         {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
+                         {.Fossil = 1});
     d.Caller.LocalMode = 0;
     d.Time.CarrierWatch = 1;
     Reader = std::thread([this] {
@@ -106,8 +106,7 @@ struct CallerLine {
 
 // Runs body as the program's one catch would: a carrier gone noticed in a send runs
 // CarrierLost. True when the call ended (LeaveDoor).
-template <class Body>
-bool CallEnds(DoorContext& d, Body&& body) {
+template <class Body> bool CallEnds(DoorContext& d, Body&& body) {
   try {
     try {
       body();

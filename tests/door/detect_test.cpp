@@ -23,8 +23,7 @@ constexpr std::string_view kReport = "\x1b[12;40R";
 
 std::string Cat(std::initializer_list<std::string_view> parts) {
   std::string s;
-  for (auto p : parts)
-    s += p;
+  for (auto p : parts) s += p;
   return s;
 }
 
@@ -45,7 +44,7 @@ TEST(HasCursorReport, CompleteReportsOnly) {
       {"\x1b[\x1b[3;4R", true},
       {"", false},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     EXPECT_EQ(door::HasCursorReport(c.bytes), c.want);
   }
@@ -58,19 +57,19 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
   };
   const Case kCases[] = {
       {Cat({kCtermDa, kReport}), true},
-      {Cat({"abc\r", kCtermDa, kReport}), true}, // keys typed before
-      {Cat({kReport, kCtermDa}), true},          // the answer after the report
+      {Cat({"abc\r", kCtermDa, kReport}), true},  // keys typed before
+      {Cat({kReport, kCtermDa}), true},           // the answer after the report
       {"\x1b[=67;84;101;114;109;c", true},
       {Cat({kXtermDa, kReport}), false},
       {Cat({kOtherEqDa, kReport}), false},
-      {Cat({"\x1b[?", kReport}), false},        // truncated answer
-      {"\x1b[=67;84;101;114;109;1;332", false}, // no final c
+      {Cat({"\x1b[?", kReport}), false},         // truncated answer
+      {"\x1b[=67;84;101;114;109;1;332", false},  // no final c
       {"\x1b[=67;84;101;114;109;1x332c", false},
       {"\x1b[=67;84;101;114;109c", false},
       {"[=67;84;101;114;109;1;332c", false},
       {"", false},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     EXPECT_EQ(door::IsCtermAnswer(c.bytes), c.want);
   }
@@ -79,7 +78,7 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
 // A caller's terminal on the far end of a socketpair: once it has read the request
 // (ending in "6n") it sends its answer in the given pieces, a little apart.
 class ProbeTerminal : public ::testing::Test {
-protected:
+ protected:
   DoorContext d = HeadlessContext();
   int far_end = -1;
   std::string request;
@@ -89,7 +88,7 @@ protected:
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     far_end = fds[1];
-    d.Io.Clock = platform::Clock{}; // real time: the probe must end early
+    d.Io.Clock = platform::Clock{};  // real time: the probe must end early
     d.Caller.LocalMode = 0;
     d.Caller.AnsiMode = 0;
     const uint16_t status = door::link::OpenLink(
@@ -98,8 +97,7 @@ protected:
     ASSERT_EQ(status, door::link::kFossilSignature);
   }
   void TearDown() override {
-    if (terminal.joinable())
-      terminal.join();
+    if (terminal.joinable()) terminal.join();
     door::link::CloseLink(d.Io.Link);
     close(far_end);
   }
@@ -108,19 +106,17 @@ protected:
       char buffer[64];
       while (request.find("6n") == std::string::npos) {
         const ssize_t got = read(far_end, buffer, sizeof buffer);
-        if (got <= 0)
-          return;
+        if (got <= 0) return;
         request.append(buffer, static_cast<size_t>(got));
       }
-      for (const std::string &piece : pieces) {
+      for (const std::string& piece : pieces) {
         (void)!write(far_end, piece.data(), piece.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      if (hang_up)
-        shutdown(far_end, SHUT_RDWR);
+      if (hang_up) shutdown(far_end, SHUT_RDWR);
     });
   }
-  int64_t TimedMs(void (*probe)(DoorContext &)) {
+  int64_t TimedMs(void (*probe)(DoorContext&)) {
     const auto start = std::chrono::steady_clock::now();
     probe(d);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -148,7 +144,7 @@ TEST_F(ProbeTerminal, FloodBeforeTheReportDoesNotStallTheProbe) {
 }
 
 TEST_F(ProbeTerminal, DetectAnsiWithoutAnswerKeepsTheDropFilesValue) {
-  d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0); // two silent tries, no wait
+  d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);  // two silent tries, no wait
   door::DetectAnsi(d);
   EXPECT_EQ(d.Caller.AnsiMode, 0);
   d.Caller.AnsiMode = -1;
@@ -164,7 +160,7 @@ TEST_F(ProbeTerminal, LocalCallNeedsNoProbe) {
 
 TEST_F(ProbeTerminal, CtermVerdicts) {
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<std::string> pieces;
     int16_t want;
   };
@@ -177,7 +173,7 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
       {"another = answer", {Cat({kOtherEqDa, kReport})}, 0},
       {"truncated", {Cat({"\x1b[?", kReport})}, 0},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     request.clear();
     d.Caller.AnsiMode = -1;
@@ -200,7 +196,7 @@ TEST_F(ProbeTerminal, CtermSilenceAndSwitchedOff) {
 
   // KARVEL_CTERM_MUSIC=0 and a caller without ANSI: nothing is sent at all.
   char buffer[16];
-  (void)!read(far_end, buffer, sizeof buffer); // the silent probe's request
+  (void)!read(far_end, buffer, sizeof buffer);  // the silent probe's request
   for (bool off : {true, false}) {
     d.Io.Env = off ? platform::Environment{{{"KARVEL_CTERM_MUSIC", "0"}}} : platform::Environment{};
     d.Caller.AnsiMode = off ? -1 : 0;
@@ -220,4 +216,4 @@ TEST_F(ProbeTerminal, HangUpEndsTheProbeAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
-} // namespace
+}  // namespace

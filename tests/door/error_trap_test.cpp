@@ -30,7 +30,7 @@ TEST(ErrorText, TableAndUndefined) {
                              {7, "Out of Memory"},       {30, "WEND without WHILE"},
                              {8, "Undefined error"},     {0, "Undefined error"},
                              {-53, "Undefined error"},   {32767, "Undefined error"}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.number);
     EXPECT_EQ(door::ErrorText(c.number), c.want);
   }
@@ -48,7 +48,7 @@ TEST(ErrorLogLine, ListingNumbersDateAndTime) {
 
 // Runs in a temporary working directory, where KARVEL.ERR goes.
 class InWorkDir : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   std::filesystem::path old = std::filesystem::current_path();
   DoorContext d = HeadlessContext();
@@ -65,10 +65,10 @@ protected:
 TEST_F(InWorkDir, TrapScreenAndLogLinesOldestFirst) {
   d.Io.Clock = platform::ManualClock(1995, 12, 21, 10, 11, 12);
   door::ShowTrappedError(d, {53, 10});
-  const platform::ScreenModel &m = d.Io.Console.Model;
+  const platform::ScreenModel& m = d.Io.Console.Model;
   const std::string row20 = platform::RowText(m, 20);
   EXPECT_EQ(row20.substr(19, 31), "File not found  Aborting.......");
-  EXPECT_EQ(platform::CellAt(m, 20, 20).Attr, 0x8C); // light red, blinking
+  EXPECT_EQ(platform::CellAt(m, 20, 20).Attr, 0x8C);  // light red, blinking
   EXPECT_EQ(platform::CellAt(m, 20, 36).Attr & 0x0F, 0x0F);
 
   door::ShowTrappedError(d, {8, 30});
@@ -91,9 +91,9 @@ TEST_F(InWorkDir, UnwritableLogIsIgnored) {
 
 TEST_F(InWorkDir, RunProgramCatchesEveryWayOut) {
   struct Case {
-    const char *name;
+    const char* name;
     std::function<void()> body;
-    std::string logged; // the error number and line, or "" for no log line
+    std::string logged;  // the error number and line, or "" for no log line
   };
   const Case kCases[] = {
       {"trap", [] { platform::ThrowError(62, 10); }, "#  62  in Line 10 "},
@@ -102,7 +102,7 @@ TEST_F(InWorkDir, RunProgramCatchesEveryWayOut) {
       {"orderly end", [] { throw platform::ProgramEnd{}; }, ""},
       {"normal return", [] {}, ""},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "KARVEL.ERR");
     DoorContext run = HeadlessContext();
@@ -128,4 +128,4 @@ TEST_F(InWorkDir, CarrierGoneRunsCarrierLostOnce) {
   EXPECT_EQ(Log(), "");
 }
 
-} // namespace
+}  // namespace

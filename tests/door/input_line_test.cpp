@@ -66,8 +66,12 @@ TEST(InputLine, CharacterCodes) {
     std::string typed, want;
   };
   const Case cases[] = {
-      {0, "\x7f\xc8\x01\x1b\x09\x80\xff" "a\r", "\x7f" "a"},  // 127 taken; 200, controls, 128+ not
-      {1, "a*b\r", "ab"},                               // the FOSSIL marker never reaches the line
+      {0,
+       "\x7f\xc8\x01\x1b\x09\x80\xff"
+       "a\r",
+       "\x7f"
+       "a"},               // 127 taken; 200, controls, 128+ not
+      {1, "a*b\r", "ab"},  // the FOSSIL marker never reaches the line
       {0, "a*b\r", "a*b"},
   };
   for (const Case& c : cases) {
@@ -216,11 +220,8 @@ TEST(InputLine, SysopFlagOnlyForDropFileTypesOneAndTwo) {
     std::string keys, want;
   };
   const Case cases[] = {
-      {3, "\x1bx", ""},         // DOOR.SYS: Alt-X does nothing
-      {1, "\x1bx", "X"},
-      {2, "\x1bx\x1bx", " "},
-      {1, "\x1bn", "N"},
-      {2, "\x1bx\x1bn", "N"},
+      {3, "\x1bx", ""},  // DOOR.SYS: Alt-X does nothing
+      {1, "\x1bx", "X"}, {2, "\x1bx\x1bx", " "}, {1, "\x1bn", "N"}, {2, "\x1bx\x1bn", "N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -28,13 +28,13 @@ TEST(IndentFor, HalfOfTheRestRoundedHalfToEven) {
   };
   constexpr Case kCases[] = {{55, 12}, {53, 14}, {54, 13}, {41, 20}, {0, 40},
                              {78, 1},  {79, 1},  {400, 1}, {1, 40}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(door::IndentFor(std::string(c.length, 'x')), c.want);
   }
 }
 
-std::string ReadAll(const std::string &path) {
+std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -42,7 +42,7 @@ std::string ReadAll(const std::string &path) {
 }
 
 class LeaveDoorCall : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   DoorContext d = HeadlessContext();
   CallerEnd caller;
@@ -98,14 +98,13 @@ TEST_F(LeaveDoorCall, CarrierLossOptionShowsNothingButWritesBack) {
 TEST_F(LeaveDoorCall, AnsiGoodbyeIsCentred) {
   EXPECT_THROW(door::LeaveDoor(d, "Y"), platform::ProgramEnd);
   caller.Finish(d);
-  const platform::ScreenModel &m = d.Io.Console.Model;
+  const platform::ScreenModel& m = d.Io.Console.Model;
   bool thanks = false, wait = false;
   for (int row = 1; row <= 23; ++row) {
     const std::string text = platform::RowText(m, row);
     const size_t first = text.find_first_not_of(' ');
     const size_t last = text.find_last_not_of(' ');
-    if (first == std::string::npos)
-      continue;
+    if (first == std::string::npos) continue;
     if (text.find("Thank you for using Zentrova's Melodarc!") == first) {
       thanks = true;
       EXPECT_GT(first, 15u) << text;
@@ -125,7 +124,7 @@ TEST(LeaveDoorLocal, ReturningToDosAndDropFileUntouched) {
   TempDir dir;
   const std::string drop_file = dir / "DOOR.SYS";
   std::ofstream(drop_file, std::ios::binary) << "COM1:\r\n";
-  for (const char *option : {"Y", "N"}) {
+  for (const char* option : {"Y", "N"}) {
     SCOPED_TRACE(option);
     DoorContext d = HeadlessContext();
     d.Startup.CommandText = "LOCAL";
@@ -140,4 +139,4 @@ TEST(LeaveDoorLocal, ReturningToDosAndDropFileUntouched) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -47,26 +47,25 @@ TEST(IsPositionedFile, MovesWithoutACountOnly) {
       {{"\x1b[5C five right"}, false}, {{"\x1b[1;1H\x1b[2J\x1b[1;33m"}, false},
       {{"[C without escape"}, false},  {{}, false},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     EXPECT_EQ(door::IsPositionedFile(c.lines), c.want);
   }
 }
 
-std::string NumberedLines(int count, const char *end = "\r\n") {
+std::string NumberedLines(int count, const char* end = "\r\n") {
   std::string text;
-  for (int i = 1; i <= count; ++i)
-    text += "line " + std::to_string(i) + end;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
   return text;
 }
 
 class DisplayFileCall : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   DoorContext d = CallerWithTime();
   CallerEnd caller;
 
-  std::string Show(const std::string &bytes, std::string_view typed = {}) {
+  std::string Show(const std::string& bytes, std::string_view typed = {}) {
     std::ofstream(dir / "show.txt", std::ios::binary) << bytes;
     caller.Connect(d, typed);
     std::string name = dir / "show.txt";
@@ -86,7 +85,7 @@ TEST_F(DisplayFileCall, PagesOfTwentyOneLines) {
       {20, "", 0, true},   {21, "\r", 1, true}, {22, "\r", 1, true},
       {22, "e", 1, false}, {22, "x", 1, true},  {43, "\r\r", 2, true},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.lines << " lines, typed " << c.typed.size());
     d = CallerWithTime();
     CallerEnd one;
@@ -207,4 +206,4 @@ TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -36,10 +36,10 @@ TEST(MakeCommandText, JoinsWithSingleBlanksUpperCasesLettersOnly) {
       {{"cfg.txt"}, "CFG.TXT"},
       {{"  /srv/doors/node1.cfg", "/fd", "*100.5"}, "/SRV/DOORS/NODE1.CFG /FD *100.5"},
       {{"editor"}, "EDITOR"},
-      {{"editor", ""}, "EDITOR "},                                 // trailing blanks stay
-      {{"c:\\doors\\cfg.txt", "\xe4"}, "C:\\DOORS\\CFG.TXT \xe4"}, // only a-z change
+      {{"editor", ""}, "EDITOR "},                                  // trailing blanks stay
+      {{"c:\\doors\\cfg.txt", "\xe4"}, "C:\\DOORS\\CFG.TXT \xe4"},  // only a-z change
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(door::MakeCommandText(c.args), c.want);
   }
@@ -70,14 +70,14 @@ TEST(ReadCommandMarkers, MarkersOnlyAfterTheConfigurationPath) {
       {"CFG.TXT /5 /FD", "CFG.TXT", 0, 1, 5},
       {"CFG.TXT /", "CFG.TXT", 0, 0, 0},
       {"CFG.TXT %IRQ% /FD", "CFG.TXT", 0, 1, 7},
-      {"CFG.TXT %IRQ%", "CFG.TXT", 0, 0, 0}, // neither "/" nor "*": not looked at
+      {"CFG.TXT %IRQ%", "CFG.TXT", 0, 0, 0},  // neither "/" nor "*": not looked at
       {"CFG.TXT %IRQ% *10", "CFG.TXT", 0, 0, 7},
       // "*" without "/": the first two characters after the path.
       {"CFG.TXT 12 *100", "CFG.TXT", 0, 0, 12},
       {"CFG.TXT *100", "CFG.TXT", 0, 0, 0},
       {"", "", 0, 0, 0},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     const CommandMarkers m = door::ReadCommandMarkers(c.text, env);
     EXPECT_EQ(m.ConfigPath, c.path);
@@ -101,7 +101,7 @@ TEST(SubstituteEnvironment, FirstOccurrenceOfEachTokenInOrder) {
       {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\DOOR.SYS"},
       {"%PCBDRIVE", "%PCBDRIVE"},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(door::SubstituteEnvironment(c.line, env), c.want);
   }
@@ -123,7 +123,7 @@ TEST(ChooseConsole, OnlyTheNamedTerminalOutsideALocalCall) {
       {1, {{{"KARVEL_CONSOLE", "/dev/pts/7"}}}, ConsoleSource::Device, "/dev/pts/7"},
       {0, {{{"KARVEL_CONSOLE", ""}}}, ConsoleSource::Headless, ""},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     const door::ConsoleChoice got = door::ChooseConsole(c.local, c.env);
     EXPECT_EQ(got.Source, c.want);
     EXPECT_EQ(got.DevicePath, c.path);
@@ -132,21 +132,21 @@ TEST(ChooseConsole, OnlyTheNamedTerminalOutsideALocalCall) {
 
 // StartDoor against configuration files in a temporary directory.
 class StartDoorConfig : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   DoorContext d = HeadlessContext();
 
-  void Write(const std::string &name, const std::string &bytes) {
+  void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
-  void Start(const std::string &command_text) {
+  void Start(const std::string& command_text) {
     d.Startup.CommandText = command_text;
     door::StartDoor(d);
   }
-  platform::TrappedError StartExpectingTrap(const std::string &command_text) {
+  platform::TrappedError StartExpectingTrap(const std::string& command_text) {
     try {
       Start(command_text);
-    } catch (const platform::TrappedError &e) {
+    } catch (const platform::TrappedError& e) {
       return e;
     }
     ADD_FAILURE() << "no trap";
@@ -205,13 +205,13 @@ TEST_F(StartDoorConfig, DosDriveLetterInTheConfigurationPath) {
 // Which connection StartDoor opens for a DOOR32.SYS call, and what it does when the
 // drop file says remote but nothing usable was handed over.
 class StartDoorLink : public StartDoorConfig {
-protected:
+ protected:
   int socket_pair[2] = {-1, -1};
   std::filesystem::path old = std::filesystem::current_path();
 
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_pair), 0);
-    std::filesystem::current_path(dir.Path); // KARVEL.ERR goes here
+    std::filesystem::current_path(dir.Path);  // KARVEL.ERR goes here
   }
   void TearDown() override {
     door::CloseMonitor(d);  // a remote start listens for the node's monitor
@@ -220,7 +220,7 @@ protected:
     close(socket_pair[1]);
   }
   // door32.sys in lower case, LF line ends, as several packages write it.
-  std::string Door32Call(const std::string &comm_type, const std::string &handle) {
+  std::string Door32Call(const std::string& comm_type, const std::string& handle) {
     Write("door32.sys",
           comm_type + "\n" + handle + "\n38400\nSome BBS 1.0\n7\nJane Caller\nJC\n20\n45\n1\n2\n");
     Write("node2.cfg", (dir / "DOOR32.SYS") + "\nMy BBS\nSys\nOp\n" + dir.Path.string() + "\n");
@@ -288,4 +288,4 @@ TEST_F(StartDoorLink, FossilWithoutUsableDescriptorShowsTheMessageAndLeaves) {
   EXPECT_NE(Log().find("ERROR #  68  in Line 17 "), std::string::npos) << Log();
 }
 
-} // namespace
+}  // namespace

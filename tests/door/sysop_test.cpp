@@ -1,8 +1,8 @@
 #include "door/sysop.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ TEST(RepaintRuns, OneRunPerColourWithinEachRow) {
   copy[1] = CellOf('B', 0x07);
   copy[2] = CellOf('C', 0x1E);  // yellow on blue
   copy[3] = CellOf('D', 0x1E);
-  copy[80] = 0x8F00;            // row 2: character 0, blinking bright white
+  copy[80] = 0x8F00;                  // row 2: character 0, blinking bright white
   copy[24 * 80] = CellOf('S', 0x70);  // row 25 belongs to the status bar
   const std::vector<door::RepaintRun> runs = door::RepaintRuns(copy);
 

@@ -48,14 +48,13 @@ struct IdleCase {
 TEST(CheckTime, KeyboardTimeout) {
   const IdleCase cases[] = {
       {10, 0, 0, 36000 - 300, 45, false},  // 45 is used as 300: five minutes are not more
-      {10, 0, 0, 36000 - 301, 45, true},
-      {10, 0, 0, 36000 - 301, 400, false},
-      {0, 2, 0, 86220, 300, false},        // idle across midnight: 300 seconds
-      {0, 2, 1, 86220, 300, true},         // 301 seconds
+      {10, 0, 0, 36000 - 301, 45, true},  {10, 0, 0, 36000 - 301, 400, false},
+      {0, 2, 0, 86220, 300, false},  // idle across midnight: 300 seconds
+      {0, 2, 1, 86220, 300, true},   // 301 seconds
   };
   for (const IdleCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second << " since "
-                                    << c.idle_since);
+    SCOPED_TRACE(testing::Message()
+                 << c.hour << ":" << c.minute << ":" << c.second << " since " << c.idle_since);
     CallerLine line;
     line.d.Io.Clock = platform::ManualClock(2026, 12, 22, c.hour, c.minute, c.second);
     line.d.Time.KeyboardTimeout = c.keyboard_timeout;
@@ -103,7 +102,7 @@ TEST(CheckTime, IdleLinkResetKeepsTheDescriptor) {
     int32_t idle;
     bool reset;
   };
-  const Case cases[] = {{49, false}, {50, true}, {52, true}, {55, true},  {56, false},
+  const Case cases[] = {{49, false},  {50, true},  {52, true},  {55, true},  {56, false},
                         {109, false}, {110, true}, {115, true}, {116, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.idle);

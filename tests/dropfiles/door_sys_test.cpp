@@ -15,16 +15,15 @@ struct Parsed {
   CarriedValues Carried;
 };
 
-Parsed Parse(const std::string &bytes) {
+Parsed Parse(const std::string& bytes) {
   Parsed p;
   ParseDoorSys(TakeLines(bytes, kDoorSysLines, true), At10(), p.Caller, p.Carried);
   return p;
 }
 
-std::string Lines(std::initializer_list<std::string> lines, const char *eol = "\r\n") {
+std::string Lines(std::initializer_list<std::string> lines, const char* eol = "\r\n") {
   std::string out;
-  for (const auto &l : lines)
-    out += l + eol;
+  for (const auto& l : lines) out += l + eol;
   return out;
 }
 
@@ -33,10 +32,8 @@ std::string Numbered(size_t n, std::map<size_t, std::string> set = {}) {
   std::string out;
   for (size_t k = 1; k <= n; ++k) {
     std::string v = std::to_string(k);
-    if (k == 1)
-      v = "COM1:";
-    if (set.count(k))
-      v = set[k];
+    if (k == 1) v = "COM1:";
+    if (set.count(k)) v = set[k];
     out += v + "\r\n";
   }
   return out;
@@ -48,7 +45,7 @@ TEST(DoorSys, RoundTripWithSysopChangesIsByteExact) {
   EXPECT_EQ(p.Caller.UserName, "Jane Caller");
   EXPECT_EQ(p.Caller.ComPort, 2);
   EXPECT_EQ(p.Caller.BaudText, "38400");
-  EXPECT_EQ(p.Caller.LocalDisplay, 0); // lower-case y is off
+  EXPECT_EQ(p.Caller.LocalDisplay, 0);  // lower-case y is off
   EXPECT_EQ(p.Caller.PageToggle, -1);
   EXPECT_EQ(p.Caller.ColorMode, -1);
   EXPECT_EQ(p.Caller.LastDateOn, "06-15-94");
@@ -69,7 +66,7 @@ TEST(DoorSys, LocalInAnyCaseAndPortsOutOfRangeMakeALocalCall) {
   };
   const Case kCases[] = {
       {"LOCAL", "COM0:"}, {"local", "COM0:"}, {"COM16:", "COM16:"}, {"COM0:", "COM0:"}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.line1);
     Parsed p = Parse(Numbered(52, {{1, c.line1}, {2, "2400"}}));
     EXPECT_EQ(p.Caller.ComPort, 0);
@@ -77,14 +74,14 @@ TEST(DoorSys, LocalInAnyCaseAndPortsOutOfRangeMakeALocalCall) {
     EXPECT_EQ(p.Caller.LocalMode, 1);
     const auto out = CrLfLines(FormatDoorSys(p.Caller, p.Carried));
     EXPECT_EQ(out[0], c.want_port_text);
-    EXPECT_EQ(out[1], "2400"); // the rate line as read
+    EXPECT_EQ(out[1], "2400");  // the rate line as read
   }
-  EXPECT_EQ(Parse(Numbered(52, {{1, "COM4"}})).Caller.ComPort, 4); // no colon
+  EXPECT_EQ(Parse(Numbered(52, {{1, "COM4"}})).Caller.ComPort, 4);  // no colon
 }
 
 TEST(DoorSys, LengthOfTheWrittenFile) {
   struct Case {
-    const char *what;
+    const char* what;
     std::string in;
     size_t want;
   };
@@ -97,12 +94,12 @@ TEST(DoorSys, LengthOfTheWrittenFile) {
       {"36 lines, 33 empty", Numbered(36, {{33, ""}}), 52},
       {"200 lines", Numbered(200), 52},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Parsed p = Parse(c.in);
     const auto out = CrLfLines(FormatDoorSys(p.Caller, p.Carried));
     EXPECT_EQ(out.size(), c.want);
-    if (p.Carried.LinesRead == 52) { // lines 35 to 52 come back as read
+    if (p.Carried.LinesRead == 52) {  // lines 35 to 52 come back as read
       EXPECT_EQ(out[34], "35");
       EXPECT_EQ(out[51], "52");
     }
@@ -127,19 +124,19 @@ TEST(DoorSys, ShortFileReadsAsEmptyLinesAndTakesTheLogonTimeFromTheClock) {
   EXPECT_EQ(p.Caller.LogonMinute, 600);
   const auto out = CrLfLines(FormatDoorSys(p.Caller, p.Carried));
   ASSERT_EQ(out.size(), 32u);
-  EXPECT_EQ(out[16], ""); // an empty line 17 stays empty, not "--"
+  EXPECT_EQ(out[16], "");  // an empty line 17 stays empty, not "--"
   EXPECT_EQ(out[2], "0");
 }
 
 // The files real BBS packages wrote, read as each package meant.
 TEST(DoorSys, RealWorldFiles) {
   struct Case {
-    const char *file;
+    const char* file;
     int16_t port;
     int16_t local;
-    const char *name;
+    const char* name;
     int16_t minutes;
-    int16_t logon; // -1: the door's start (10:00)
+    int16_t logon;  // -1: the door's start (10:00)
     size_t written;
   };
   const Case kCases[] = {
@@ -151,7 +148,7 @@ TEST(DoorSys, RealWorldFiles) {
       {"real-stevet11-space-ace-mixed-eol", 0, 1, "BEAN ZILLA", 452, 600, 52},
       {"real-verta1878-OpenOLMS-remoteaccess", 0, 1, "Pete Rocca", 599, 885, 52},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
     Parsed p = Parse(drop_test::RealWorld(std::string("DOOR.SYS/") + c.file + "/DOOR.SYS"));
     EXPECT_EQ(p.Caller.ComPort, c.port);
@@ -173,5 +170,5 @@ TEST(DoorSys, RealWorldFiles) {
   EXPECT_EQ(out[49], "(Old:100/8/10000/974/65000)");
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

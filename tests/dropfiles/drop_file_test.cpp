@@ -21,16 +21,16 @@ struct Node {
   DoorContext D = testing_support::HeadlessContext();
   Node() { std::filesystem::create_directories(Dir.Path / "sbbs" / "node2"); }
   // The BBS's spelling on disk; the door's path is upper case.
-  void Drop(const std::string &name_on_disk, const std::string &bytes) {
+  void Drop(const std::string& name_on_disk, const std::string& bytes) {
     WriteFile(Dir / ("sbbs/node2/" + name_on_disk), bytes);
     D.Caller.DropFilePath = platform::UpperCase(Dir / ("sbbs/node2/" + name_on_disk));
   }
-  std::string Read(const std::string &name_on_disk) {
+  std::string Read(const std::string& name_on_disk) {
     return Slurp(Dir / ("sbbs/node2/" + name_on_disk));
   }
 };
 
-std::string DoorSysText(const char *eol) {
+std::string DoorSysText(const char* eol) {
   std::string out = std::string("COM1:") + eol + "19200" + eol;
   for (int n = 3; n <= 52; ++n)
     out += (n == 10 ? std::string("JANE CALLER") : std::to_string(n)) + eol;
@@ -38,7 +38,7 @@ std::string DoorSysText(const char *eol) {
 }
 
 TEST(ReadDropFile, FindsTheBbsSpellingOfAnUpperCasedPath) {
-  for (const char *name : {"door.sys", "Door.Sys", "DOOR.SYS"}) {
+  for (const char* name : {"door.sys", "Door.Sys", "DOOR.SYS"}) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, DoorSysText("\n"));
@@ -64,7 +64,7 @@ TEST(ReadDropFile, ChoiceByTheEndOfThePath) {
       {"sfdoors.dat", "1\nJANE\n", 7},      {"tribbs.sys", "1\nJANE\n", 10},
       {"door32.sys", "2\n5\n38400\n", 11},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Node n;
     n.Drop(c.name, c.bytes);
@@ -82,7 +82,7 @@ TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
   EXPECT_EQ(n.D.Caller.DropFileType, 8);
   EXPECT_EQ(n.D.Caller.DropFilePath, path);
   EXPECT_EQ(n.D.Caller.UserName, "JOHN DOE");
-  EXPECT_EQ(n.D.Caller.ComPort, 1); // from DOOR.SYS
+  EXPECT_EQ(n.D.Caller.ComPort, 1);  // from DOOR.SYS
   FixUpCaller(n.D.Caller);
   EXPECT_EQ(n.D.Caller.LocalMode, 1);
   WriteDropFile(n.D);
@@ -104,12 +104,12 @@ TEST(ReadDropFile, GtUserTakesPortAndNodeFromTheConfiguration) {
   EXPECT_EQ(n.D.Caller.NodeNumber, 1);
   EXPECT_EQ(platform::ReadLine(n.D.Startup.ConfigFile), "MODDIR");
   const std::string before = n.Read("gtuser.bbs");
-  WriteDropFile(n.D); // nothing is written back for GTUSER.BBS
+  WriteDropFile(n.D);  // nothing is written back for GTUSER.BBS
   EXPECT_EQ(n.Read("gtuser.bbs"), before);
 }
 
 TEST(ReadDropFile, UnknownNamesAreTheConfigurationError) {
-  for (const char *name : {"dorinfo12.def", "chain.txt", "door.sy"}) {
+  for (const char* name : {"dorinfo12.def", "chain.txt", "door.sy"}) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, "x\n");
@@ -130,7 +130,7 @@ TEST(ReadDropFile, MissingFileIsError53AtTheReadersLine) {
   const Case kCases[] = {{"DOOR.SYS", 30},     {"CALLINFO.BBS", 20}, {"DORINFO1.DEF", 40},
                          {"GTUSER.BBS", 45},   {"SFDOORS.DAT", 120}, {"TRIBBS.SYS", 73},
                          {"USERINFO.DAT", 30}, {"DOOR32.SYS", 130},  {"PCBOARD.SYS", 50}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Node n;
     n.D.Caller.DropFilePath = platform::UpperCase(n.Dir / ("sbbs/node2/" + c.name));
@@ -171,7 +171,7 @@ TEST(WriteDropFile, AFailedWriteIsTrappedWithTheWritersLine) {
   n.Drop("door.sys", DoorSysText("\n"));
   ReadDropFile(n.D);
   std::filesystem::remove(n.Dir / "sbbs/node2/door.sys");
-  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys"); // cannot be written
+  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys");  // cannot be written
   const auto e = TrapOf([&] { WriteDropFile(n.D); });
   EXPECT_NE(e.Number, 0);
   EXPECT_EQ(e.Line, 9919);
@@ -204,10 +204,10 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
       "COM1:\r2400\r\r\rJANE\r",
       std::string(300, '\n'),
   };
-  const char *kNames[] = {"door.sys",    "callinfo.bbs", "dorinfo1.def",
+  const char* kNames[] = {"door.sys",    "callinfo.bbs", "dorinfo1.def",
                           "sfdoors.dat", "tribbs.sys",   "door32.sys"};
-  for (const std::string &bytes : kContents) {
-    for (const char *name : kNames) {
+  for (const std::string& bytes : kContents) {
+    for (const char* name : kNames) {
       SCOPED_TRACE(std::string(name) + " of " + std::to_string(bytes.size()) + " bytes");
       Node n;
       n.Drop(name, bytes);
@@ -216,7 +216,7 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
       WriteDropFile(n.D);
       const std::string back = n.Read(name);
       if (std::string_view(name) == "door32.sys") {
-        EXPECT_EQ(back, bytes); // never written back
+        EXPECT_EQ(back, bytes);  // never written back
         continue;
       }
       EXPECT_EQ(std::count(back.begin(), back.end(), '\r'),
@@ -226,5 +226,5 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
   }
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

@@ -15,32 +15,32 @@
 namespace drop_test {
 
 // The failure that body carries to the trap (a test failure when there is none).
-inline platform::TrappedError TrapOf(const std::function<void()> &body) {
+inline platform::TrappedError TrapOf(const std::function<void()>& body) {
   try {
     body();
-  } catch (const platform::TrappedError &e) {
+  } catch (const platform::TrappedError& e) {
     return e;
   }
   ADD_FAILURE() << "no trapped error";
   return {};
 }
 
-inline std::string Slurp(const std::string &path) {
+inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
 }
 
-inline std::string Fixture(const std::string &name) {
+inline std::string Fixture(const std::string& name) {
   return Slurp(std::string(MELODARC_SOURCE_DIR) + "/tests/dropfiles/fixtures/" + name);
 }
 
-inline std::string RealWorld(const std::string &relative) {
+inline std::string RealWorld(const std::string& relative) {
   return Slurp(std::string(MELODARC_SHARED_DIR) + "/realworld-dropfiles/" + relative);
 }
 
-inline void WriteFile(const std::string &path, const std::string &bytes) {
+inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -48,7 +48,7 @@ inline void WriteFile(const std::string &path, const std::string &bytes) {
 inline dropfiles::ParseContext At10() { return {platform::LocalTime{2026, 12, 22, 10, 0, 0}}; }
 
 // The lines of a written file (CR LF required on every line).
-inline std::vector<std::string> CrLfLines(const std::string &bytes) {
+inline std::vector<std::string> CrLfLines(const std::string& bytes) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -63,4 +63,4 @@ inline std::vector<std::string> CrLfLines(const std::string &bytes) {
   return lines;
 }
 
-} // namespace drop_test
+}  // namespace drop_test

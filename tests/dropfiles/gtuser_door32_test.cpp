@@ -25,7 +25,7 @@ TEST(GtUser, FieldsOfTheLine) {
   EXPECT_EQ(c.ColorMode, -1);
   EXPECT_EQ(c.LastDateOn, "06-15-94");
   EXPECT_EQ(c.LogonTimeText, "09:50");
-  EXPECT_EQ(c.MinutesLeft, 35); // the smaller of 60 and 45, ten minutes used
+  EXPECT_EQ(c.MinutesLeft, 35);  // the smaller of 60 and 45, ten minutes used
   EXPECT_EQ(c.LocalDisplay, -1);
 }
 
@@ -36,8 +36,7 @@ TEST(GtUser, SecurityLetters) {
   };
   constexpr Case kCases[] = {{'z', 1},  {'a', 26}, {'A', 52}, {'Z', 27},
                              {'0', 62}, {'9', 53}, {'#', 63}, {0xFF, 63}};
-  for (const Case &k : kCases)
-    EXPECT_EQ(GtUserSecurityLevel(k.first), k.want) << k.first;
+  for (const Case& k : kCases) EXPECT_EQ(GtUserSecurityLevel(k.first), k.want) << k.first;
 }
 
 TEST(GtUser, SemicolonLastNameLocalRatesAndMidnight) {
@@ -49,23 +48,23 @@ TEST(GtUser, SemicolonLastNameLocalRatesAndMidnight) {
   EXPECT_EQ(c.BaudText, "LOCAL");
   EXPECT_EQ(c.LocalMode, 1);
   EXPECT_EQ(c.ColorMode, 0);
-  EXPECT_EQ(c.MinutesLeft, 10); // 30 allowed, 20 used across midnight
+  EXPECT_EQ(c.MinutesLeft, 10);  // 30 allowed, 20 used across midnight
 
   ParseGtUser({"a JANE ; X LOCAL ASCII  01-01-94 -9e300 90 23:50"}, At10(), c, v);
-  EXPECT_EQ(c.MinutesLeft, -32768); // clamped, no overflow
+  EXPECT_EQ(c.MinutesLeft, -32768);  // clamped, no overflow
 }
 
 TEST(GtUser, TooFewBlanksIsIllegalFunctionCallAtLine45) {
   const std::string kBad[] = {"", "A", "A JANE CALLER X 2400 ANSI  06-15-94 60",
                               "A B C D E F G  H"};
-  for (const std::string &line : kBad) {
+  for (const std::string& line : kBad) {
     SCOPED_TRACE(line);
     CallerRecord c;
     CarriedValues v;
     try {
       ParseGtUser({line}, At10(), c, v);
       ADD_FAILURE() << "no error";
-    } catch (const platform::TrappedError &e) {
+    } catch (const platform::TrappedError& e) {
       EXPECT_EQ(e.Number, 5);
       EXPECT_EQ(e.Line, 45);
     }
@@ -108,7 +107,7 @@ TEST(Door32Sys, EmulationAndHandles) {
                          {"abc", "4", -1, -1},
                          {"", "5", -1, 0},
                          {"0", "3", 0, -1}};
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.handle + "/" + k.emulation);
     CallerRecord c;
     CarriedValues v;
@@ -121,9 +120,9 @@ TEST(Door32Sys, EmulationAndHandles) {
 
 TEST(Door32Sys, RealWorldFiles) {
   struct Case {
-    const char *file;
+    const char* file;
     int64_t type, handle;
-    const char *name;
+    const char* name;
     int16_t minutes, node;
   };
   const Case kCases[] = {
@@ -133,7 +132,7 @@ TEST(Door32Sys, RealWorldFiles) {
       {"real-robbiew-bbs-sabacc/door32.sys", 2, 8, "Test Player", 90, 1},
       {"real-robbiew-ghostnet-app-format-example/door32.sys", 0, 0, "James Coyle", 58, 1},
   };
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.file);
     CallerRecord c;
     CarriedValues v;
@@ -147,5 +146,5 @@ TEST(Door32Sys, RealWorldFiles) {
   }
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

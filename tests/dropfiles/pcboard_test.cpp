@@ -16,15 +16,14 @@ using drop_test::Slurp;
 using drop_test::TrapOf;
 using drop_test::WriteFile;
 
-void Put(std::string &r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
-void Put16(std::string &r, size_t at, uint16_t v) {
+void Put(std::string& r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
+void Put16(std::string& r, size_t at, uint16_t v) {
   r[at] = static_cast<char>(v & 0xFF);
   r[at + 1] = static_cast<char>(v >> 8);
 }
 std::string Pattern(size_t n, char base) {
   std::string r(n, '\0');
-  for (size_t i = 0; i < n; ++i)
-    r[i] = static_cast<char>(base + i % 23);
+  for (size_t i = 0; i < n; ++i) r[i] = static_cast<char>(base + i % 23);
   return r;
 }
 
@@ -61,7 +60,7 @@ std::string UsersRecord(char base) {
   return r;
 }
 
-std::string PcboardDat(size_t lines, const std::string &users) {
+std::string PcboardDat(size_t lines, const std::string& users) {
   std::string out;
   for (size_t n = 1; n <= lines; ++n)
     out += (n == 29 ? users : n == 78 ? std::string("-1") : "line " + std::to_string(n)) + "\r\n";
@@ -81,13 +80,13 @@ struct PcbBoard {
     // The door upper-cases the configured path.
     D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
   }
-  std::string File(const std::string &name) { return Slurp(Dir / name); }
+  std::string File(const std::string& name) { return Slurp(Dir / name); }
 };
 
 TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   PcbBoard b;
   ReadDropFile(b.D);
-  const CallerRecord &c = b.D.Caller;
+  const CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 1);
   EXPECT_EQ(c.BaudText, "2400");
   EXPECT_EQ(c.PortRateText, "9600");
@@ -97,7 +96,7 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   EXPECT_EQ(c.PrintToggle, 0);
   EXPECT_EQ(c.ErrorCorrected, 1);
   EXPECT_EQ(c.ColorMode, -1);
-  EXPECT_EQ(c.SysopFlag, "X"); // blank at offset 8, PCBOARD.DAT line 78 -1
+  EXPECT_EQ(c.SysopFlag, "X");  // blank at offset 8, PCBOARD.DAT line 78 -1
   EXPECT_EQ(c.UserRecordNumber, 2);
   EXPECT_EQ(c.LogonMinute, 585);
   EXPECT_EQ(c.MinutesLeft, 45);
@@ -112,7 +111,7 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   b.D.Caller.SecurityLevel = 101;
   b.D.Caller.MinutesRemaining = 33;
   b.D.Caller.MinutesUsed = 17;
-  b.D.Caller.LocalDisplay = 0; // F9
+  b.D.Caller.LocalDisplay = 0;  // F9
   WriteDropFile(b.D);
 
   std::string want_sys = PcboardSys();
@@ -196,7 +195,7 @@ TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
 }
 
 TEST(PcboardSys, ShortRecordOrEmptyRateEndsWithoutWritingBack) {
-  for (const std::string &sys : {PcboardSys().substr(0, 127), PcboardSys("     ")}) {
+  for (const std::string& sys : {PcboardSys().substr(0, 127), PcboardSys("     ")}) {
     PcbBoard b;
     WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
     EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
@@ -222,7 +221,7 @@ TEST(PcbDayNumber, DatesAndTheCenturyWindow) {
   constexpr Case kCases[] = {{"991231", 36524}, {"940615", 34499}, {"      ", 0},
                              {"000000", 0},     {"800101", 29221}, {"790101", 65380},
                              {"260101", 46022}, {"", 0},           {"9913", 36159}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(PcbDayNumberOfField(c.field), c.want);
   }
@@ -260,7 +259,7 @@ struct UsersSysBoard : PcbBoard {
 TEST(UsersSys, LayoutBRoundTrip) {
   UsersSysBoard b(1500);
   ReadDropFile(b.D);
-  CallerRecord &c = b.D.Caller;
+  CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 2);
   EXPECT_EQ(c.UserName, "JANE CALLER");
   EXPECT_EQ(c.City, "SPRINGFIELD IL");
@@ -268,10 +267,10 @@ TEST(UsersSys, LayoutBRoundTrip) {
   EXPECT_EQ(c.ExpertText, "Y");
   EXPECT_EQ(c.SecurityLevel, 300);
   EXPECT_EQ(c.Alias, "janec");
-  EXPECT_EQ(c.LastDateOn, "06-15-94"); // from the users file
+  EXPECT_EQ(c.LastDateOn, "06-15-94");  // from the users file
   EXPECT_EQ(b.D.Carried.UsedTodayMinutes, 30);
 
-  c.TimeAdjust = -10; // the sysop gave 10 minutes
+  c.TimeAdjust = -10;  // the sysop gave 10 minutes
   c.MinutesRemaining = 33;
   c.MinutesUsed = 17;
   WriteDropFile(b.D);
@@ -288,7 +287,7 @@ TEST(UsersSys, LayoutBRoundTrip) {
   std::string rec = users.substr(400, 400);
   Put(rec, 25, "SPRINGFIELD IL          ");
   Put(rec, 98, "Y");
-  rec[107] = static_cast<char>(255); // 300 clamped
+  rec[107] = static_cast<char>(255);  // 300 clamped
   Put(rec, 123, "Likes puzzles                 ");
   users.replace(400, 400, rec);
   EXPECT_EQ(b.File("pcb/users"), users);
@@ -297,14 +296,14 @@ TEST(UsersSys, LayoutBRoundTrip) {
   sys[8] = 'X';
   Put16(sys, 54, 17);
   Put16(sys, 109, 33);
-  EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys); // offset 80 untouched for USERS.SYS
+  EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);  // offset 80 untouched for USERS.SYS
 }
 
 TEST(UsersSys, VersionChoosesTheLayout) {
   struct Case {
     int16_t version;
     char mark;
-    const char *alias;
+    const char* alias;
     size_t written;
   };
   constexpr Case kCases[] = {{1499, 'A', "", 258},
@@ -312,7 +311,7 @@ TEST(UsersSys, VersionChoosesTheLayout) {
                              {-1, 'A', "", 258},
                              {32767, 'A', "janec", 285},
                              {1500, '0', "", 285}};
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.version);
     UsersSysBoard b(k.version, k.mark);
     ReadDropFile(b.D);
@@ -322,7 +321,7 @@ TEST(UsersSys, VersionChoosesTheLayout) {
     const std::string after = b.File("pcb/node1/users.sys");
     const std::string before = UsersSys(k.version, k.mark);
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(after.substr(k.written), before.substr(k.written)); // nothing past the record
+    EXPECT_EQ(after.substr(k.written), before.substr(k.written));  // nothing past the record
     EXPECT_EQ(after.substr(258, 27) == before.substr(258, 27), k.written == 258);
     if (k.mark == '0') {
       EXPECT_EQ(after.substr(259, 26), std::string(26, ' '));
@@ -348,5 +347,5 @@ TEST(UsersSys, MissingOrShortPcboardSys) {
   EXPECT_EQ(b.D.Caller.DropFileType, 0);
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

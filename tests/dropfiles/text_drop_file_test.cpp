@@ -8,7 +8,7 @@ namespace {
 TEST(TakeLines, EveryLineEndReadsTheSameAndNoCrSurvives) {
   const std::string kForms[] = {"A \r\n B\r\nC\r\n", "A \n B\nC\n", "A \r B\rC\r", "A \r\n B\nC",
                                 "A \n B\r\nC\r"};
-  for (const std::string &bytes : kForms) {
+  for (const std::string& bytes : kForms) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(TakeLines(bytes, 10, true), (std::vector<std::string>{"A", "B", "C"}));
   }
@@ -42,7 +42,7 @@ TEST(LogonMinuteFrom, TimesAsBbsPackagesWriteThem) {
       {"12:30 PM", 750}, {"23:59", 1439}, {"00:00", 0},      {"16:59:03", 1019},
       {"", -7},          {"25:00", -7},   {"10:75", -7},     {"abc", -7},
       {"13:00 pm", -7},  {"10:0", 600},   {"0945", 585},     {"9999", -7}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(LogonMinuteFrom(c.text, -7), c.want);
   }
@@ -55,7 +55,7 @@ TEST(PortNumberOf, ComTextAndBareNumber) {
   };
   constexpr Case kCases[] = {{"COM1", 1}, {"COM2:", 2}, {"COM12:", 12}, {"1", 1},
                              {" 3", 3},   {"COM0", 0},  {"", 0},        {"LOCAL", 0}};
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(PortNumberOf(c.text), c.want);
   }
@@ -66,10 +66,10 @@ TEST(CarriedNumber, WholeNumbersComeBackExactlyEvenBeyondDoublePrecision) {
   EXPECT_EQ(CarriedNumberText("6000000000"), "6000000000");
   EXPECT_EQ(CarriedNumberText("-12"), "-12");
   EXPECT_EQ(CarriedNumberText("+7"), "7");
-  EXPECT_EQ(CarriedNumberText("12.5"), "12"); // half to even
+  EXPECT_EQ(CarriedNumberText("12.5"), "12");  // half to even
   EXPECT_EQ(CarriedNumberText("N"), "0");
   EXPECT_EQ(CarriedNumberText(""), "0");
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

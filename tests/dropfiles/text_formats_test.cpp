@@ -17,7 +17,7 @@ using drop_test::At10;
 using drop_test::CrLfLines;
 using drop_test::Fixture;
 
-void SysopChanges(CallerRecord &caller) {
+void SysopChanges(CallerRecord& caller) {
   caller.SecurityLevel += 1;
   caller.MinutesRemaining = 33;
 }
@@ -33,7 +33,7 @@ TEST(CallInfo, RoundTripIsByteExact) {
   EXPECT_EQ(c.ColorMode, -1);
   EXPECT_EQ(c.LastDateOn, "06-15-94");
   EXPECT_EQ(c.LogonMinute, 585);
-  EXPECT_EQ(c.ErrorCorrected, -1); // V42BIS/MNP5
+  EXPECT_EQ(c.ErrorCorrected, -1);  // V42BIS/MNP5
   EXPECT_EQ(c.NodeNumber, 3);
   EXPECT_EQ(c.PortRateText, "38400");
   SysopChanges(c);
@@ -52,10 +52,10 @@ TEST(CallInfo, RateCodesAndPorts) {
       {"5", "COLOR", "COM1", "", "LOCAL", 1, -1, 1, 1, "5"},
       {"6", "MONO", "COM1", "0", "6", 0, 0, 1, 1, "6"},
       {"0", "color", "COM1", "4", "2400", 0, 0, 1, 4, "0"},
-      {"4", "COLOR", "1", "", "19200", 0, -1, 1, 1, "4"}, // bare port number
+      {"4", "COLOR", "1", "", "19200", 0, -1, 1, 1, "4"},  // bare port number
       {"3", "COLOR", "COM0", "", "LOCAL", 1, -1, 0, 1, "5"},
   };
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.line2 + " " + k.line29);
     std::vector<std::string> lines(36);
     lines[0] = "A CALLER";
@@ -83,7 +83,7 @@ TEST(CallInfo, ShortFileIsWrittenBackWith36Lines) {
   CallerRecord c;
   CarriedValues v;
   ParseCallInfo(TakeLines("JANE\n1\n", kCallInfoLines, true), At10(), c, v);
-  EXPECT_EQ(c.LocalMode, 1); // no port
+  EXPECT_EQ(c.LocalMode, 1);  // no port
   EXPECT_EQ(CrLfLines(FormatCallInfo(c, v)).size(), 36u);
 }
 
@@ -93,7 +93,7 @@ TEST(UserInfo, ReadOnTopOfDoorSysAndWrittenAlone) {
   ParseDoorSys(TakeLines(Fixture("door_sys.in"), kDoorSysLines, true), At10(), c, v);
   ParseUserInfo(TakeLines(Fixture("userinfo.in"), kUserInfoLines, true), At10(), c, v);
   EXPECT_EQ(c.DropFileType, 8);
-  EXPECT_EQ(c.City, "Springfield, IL"); // from DOOR.SYS
+  EXPECT_EQ(c.City, "Springfield, IL");  // from DOOR.SYS
   EXPECT_EQ(c.Alias, "janec");
   EXPECT_EQ(c.BaudText, "9600");
   EXPECT_EQ(c.MinutesLeft, 50);
@@ -134,7 +134,7 @@ TEST(DorInfo, NodeFromTheNamePortsAndGraphics) {
       {"DORINFO1.DEF", "COM0", "0", 1, 1, 0, "COM0"},
       {"DORINFO1.DEF", "2", "0", 1, 0, 0, "2"},
   };
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.path + " " + k.port);
     CallerRecord c;
     CarriedValues v;
@@ -152,10 +152,10 @@ TEST(DorInfo, NodeFromTheNamePortsAndGraphics) {
 
 TEST(DorInfo, RealWorldFiles) {
   struct Case {
-    const char *dir;
-    const char *baud;
+    const char* dir;
+    const char* baud;
     int16_t local;
-    const char *name;
+    const char* name;
     int16_t minutes;
   };
   const Case kCases[] = {
@@ -166,7 +166,7 @@ TEST(DorInfo, RealWorldFiles) {
       {"real-greenm01-esterian_conquest-16line", "19200", 0, "HANNIBAL Player", 9000},
       {"real-greenm01-esterian_conquest-v15-8line", "1", 0, "0 0", 0},
   };
-  for (const Case &k : kCases) {
+  for (const Case& k : kCases) {
     SCOPED_TRACE(k.dir);
     CallerRecord c;
     CarriedValues v;
@@ -189,11 +189,11 @@ TEST(SfDoors, RoundTripIsByteExact) {
   ParseSfDoors(TakeLines(Fixture("sfdoors.in"), kSfDoorsLines, true), At10(), c, v);
   EXPECT_EQ(c.DropFileType, 7);
   EXPECT_EQ(c.BaudText, "2400");
-  EXPECT_EQ(c.AnsiMode, -1); // "true" in lower case
+  EXPECT_EQ(c.AnsiMode, -1);  // "true" in lower case
   EXPECT_EQ(c.ColorMode, -1);
   EXPECT_EQ(c.ErrorCorrected, 1);
   EXPECT_EQ(c.LogonTimeText, "9:25");
-  EXPECT_EQ(c.LogonMinute, 600); // the door's start
+  EXPECT_EQ(c.LogonMinute, 600);  // the door's start
   EXPECT_EQ(c.LastDateOn, "12-22-26");
   SysopChanges(c);
   EXPECT_EQ(FormatSfDoors(c, v), Fixture("sfdoors.out"));
@@ -234,7 +234,7 @@ TEST(TriBbs, LocalRatesAndTheAnsiProbe) {
   ParseTriBbs({"1", "A", "P", "10", "N", "N", "30", "", "", "", "1", "0", "0", "0"}, At10(), c, v);
   EXPECT_EQ(c.BaudText, "LOCAL");
   EXPECT_EQ(c.PortRateText, "LOCAL");
-  c.AnsiMode = -1; // the terminal answered the probe
+  c.AnsiMode = -1;  // the terminal answered the probe
   const auto out = CrLfLines(FormatTriBbs(c, v));
   ASSERT_EQ(out.size(), 18u);
   EXPECT_EQ(out[5], "Y");
@@ -242,5 +242,5 @@ TEST(TriBbs, LocalRatesAndTheAnsiProbe) {
   EXPECT_EQ(out[13], "0");
 }
 
-} // namespace
-} // namespace dropfiles
+}  // namespace
+}  // namespace dropfiles

@@ -17,9 +17,12 @@ struct Shelf {
   int Reads = 0;
   explicit Shelf(std::string_view layout) {
     for (char c : layout) {
-      if (c == '.') Records.push_back(SongRecord{});
-      else if (c == '0') Records.push_back(SongFromBytes(""));
-      else Records.push_back(MakeSong("clue", "CDE", std::string(1, c)));
+      if (c == '.')
+        Records.push_back(SongRecord{});
+      else if (c == '0')
+        Records.push_back(SongFromBytes(""));
+      else
+        Records.push_back(MakeSong("clue", "CDE", std::string(1, c)));
     }
   }
   ReadRecord Reader() {

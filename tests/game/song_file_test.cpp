@@ -84,9 +84,9 @@ TEST(EditorDelete, RemovesOneRecordAndMovesTheRestUp) {
     const char* reply;
     std::string want;
   };
-  const Case kCases[] = {{"2", Songs("ACDE")},   {"2.9", Songs("ACDE")}, {"1", Songs("BCDE")},
-                         {"5", Songs("ABCD")},   {"abc", five},          {"6", five},
-                         {"-3", five},           {"1e30", five}};
+  const Case kCases[] = {{"2", Songs("ACDE")}, {"2.9", Songs("ACDE")}, {"1", Songs("BCDE")},
+                         {"5", Songs("ABCD")}, {"abc", five},          {"6", five},
+                         {"-3", five},         {"1e30", five}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(WithoutRecord(five, DeleteRecordNumber(c.reply)), c.want);
@@ -142,10 +142,9 @@ TEST(EditorRules, NumbersAndTexts) {
     const char* reply;
     std::optional<int32_t> want;
   };
-  const Case kCases[] = {{"3", 3},          {" 12", 12},       {"32766", 32766},
-                         {"32767", {}},     {"0", {}},         {"-1", {}},
-                         {"abc", {}},       {"", {}},          {"2.5", {}},
-                         {"1e400", {}},     {"4abc", 4}};
+  const Case kCases[] = {{"3", 3},    {" 12", 12},   {"32766", 32766}, {"32767", {}},
+                         {"0", {}},   {"-1", {}},    {"abc", {}},      {"", {}},
+                         {"2.5", {}}, {"1e400", {}}, {"4abc", 4}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(EditRecordNumber(c.reply), c.want);

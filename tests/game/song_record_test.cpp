@@ -44,8 +44,8 @@ TEST(SongRecord, CountsRoundTrailingPartsAtHalfARecord) {
     uint64_t size;
     int64_t editor;
   };
-  constexpr Case kCases[] = {{0, 0}, {118, 0}, {119, 1}, {237, 1}, {237 * 5, 5},
-                             {237 * 5 + 118, 5}, {237 * 5 + 119, 6}};
+  constexpr Case kCases[] = {{0, 0},       {118, 0},           {119, 1},          {237, 1},
+                             {237 * 5, 5}, {237 * 5 + 118, 5}, {237 * 5 + 119, 6}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size);
     EXPECT_EQ(EditorCount(c.size), c.editor);

@@ -24,13 +24,11 @@ TEST(Hints, ColoursPerCharacterAndHint) {
   };
   constexpr Case kCases[] = {
       {"AB C", "AB C", 1, "*3*3 2*3"},  // the first hint compares nothing
-      {"YELLOW SUBMARINE", "yellow submarinx", 2,
-       "YCECLCLCOCWC 3SCUCBCMCACRCICNC*3"},
-      {"YELLOW SUBMARINE", "yellow submarinx", 3,
-       "YCECLCLCOCWC 2SCUCBCMCACRCICNC*3"},
-      {"AB", "ABCDEF", 2, "ACBC"},       // a longer guess uncovers nothing beyond
-      {"ABCD", "A", 2, "AC*3*3*3"},      // a shorter one leaves the rest hidden
-      {"R2-D2", "r2_d3", 3, "RC2C*3DC*3"},  // digits and punctuation count as letters
+      {"YELLOW SUBMARINE", "yellow submarinx", 2, "YCECLCLCOCWC 3SCUCBCMCACRCICNC*3"},
+      {"YELLOW SUBMARINE", "yellow submarinx", 3, "YCECLCLCOCWC 2SCUCBCMCACRCICNC*3"},
+      {"AB", "ABCDEF", 2, "ACBC"},              // a longer guess uncovers nothing beyond
+      {"ABCD", "A", 2, "AC*3*3*3"},             // a shorter one leaves the rest hidden
+      {"R2-D2", "r2_d3", 3, "RC2C*3DC*3"},      // digits and punctuation count as letters
       {"\xE9T\xC9", "\xC9t\xE9", 2, "*3TC*3"},  // only a-z are folded
   };
   for (const Case& c : kCases) {
@@ -50,10 +48,15 @@ TEST(Answers, ComparedWholeWithOnlyLettersFolded) {
     const char* reply;
     bool right;
   };
-  constexpr Case kCases[] = {{"YELLOW SUBMARINE", true},  {"yellow submarine", true},
-                             {"Yellow Submarine", true},  {" yellow submarine", false},
-                             {"yellow  submarine", false}, {"yellow submarine ", false},
-                             {"yellow submarin", false},  {"", false}, {"-1", false}};
+  constexpr Case kCases[] = {{"YELLOW SUBMARINE", true},
+                             {"yellow submarine", true},
+                             {"Yellow Submarine", true},
+                             {" yellow submarine", false},
+                             {"yellow  submarine", false},
+                             {"yellow submarine ", false},
+                             {"yellow submarin", false},
+                             {"", false},
+                             {"-1", false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(AnswerMatches(c.reply, "YELLOW SUBMARINE"), c.right);

@@ -66,8 +66,8 @@ TEST(WagerLoop, WinsLossesAndRefusalsReachModUser) {
       {"abc\r", " 0\r\n"},
       {"10\rtune\ry20\rtune\rn", " 30\r\n"},
       {"500\r\r-5\r\r12abc\rtune\rn", " 12\r\n"},  // refusals change nothing
-      {"100\rx\rny5\r\r0\r", "-100\r\n"},         // all lost: no wager is left
-      {"2.5\rx\rnx\ry0\r", "-2.5\r\n"},           // another key at "another one" asks again
+      {"100\rx\rny5\r\r0\r", "-100\r\n"},          // all lost: no wager is left
+      {"2.5\rx\rnx\ry0\r", "-2.5\r\n"},            // another key at "another one" asks again
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keys);

@@ -17,13 +17,13 @@ TEST(Wager, DecisionsInOrder) {
     WagerVerdict want;
   };
   const Case kCases[] = {
-      {"0", 100, WagerVerdict::Finish},      {"abc", 100, WagerVerdict::Finish},
-      {"", 100, WagerVerdict::Finish},       {"--5", 100, WagerVerdict::Finish},
-      {"nan", 100, WagerVerdict::Finish},    {"100", 100, WagerVerdict::Accepted},
-      {"2.5", 100, WagerVerdict::Accepted},  {"   12abc", 100, WagerVerdict::Accepted},
-      {"500", 100, WagerVerdict::TooMany},   {"100.01", 100, WagerVerdict::TooMany},
-      {"1e400", 100, WagerVerdict::TooMany}, {"-5", 100, WagerVerdict::Illegal},
-      {"-1", 100, WagerVerdict::Illegal},    {"1", 0, WagerVerdict::TooMany},
+      {"0", 100, WagerVerdict::Finish},       {"abc", 100, WagerVerdict::Finish},
+      {"", 100, WagerVerdict::Finish},        {"--5", 100, WagerVerdict::Finish},
+      {"nan", 100, WagerVerdict::Finish},     {"100", 100, WagerVerdict::Accepted},
+      {"2.5", 100, WagerVerdict::Accepted},   {"   12abc", 100, WagerVerdict::Accepted},
+      {"500", 100, WagerVerdict::TooMany},    {"100.01", 100, WagerVerdict::TooMany},
+      {"1e400", 100, WagerVerdict::TooMany},  {"-5", 100, WagerVerdict::Illegal},
+      {"-1", 100, WagerVerdict::Illegal},     {"1", 0, WagerVerdict::TooMany},
       {"-1e400", 100, WagerVerdict::Illegal}, {"5", -20, WagerVerdict::TooMany},
       {"-30", -20, WagerVerdict::Illegal},
   };
@@ -52,10 +52,9 @@ TEST(Wager, StartCreditsBehindTheFirstStar) {
     const char* command;
     double want;
   };
-  constexpr Case kCases[] = {{"DOOR.CFG *100", 100},     {"DOOR.CFG *  250 *7", 250},
-                             {"DOOR.CFG", 0},            {"150 DOOR.CFG", 150},
-                             {"DOOR.CFG *12ABC", 12},    {"DOOR.CFG *", 0},
-                             {"DOOR.CFG *-40", -40},     {"DOOR.CFG LOCAL *2.5", 2.5}};
+  constexpr Case kCases[] = {{"DOOR.CFG *100", 100}, {"DOOR.CFG *  250 *7", 250}, {"DOOR.CFG", 0},
+                             {"150 DOOR.CFG", 150},  {"DOOR.CFG *12ABC", 12},     {"DOOR.CFG *", 0},
+                             {"DOOR.CFG *-40", -40}, {"DOOR.CFG LOCAL *2.5", 2.5}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(CreditsFromCommand(c.command), c.want);
@@ -76,9 +75,9 @@ TEST(Wager, AnotherOneTakesOnlyYOrN) {
     const char* reply;
     AfterSong want;
   };
-  constexpr Case kCases[] = {{"Y", AfterSong::Again},   {"y", AfterSong::Again},
-                             {"N", AfterSong::Finish},  {"n", AfterSong::Finish},
-                             {"", AfterSong::AskAgain}, {"-1", AfterSong::AskAgain},
+  constexpr Case kCases[] = {{"Y", AfterSong::Again},    {"y", AfterSong::Again},
+                             {"N", AfterSong::Finish},   {"n", AfterSong::Finish},
+                             {"", AfterSong::AskAgain},  {"-1", AfterSong::AskAgain},
                              {"x", AfterSong::AskAgain}, {"YES", AfterSong::AskAgain}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.reply);

@@ -14,7 +14,7 @@ namespace door::link {
 namespace {
 
 // The descriptors of one imagined door process.
-constexpr int kConsole = 4;       // the sysop's terminal
+constexpr int kConsole = 4;  // the sysop's terminal
 constexpr int kSocket = 5;
 constexpr int kConsoleAgain = 6;  // another descriptor on the sysop's terminal device
 constexpr int kSerial = 7;
@@ -77,18 +77,18 @@ TEST(ChooseConnection, OrderOfChoices) {
       {"type 2, handle -1, /FD", std::nullopt, Door32Connection{2, -1}, 1, false, K::Stdio},
       {"type 2 naming a terminal, /FD", std::nullopt, Door32Connection{2, kSerial}, 1, false,
        K::Stdio},
-      {"type 2 naming a directory, no /FD", std::nullopt, Door32Connection{2, kDirectory}, 0,
-       false, K::None},
+      {"type 2 naming a directory, no /FD", std::nullopt, Door32Connection{2, kDirectory}, 0, false,
+       K::None},
       {"type 2, handle beyond int", std::nullopt, Door32Connection{2, 1LL << 40}, 1, false,
        K::Stdio},
-      {"type 1, open terminal", std::nullopt, Door32Connection{1, kSerial}, 0, false,
-       K::Descriptor, kSerial},
+      {"type 1, open terminal", std::nullopt, Door32Connection{1, kSerial}, 0, false, K::Descriptor,
+       kSerial},
       {"type 1 naming a socket, no /FD", std::nullopt, Door32Connection{1, kSocket}, 0, false,
        K::None},
       {"type 1 naming the console", std::nullopt, Door32Connection{1, kConsole}, 1, false,
        K::Stdio},
-      {"type 1 on the console's device", std::nullopt, Door32Connection{1, kConsoleAgain}, 0,
-       false, K::None},
+      {"type 1 on the console's device", std::nullopt, Door32Connection{1, kConsoleAgain}, 0, false,
+       K::None},
       {"type 0 with /FD", std::nullopt, Door32Connection{0, 0}, 1, false, K::Stdio},
       {"type 0 without /FD: local", std::nullopt, Door32Connection{0, 0}, 0, false, K::None},
       {"/FD but the streams are the console", std::nullopt, Door32Connection{0, -1}, 1, true,
@@ -120,8 +120,8 @@ TEST(ChooseConnection, OrderOfChoices) {
 }
 
 TEST(ChooseConnection, HeadlessConsoleAndComDevice) {
-  ConnectionFacts facts = FactsFromEnvironment(
-      platform::Environment{{{"KARVEL_COM3", "/dev/ttyUSB0"}}}, 0, 3, -1);
+  ConnectionFacts facts =
+      FactsFromEnvironment(platform::Environment{{{"KARVEL_COM3", "/dev/ttyUSB0"}}}, 0, 3, -1);
   EXPECT_FALSE(facts.KarvelLink);
   EXPECT_EQ(ChooseConnection(facts).DevicePath, "/dev/ttyUSB0");
   facts.FossilMode = 1;

@@ -226,8 +226,10 @@ TEST_F(LinkEndpoints, TelnetSocketFiltersInputAndEscapesOutput) {
   }
   EXPECT_EQ(got, "hello\xff\r!");
 
-  SendText(link, "a\xff" "b");
-  EXPECT_EQ(ReadFor(pair.Theirs, 100), "a\xff\xff" "b");
+  SendText(link, "a\xff"
+                 "b");
+  EXPECT_EQ(ReadFor(pair.Theirs, 100), "a\xff\xff"
+                                       "b");
 
   pair.CloseTheirs();
   EXPECT_TRUE(WaitCarrierLoss(link, 1000));

@@ -13,15 +13,22 @@ TEST(SpecFromEnvironment, HandedOverConnection) {
     int fd;
   };
   const Case cases[] = {
-      {nullptr, LinkKind::Stdio, -1},      {"", LinkKind::Stdio, -1},
-      {"stdio", LinkKind::Stdio, -1},      {" STDIO ", LinkKind::Stdio, -1},
-      {"fd:7", LinkKind::Descriptor, 7},   {"FD:0", LinkKind::Descriptor, 0},
-      {"telnet:12", LinkKind::Telnet, 12}, {"Telnet:3 ", LinkKind::Telnet, 3},
+      {nullptr, LinkKind::Stdio, -1},
+      {"", LinkKind::Stdio, -1},
+      {"stdio", LinkKind::Stdio, -1},
+      {" STDIO ", LinkKind::Stdio, -1},
+      {"fd:7", LinkKind::Descriptor, 7},
+      {"FD:0", LinkKind::Descriptor, 0},
+      {"telnet:12", LinkKind::Telnet, 12},
+      {"Telnet:3 ", LinkKind::Telnet, 3},
       // Unreadable values name no descriptor, so the door reports the link unusable
       // instead of silently taking the standard streams.
-      {"fd:", LinkKind::Descriptor, -1},   {"fd:-3", LinkKind::Descriptor, -1},
-      {"fd:3x", LinkKind::Descriptor, -1}, {"fd:99999999999", LinkKind::Descriptor, -1},
-      {"telnet:", LinkKind::Telnet, -1},   {"socket", LinkKind::Descriptor, -1},
+      {"fd:", LinkKind::Descriptor, -1},
+      {"fd:-3", LinkKind::Descriptor, -1},
+      {"fd:3x", LinkKind::Descriptor, -1},
+      {"fd:99999999999", LinkKind::Descriptor, -1},
+      {"telnet:", LinkKind::Telnet, -1},
+      {"socket", LinkKind::Descriptor, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");

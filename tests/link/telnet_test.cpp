@@ -25,13 +25,30 @@ TEST(FilterTelnet, RemovesCommandsKeepsDataAcrossReads) {
   };
   const std::vector<Case> cases = {
       {"plain text", {"hello"}, "hello"},
-      {"IAC IAC is one 255", {"a\xff\xff" "b"}, "a\xff" "b"},
+      {"IAC IAC is one 255",
+       {"a\xff\xff"
+        "b"},
+       "a\xff"
+       "b"},
       {"WILL, DO, DONT, WONT",
-       {"\xff\xfb\x01" "a\xff\xfd\x18" "b\xff\xfe\x03\xff\xfc\x22" "c"},
+       {"\xff\xfb\x01"
+        "a\xff\xfd\x18"
+        "b\xff\xfe\x03\xff\xfc\x22"
+        "c"},
        "abc"},
-      {"window size report", {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "x"s}, "x"},
-      {"255 escaped inside SB", {"\xff\xfa\x18\xff\xff\x01\xff\xf0" "y"}, "y"},
-      {"NOP, GA, AYT", {"\xff\xf1" "a\xff\xf9" "b\xff\xf6"}, "ab"},
+      {"window size report",
+       {"\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+        "x"s},
+       "x"},
+      {"255 escaped inside SB",
+       {"\xff\xfa\x18\xff\xff\x01\xff\xf0"
+        "y"},
+       "y"},
+      {"NOP, GA, AYT",
+       {"\xff\xf1"
+        "a\xff\xf9"
+        "b\xff\xf6"},
+       "ab"},
       {"CR NUL and CR LF are CR", {"a\r\0b\r\nc"s}, "a\rb\rc"},
       {"only the first LF after CR goes", {"\r\n\n\r\r\n"}, "\r\n\r\r"},
       {"a lone LF or NUL stays", {"\n\0"s}, "\n\0"s},
@@ -56,7 +73,10 @@ TEST(FilterTelnet, UnendedSubnegotiationDoesNotSwallowTheCaller) {
 TEST(EscapeTelnet, DoublesEveryIac) {
   EXPECT_EQ(EscapeTelnet(""), "");
   EXPECT_EQ(EscapeTelnet("plain"), "plain");
-  EXPECT_EQ(EscapeTelnet("a\xff" "b\xff\xff"), "a\xff\xff" "b\xff\xff\xff\xff");
+  EXPECT_EQ(EscapeTelnet("a\xff"
+                         "b\xff\xff"),
+            "a\xff\xff"
+            "b\xff\xff\xff\xff");
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ TEST(MakeRawMode, FlowControlOnlyOnASerialPort) {
     bool serial;
     bool xon, rts;
   };
-  const Case cases[] = {{3, true, true, true},   {1, true, true, false}, {2, true, false, true},
-                        {0, true, false, false}, {3, false, false, false}};
+  const Case cases[] = {{3, true, true, true},
+                        {1, true, true, false},
+                        {2, true, false, true},
+                        {0, true, false, false},
+                        {3, false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "flow " << c.flow << " serial " << c.serial);
     OpenArgs args;

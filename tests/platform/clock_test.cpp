@@ -135,7 +135,8 @@ TEST(WaitReadable, RealClockWakesForInputHangUpAndTimeout) {
 void IgnoreAlarm(int) {}
 
 TEST(WaitReadable, SignalDoesNotCutTheWaitShort) {
-  struct sigaction action {}, saved {};
+  struct sigaction action {
+  }, saved{};
   action.sa_handler = IgnoreAlarm;  // no SA_RESTART: poll returns EINTR
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &action, &saved), 0);
@@ -175,8 +176,8 @@ TEST(Delay, UnitsOfEighteenTicks) {
     int16_t n;
     int64_t ms;
   };
-  constexpr Case kCases[] = {{0, 0}, {-3, 0}, {1, 989}, {2, 1978}, {5, 4945}, {10, 9890},
-                             {32767, 32406923}};
+  constexpr Case kCases[] = {{0, 0},    {-3, 0},    {1, 989},         {2, 1978},
+                             {5, 4945}, {10, 9890}, {32767, 32406923}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(platform::DelayMs(c.n), c.ms);
@@ -199,7 +200,7 @@ TEST(Delay, LocalKeyEndsItOnlyWhenAsked) {
 
   EXPECT_TRUE(platform::Delay(clock, console, 2, true));
   EXPECT_EQ(platform::MonotonicMs(clock), 2 * 1978);  // ended at once
-  EXPECT_EQ(platform::TakeKey(console.Keys), "q");   // and the key is still there
+  EXPECT_EQ(platform::TakeKey(console.Keys), "q");    // and the key is still there
 
   EXPECT_FALSE(platform::Delay(clock, console, 0, true));
   EXPECT_EQ(platform::MonotonicMs(clock), 2 * 1978);

@@ -25,15 +25,24 @@ TEST(Cp437, GlyphsAndUtf8) {
     std::string utf8;
   };
   const Case kCases[] = {
-      {'A', U'A', "A"},          {0, U' ', " "},
-      {1, 0x263A, "\xe2\x98\xba"}, {7, 0x2022, "\xe2\x80\xa2"},
-      {13, 0x266A, "\xe2\x99\xaa"}, {24, 0x2191, "\xe2\x86\x91"},
-      {27, 0x2190, "\xe2\x86\x90"}, {127, 0x2302, "\xe2\x8c\x82"},
-      {0x80, 0x00C7, "\xc3\x87"},   {0x9E, 0x20A7, "\xe2\x82\xa7"},
-      {0xB0, 0x2591, "\xe2\x96\x91"}, {0xB3, 0x2502, "\xe2\x94\x82"},
-      {0xC4, 0x2500, "\xe2\x94\x80"}, {0xC9, 0x2554, "\xe2\x95\x94"},
-      {0xDB, 0x2588, "\xe2\x96\x88"}, {0xE1, 0x00DF, "\xc3\x9f"},
-      {0xE6, 0x00B5, "\xc2\xb5"},   {0xFE, 0x25A0, "\xe2\x96\xa0"},
+      {'A', U'A', "A"},
+      {0, U' ', " "},
+      {1, 0x263A, "\xe2\x98\xba"},
+      {7, 0x2022, "\xe2\x80\xa2"},
+      {13, 0x266A, "\xe2\x99\xaa"},
+      {24, 0x2191, "\xe2\x86\x91"},
+      {27, 0x2190, "\xe2\x86\x90"},
+      {127, 0x2302, "\xe2\x8c\x82"},
+      {0x80, 0x00C7, "\xc3\x87"},
+      {0x9E, 0x20A7, "\xe2\x82\xa7"},
+      {0xB0, 0x2591, "\xe2\x96\x91"},
+      {0xB3, 0x2502, "\xe2\x94\x82"},
+      {0xC4, 0x2500, "\xe2\x94\x80"},
+      {0xC9, 0x2554, "\xe2\x95\x94"},
+      {0xDB, 0x2588, "\xe2\x96\x88"},
+      {0xE1, 0x00DF, "\xc3\x9f"},
+      {0xE6, 0x00B5, "\xc2\xb5"},
+      {0xFE, 0x25A0, "\xe2\x96\xa0"},
       {0xFF, 0x00A0, "\xc2\xa0"},
   };
   for (const auto& c : kCases) {
@@ -205,7 +214,9 @@ struct Pty {
     out.swap(Output);
     return out;
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(Master, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(Master, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
 };
 
 bool IsRaw(int fd) {
@@ -265,7 +276,7 @@ TEST(Console, AttachMirrorsTheModelAndDetachRestores) {
   term.Feed(pty.Take());
   ExpectShows(term, con.Model, 25, 80);
   EXPECT_EQ(term.At(3, 10).Cp, U'\u263A');  // what row 5 held, two rows up
-  EXPECT_EQ(term.At(24, 1).Bg, 47);          // the status row stays
+  EXPECT_EQ(term.At(24, 1).Bg, 47);         // the status row stays
 
   con.Model.CursorVisible = false;
   RefreshConsole(con);
@@ -298,7 +309,8 @@ TEST(Console, SmallTerminalShowsTheTopLeft) {
   Console con;
   ASSERT_TRUE(AttachConsole(con, pty.Slave, pty.Slave));
   WriteConsole(con, "\x1b[2J");
-  for (int r = 1; r <= 25; ++r) WriteConsole(con, "\x1b[" + std::to_string(r) + ";1H" + std::string(80, char('a' + r)));
+  for (int r = 1; r <= 25; ++r)
+    WriteConsole(con, "\x1b[" + std::to_string(r) + ";1H" + std::string(80, char('a' + r)));
   WriteConsole(con, "\x1b[25;80H");
   TestTerminal term(20, 40);
   term.Feed(pty.Take());
@@ -360,8 +372,10 @@ TEST(Console, KeysFromTheTerminal) {
   pty.Type("a\x1b[A\x1bOP\x7f\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::vector<std::string> keys;
-  for (std::string k = ReadLocalKey(con, 10); !k.empty(); k = ReadLocalKey(con, 10)) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"a", std::string("\0\x48", 2), std::string("\0\x3b", 2), "\b", "\r"}));
+  for (std::string k = ReadLocalKey(con, 10); !k.empty(); k = ReadLocalKey(con, 10))
+    keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", std::string("\0\x48", 2), std::string("\0\x3b", 2),
+                                            "\b", "\r"}));
   pty.Type("\x1b");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadLocalKey(con, 100), "");

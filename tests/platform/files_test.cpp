@@ -30,8 +30,7 @@ std::string Get(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-template <class Body>
-int16_t ErrorOf(Body&& body) {
+template <class Body> int16_t ErrorOf(Body&& body) {
   try {
     body();
   } catch (const platform::TrappedError& e) {
@@ -141,14 +140,22 @@ TEST(ErrorNumbers, FromErrno) {
     int16_t number;
   };
   const std::vector<Case> kCases = {
-      {ENOENT, dir / "missing", 53},        {ENOENT, dir / "nodir/missing", 76},
-      {ENOENT, dir / "file/missing", 76},   {ENOENT, "", 53},
-      {ENOENT, "relative-missing", 53},     {ENOTDIR, dir / "file/x", 76},
-      {EACCES, "", 70},                     {EPERM, "", 70},
-      {ENOSPC, "", 61},                     {EDQUOT, "", 61},
-      {EIO, "", 57},                        {EEXIST, "", 58},
-      {ENAMETOOLONG, "", 64},               {EBADF, "", 52},
-      {EISDIR, "", 75},                     {EINVAL, "", 75},
+      {ENOENT, dir / "missing", 53},
+      {ENOENT, dir / "nodir/missing", 76},
+      {ENOENT, dir / "file/missing", 76},
+      {ENOENT, "", 53},
+      {ENOENT, "relative-missing", 53},
+      {ENOTDIR, dir / "file/x", 76},
+      {EACCES, "", 70},
+      {EPERM, "", 70},
+      {ENOSPC, "", 61},
+      {EDQUOT, "", 61},
+      {EIO, "", 57},
+      {EEXIST, "", 58},
+      {ENAMETOOLONG, "", 64},
+      {EBADF, "", 52},
+      {EISDIR, "", 75},
+      {EINVAL, "", 75},
       {EROFS, "", 75},
   };
   for (const Case& c : kCases) {

@@ -45,7 +45,7 @@ TEST(LoadPcFont, DebianVgaFontInCodePage437Order) {
   auto font = LoadPcFont();
   if (!font) GTEST_SKIP() << "console-setup-linux font not installed";
   const Glyph kSmiley = {0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E};
-  EXPECT_EQ((*font)[1], kSmiley);                      // U+263A
+  EXPECT_EQ((*font)[1], kSmiley);  // U+263A
   EXPECT_EQ((*font)[219], Glyph({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ((*font)[' '], Glyph{});
   EXPECT_EQ((*font)[0], Glyph{});
@@ -64,7 +64,10 @@ TEST(LoadPcFont, DebianVgaFontInCodePage437Order) {
 TEST(LoadPcFont, Psf2UnicodeTableAndSequences) {
   TempDir dir;
   // glyph 0: U+2588 (full block), glyph 1: 'A' and a combining sequence, glyph 2: U+263A
-  std::string table = "\xe2\x96\x88\xff" "A\xfe" "B\xcc\x81\xff" "\xe2\x98\xba\xff";
+  std::string table = "\xe2\x96\x88\xff"
+                      "A\xfe"
+                      "B\xcc\x81\xff"
+                      "\xe2\x98\xba\xff";
   WriteFile(dir / "f.psf",
             Psf2Header(3, 8, 8, true) + Rows(0x11) + Rows(0x22) + Rows(0x33) + table);
   auto font = LoadPcFont(dir / "f.psf");
@@ -91,7 +94,7 @@ TEST(LoadPcFont, BadFilesGiveNothing) {
   const std::string kCases[] = {
       "",
       "\x36\x04",
-      std::string("\x36\x04\x00\x08", 4) + Rows(1),                     // truncated glyphs
+      std::string("\x36\x04\x00\x08", 4) + Rows(1),                    // truncated glyphs
       std::string("\x36\x04\x00\x10", 4) + std::string(4096, '\x01'),  // 8 x 16
       Psf2Header(3, 8, 8, false).substr(0, 20),
       Psf2Header(0xFFFFFFFF, 8, 8, true) + Rows(1),

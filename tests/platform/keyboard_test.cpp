@@ -30,18 +30,12 @@ TEST(KeyDecoder, PlainKeys) {
     std::vector<std::string> keys;
   };
   const Case kCases[] = {
-      {"a", {"a"}},
-      {"Hi 5", {"H", "i", " ", "5"}},
-      {"\x7f", {"\b"}},
-      {"\b", {"\b"}},
-      {"\r", {"\r"}},
-      {"\n", {"\r"}},
-      {"\r\n", {"\r"}},
-      {"\r\r", {"\r", "\r"}},
-      {"\n\n", {"\r", "\r"}},
-      {"x\r\ny\n", {"x", "\r", "y", "\r"}},
-      {"\x03", {"\x03"}},
-      {std::string(1, '\0'), {}},
+      {"a", {"a"}},           {"Hi 5", {"H", "i", " ", "5"}},
+      {"\x7f", {"\b"}},       {"\b", {"\b"}},
+      {"\r", {"\r"}},         {"\n", {"\r"}},
+      {"\r\n", {"\r"}},       {"\r\r", {"\r", "\r"}},
+      {"\n\n", {"\r", "\r"}}, {"x\r\ny\n", {"x", "\r", "y", "\r"}},
+      {"\x03", {"\x03"}},     {std::string(1, '\0'), {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -56,24 +50,58 @@ TEST(KeyDecoder, ExtendedKeysInEveryTerminalForm) {
   };
   const Case kCases[] = {
       // arrows: CSI, SS3 (application cursor keys), with modifiers
-      {"\x1b[A", 0x48}, {"\x1b[B", 0x50}, {"\x1b[C", 0x4D}, {"\x1b[D", 0x4B},
-      {"\x1bOA", 0x48}, {"\x1bOB", 0x50}, {"\x1bOC", 0x4D}, {"\x1bOD", 0x4B},
-      {"\x1b[1;5A", 0x48}, {"\x1b[1;2D", 0x4B}, {"\x1b[1;3C", 0x4D}, {"\x1bO5B", 0x50},
+      {"\x1b[A", 0x48},
+      {"\x1b[B", 0x50},
+      {"\x1b[C", 0x4D},
+      {"\x1b[D", 0x4B},
+      {"\x1bOA", 0x48},
+      {"\x1bOB", 0x50},
+      {"\x1bOC", 0x4D},
+      {"\x1bOD", 0x4B},
+      {"\x1b[1;5A", 0x48},
+      {"\x1b[1;2D", 0x4B},
+      {"\x1b[1;3C", 0x4D},
+      {"\x1bO5B", 0x50},
       // Home: xterm, SS3, VT220 (screen, tmux, Linux console), rxvt
-      {"\x1b[H", 0x47}, {"\x1bOH", 0x47}, {"\x1b[1~", 0x47}, {"\x1b[7~", 0x47},
+      {"\x1b[H", 0x47},
+      {"\x1bOH", 0x47},
+      {"\x1b[1~", 0x47},
+      {"\x1b[7~", 0x47},
       {"\x1b[1;5H", 0x47},
       // F1-F4: SS3 (xterm), Linux console, VT220, xterm with modifiers
-      {"\x1bOP", 0x3B}, {"\x1bOQ", 0x3C}, {"\x1bOR", 0x3D}, {"\x1bOS", 0x3E},
-      {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E},
-      {"\x1b[[E", 0x3F}, {"\x1b[11~", 0x3B}, {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D},
-      {"\x1b[14~", 0x3E}, {"\x1b[1;2P", 0x3B}, {"\x1b[1;5R", 0x3D},
+      {"\x1bOP", 0x3B},
+      {"\x1bOQ", 0x3C},
+      {"\x1bOR", 0x3D},
+      {"\x1bOS", 0x3E},
+      {"\x1b[[A", 0x3B},
+      {"\x1b[[B", 0x3C},
+      {"\x1b[[C", 0x3D},
+      {"\x1b[[D", 0x3E},
+      {"\x1b[[E", 0x3F},
+      {"\x1b[11~", 0x3B},
+      {"\x1b[12~", 0x3C},
+      {"\x1b[13~", 0x3D},
+      {"\x1b[14~", 0x3E},
+      {"\x1b[1;2P", 0x3B},
+      {"\x1b[1;5R", 0x3D},
       // F5-F12
-      {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
-      {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44}, {"\x1b[23~", 0x85}, {"\x1b[24~", 0x86},
-      {"\x1b[21;5~", 0x44}, {"\x1b[15;2~", 0x3F},
+      {"\x1b[15~", 0x3F},
+      {"\x1b[17~", 0x40},
+      {"\x1b[18~", 0x41},
+      {"\x1b[19~", 0x42},
+      {"\x1b[20~", 0x43},
+      {"\x1b[21~", 0x44},
+      {"\x1b[23~", 0x85},
+      {"\x1b[24~", 0x86},
+      {"\x1b[21;5~", 0x44},
+      {"\x1b[15;2~", 0x3F},
       // the rest of the editing block
-      {"\x1b[F", 0x4F}, {"\x1b[4~", 0x4F}, {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53},
-      {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
+      {"\x1b[F", 0x4F},
+      {"\x1b[4~", 0x4F},
+      {"\x1b[2~", 0x52},
+      {"\x1b[3~", 0x53},
+      {"\x1b[5~", 0x49},
+      {"\x1b[6~", 0x51},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -91,7 +119,8 @@ TEST(KeyDecoder, AltLetters) {
     for (char letter : {kLetters[i], static_cast<char>(kLetters[i] + 32)}) {
       SCOPED_TRACE(std::string(1, letter));
       uint8_t meta = static_cast<uint8_t>(letter) | 0x80;
-      std::string utf8 = {static_cast<char>(0xC0 | (meta >> 6)), static_cast<char>(0x80 | (meta & 0x3F))};
+      std::string utf8 = {static_cast<char>(0xC0 | (meta >> 6)),
+                          static_cast<char>(0x80 | (meta & 0x3F))};
       EXPECT_EQ(Decode(std::string("\x1b") + letter), std::vector<std::string>{Ext(kScans[i])});
       EXPECT_EQ(Decode(utf8), std::vector<std::string>{Ext(kScans[i])});
     }
@@ -107,21 +136,23 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   };
   const Case kCases[] = {
       {"\x1b[99~x", {"x"}},
-      {"\x1b[Zx", {"x"}},            // shift-tab
-      {"\x1b[2Ax", {"x"}},           // a cursor move, not a key
-      {"\x1b[<0;12;5Mx", {"x"}},     // mouse report
-      {"\x1b[Ix", {"x"}},            // focus in
-      {"\x1b[?1;2cx", {"x"}},        // device attributes answer
-      {"\x1b[12;40Rx", {"x"}},       // cursor position report
+      {"\x1b[Zx", {"x"}},         // shift-tab
+      {"\x1b[2Ax", {"x"}},        // a cursor move, not a key
+      {"\x1b[<0;12;5Mx", {"x"}},  // mouse report
+      {"\x1b[Ix", {"x"}},         // focus in
+      {"\x1b[?1;2cx", {"x"}},     // device attributes answer
+      {"\x1b[12;40Rx", {"x"}},    // cursor position report
       {"\x1b[[Zx", {"x"}},
-      {"\x1bOjx", {"x"}},            // keypad in application mode
-      {"\x1b" "5x", {"x"}},          // Alt + digit
+      {"\x1bOjx", {"x"}},  // keypad in application mode
+      {"\x1b"
+       "5x",
+       {"x"}},                          // Alt + digit
       {"\x1b[1;5\x1b[A", {Ext(0x48)}},  // broken off by the next sequence
-      {"\xe2\x82\xacx", {"x"}},      // the euro sign: no PC key
-      {"\xc2\xa7x", {"x"}},          // U+00A7: meta of a non-letter
-      {"\xc3\x80x", {"x"}},          // meta @
-      {"\x80\xffx", {"x"}},          // stray bytes
-      {"\xc3x", {"x"}},              // a lead byte without its follower
+      {"\xe2\x82\xacx", {"x"}},         // the euro sign: no PC key
+      {"\xc2\xa7x", {"x"}},             // U+00A7: meta of a non-letter
+      {"\xc3\x80x", {"x"}},             // meta @
+      {"\x80\xffx", {"x"}},             // stray bytes
+      {"\xc3x", {"x"}},                 // a lead byte without its follower
       {"\x1b[" + std::string(100, '1') + "~x", {"x"}},
       {"\x1b[" + std::string(100, ';') + "\rx", {"\r", "x"}},
   };

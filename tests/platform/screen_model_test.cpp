@@ -44,7 +44,10 @@ TEST(ScreenModel, CursorSequences) {
       {"\x1b[40A\x1b[40D", 1, 1},
       {"\x1b[99B\x1b[99C", 25, 80},
       {"\x1b[3;4H\x1b[s\x1b[10;10H\x1b[u", 3, 4},
-      {"\x1b[3;4H\x1b" "7\x1b[10;10H\x1b" "8", 3, 4},
+      {"\x1b[3;4H\x1b"
+       "7\x1b[10;10H\x1b"
+       "8",
+       3, 4},
       {"abc\r", 1, 1},
       {"ab\b", 1, 2},
       {"\b\b", 1, 1},
@@ -196,13 +199,27 @@ TEST(ScreenModel, GraphicRenditionInPcColours) {
     uint8_t attr;
   };
   const Case kCases[] = {
-      {"\x1b[0m", 0x07},         {"\x1b[m", 0x07},          {"\x1b[31m", 0x04},
-      {"\x1b[1;31;40m", 0x0C},   {"\x1b[0;34;43m", 0x61},   {"\x1b[1;36;41m", 0x4B},
-      {"\x1b[32;45m", 0x52},     {"\x1b[1;33m", 0x0E},      {"\x1b[30m", 0x00},
-      {"\x1b[1;30m", 0x08},      {"\x1b[5m", 0x87},         {"\x1b[5;37;44m", 0x97},
-      {"\x1b[1;5;37;44m", 0x9F}, {"\x1b[1m\x1b[22m", 0x07}, {"\x1b[5m\x1b[25m", 0x07},
-      {"\x1b[7m", 0x70},         {"\x1b[7;27m", 0x07},      {"\x1b[31;42m\x1b[39;49m", 0x07},
-      {"\x1b[1;32;44m\x1b[0m", 0x07}, {"\x1b[;1m", 0x0F}, {"\x1b[4;8;99m", 0x07},
+      {"\x1b[0m", 0x07},
+      {"\x1b[m", 0x07},
+      {"\x1b[31m", 0x04},
+      {"\x1b[1;31;40m", 0x0C},
+      {"\x1b[0;34;43m", 0x61},
+      {"\x1b[1;36;41m", 0x4B},
+      {"\x1b[32;45m", 0x52},
+      {"\x1b[1;33m", 0x0E},
+      {"\x1b[30m", 0x00},
+      {"\x1b[1;30m", 0x08},
+      {"\x1b[5m", 0x87},
+      {"\x1b[5;37;44m", 0x97},
+      {"\x1b[1;5;37;44m", 0x9F},
+      {"\x1b[1m\x1b[22m", 0x07},
+      {"\x1b[5m\x1b[25m", 0x07},
+      {"\x1b[7m", 0x70},
+      {"\x1b[7;27m", 0x07},
+      {"\x1b[31;42m\x1b[39;49m", 0x07},
+      {"\x1b[1;32;44m\x1b[0m", 0x07},
+      {"\x1b[;1m", 0x0F},
+      {"\x1b[4;8;99m", 0x07},
       {"\x1b[1;31m\x1b[35m", 0x0D},
   };
   for (const auto& c : kCases) {
@@ -220,7 +237,9 @@ TEST(ScreenModel, GraphicRenditionInPcColours) {
 
 TEST(ScreenModel, MusicIsQueuedAndShowsNothing) {
   ScreenModel m;
-  FeedBytes(m, "a\x1b[MFT120O4L8CDE\x0e" "b\x1b[NMBL4G\x0e" "c");
+  FeedBytes(m, "a\x1b[MFT120O4L8CDE\x0e"
+               "b\x1b[NMBL4G\x0e"
+               "c");
   EXPECT_EQ(Trimmed(m, 1), "abc");
   auto music = TakeMusic(m);
   ASSERT_EQ(music.size(), 2u);
@@ -256,9 +275,20 @@ TEST(ScreenModel, UnclosedMusicIsCapped) {
 
 TEST(ScreenModel, OtherSequencesAreIgnored) {
   const std::string kCases[] = {
-      "\x1b[?25lX", "\x1b[?7hX", "\x1b(BX", "\x1b[5nX", "\x1b[6nX", "\x1b[2;4rX",
-      "\x1b[>1cX", "\x1b[1 qX", "\x1b\x1b[HX", "\x1b[3\x18X", "\x1b[1;2\x1a" "X",
-      "\x1b[" + std::string(100000, '1') + "mX", "\x1b[" + std::string(5000, ';') + "HX",
+      "\x1b[?25lX",
+      "\x1b[?7hX",
+      "\x1b(BX",
+      "\x1b[5nX",
+      "\x1b[6nX",
+      "\x1b[2;4rX",
+      "\x1b[>1cX",
+      "\x1b[1 qX",
+      "\x1b\x1b[HX",
+      "\x1b[3\x18X",
+      "\x1b[1;2\x1a"
+      "X",
+      "\x1b[" + std::string(100000, '1') + "mX",
+      "\x1b[" + std::string(5000, ';') + "HX",
   };
   for (const auto& bytes : kCases) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 12)));

@@ -45,14 +45,16 @@ TEST(ParseMusic, PitchesAndDurations) {
       {"MSC", NoteHz(49), 500, 375},
       {"T10C", NoteHz(49), 240000.0 / (32 * 4), 240000.0 / (32 * 4) * 7 / 8},  // T clamps to 32
       {"T999C", NoteHz(49), 240000.0 / (255 * 4), 240000.0 / (255 * 4) * 7 / 8},
-      {"O4L0C", NoteHz(49), 2000, 1750},       // L clamps to 1
+      {"O4L0C", NoteHz(49), 2000, 1750},  // L clamps to 1
       {"O4L99C", NoteHz(49), 240000.0 / (120 * 64), 240000.0 / (120 * 64) * 7 / 8},
-      {"O9C", NoteHz(73), 500, 437.5},       // O clamps to 6
-      {"N99", NoteHz(84), 500, 437.5},       // N clamps to 84
+      {"O9C", NoteHz(73), 500, 437.5},  // O clamps to 6
+      {"N99", NoteHz(84), 500, 437.5},  // N clamps to 84
       {"C99", NoteHz(49), 240000.0 / (120 * 64), 240000.0 / (120 * 64) * 7 / 8},
       {"P8", 0, 250, 0},
       {"N0", 0, 500, 0},
-      {"X?!\x0e\x1b" "1C", NoteHz(49), 500, 437.5},  // unknown bytes are skipped
+      {"X?!\x0e\x1b"
+       "1C",
+       NoteHz(49), 500, 437.5},  // unknown bytes are skipped
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.notes);
@@ -67,7 +69,8 @@ TEST(ParseMusic, PitchesAndDurations) {
 
 TEST(ParseMusic, OctaveStepsAndStateCarryOverBetweenTunes) {
   MusicState state;
-  std::vector<Tone> tones = platform::ParseMusic(state, "T240 L8 O2 A > A < < A <<<< A >>>>>>>>> A");
+  std::vector<Tone> tones =
+      platform::ParseMusic(state, "T240 L8 O2 A > A < < A <<<< A >>>>>>>>> A");
   ASSERT_EQ(tones.size(), 5u);
   const double want[] = {440, 880, 220, NoteHz(10), NoteHz(82)};  // octave held in 0-6
   for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(tones[i].FrequencyHz, want[i], 1e-6) << i;
@@ -93,16 +96,14 @@ TEST(ParseMusic, LetterRightAtTheStartCompletesAnMCommand) {
     int mode_after;
   };
   const Case kCases[] = {
-      {"FO2A", 0, 1, 0},   // ESC [MF: the F is foreground music, not a note
-      {"F O2A", 0, 1, 0},
-      {" FO2A", 0, 1, 0},  // blanks before it do not matter
-      {"BO2A", 0, 1, 0},
-      {"LO2A", 0, 1, 1},   // ML legato
-      {"SO2A", 0, 1, 2},   // MS staccato
-      {"NO2A", 1, 1, 0},   // MN
-      {"N34", 1, 1, 1},    // N with a number is a note number
-      {"O2AF", 0, 2, 0},   // an F later on is a note
-      {"O2A L", 0, 1, 0},  // and a later L without a number is nothing
+      {"FO2A", 0, 1, 0},                       // ESC [MF: the F is foreground music, not a note
+      {"F O2A", 0, 1, 0}, {" FO2A", 0, 1, 0},  // blanks before it do not matter
+      {"BO2A", 0, 1, 0},  {"LO2A", 0, 1, 1},   // ML legato
+      {"SO2A", 0, 1, 2},                       // MS staccato
+      {"NO2A", 1, 1, 0},                       // MN
+      {"N34", 1, 1, 1},                        // N with a number is a note number
+      {"O2AF", 0, 2, 0},                       // an F later on is a note
+      {"O2A L", 0, 1, 0},                      // and a later L without a number is nothing
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.notes);
@@ -240,9 +241,9 @@ TEST(RenderTones, RampsAndRests) {
   const std::vector<Tone> tones = {{500, 100, 100}, {0, 50, 0}, {500, 100, 50}};
   const std::vector<int16_t> s = platform::RenderTones(tones, rate);
   ASSERT_EQ(s.size(), 2000u);
-  EXPECT_EQ(s[0], 0);                      // starts from silence
-  EXPECT_LT(std::abs(s[799]), 3000);       // and ramps down at the end
-  for (size_t i = 800; i < 1200; ++i) ASSERT_EQ(s[i], 0) << i;  // the rest
+  EXPECT_EQ(s[0], 0);                                            // starts from silence
+  EXPECT_LT(std::abs(s[799]), 3000);                             // and ramps down at the end
+  for (size_t i = 800; i < 1200; ++i) ASSERT_EQ(s[i], 0) << i;   // the rest
   for (size_t i = 1600; i < 2000; ++i) ASSERT_EQ(s[i], 0) << i;  // unsounded half
   int peak = 0;
   for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));

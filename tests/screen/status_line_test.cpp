@@ -175,9 +175,8 @@ TEST(HelpFace, BothVariantsCellByCell) {
 
   caller.DropFileType = 2;
   cells = HelpFace(caller);
-  EXPECT_EQ(BarText(cells, 24),
-            "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
-            "\x1a = Level+   \x1b = Level- ");
+  EXPECT_EQ(BarText(cells, 24), "1 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
+                                "\x1a = Level+   \x1b = Level- ");
   EXPECT_EQ(BarText(cells, 25), keys_row);
 }
 
