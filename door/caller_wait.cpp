@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/link/link.h"
 #include "door/monitor.h"
+#include "link/link.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
@@ -14,12 +14,12 @@ namespace door {
 namespace {
 
 void TakeWaiting(DoorContext& d, std::string& into) {
-  link::Link& caller = d.Io.Link;
+  callerlink::Link& caller = d.Io.Link;
   if (!caller.Open) return;
   // All that the link holds at once, as ReadChar would give it byte by byte; bounded,
   // so that a caller who never stops sending cannot keep the wait from its end.
   constexpr int kMostRounds = 16;
-  for (int round = 0; round < kMostRounds && link::CharWaiting(caller); ++round) {
+  for (int round = 0; round < kMostRounds && callerlink::CharWaiting(caller); ++round) {
     into += caller.Received;
     caller.Received.clear();
   }
@@ -34,7 +34,7 @@ bool LocalKeyWaiting(DoorContext& d) {
 // sysop's keyboard. Returns true when it woke for something.
 bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = true) {
   const int console_fd = with_console ? d.Io.Console.InFd : -1;
-  const int link_fd = with_link ? link::PollFd(d.Io.Link) : -1;
+  const int link_fd = with_link ? callerlink::PollFd(d.Io.Link) : -1;
   const bool woke = platform::WaitReadable(
       d.Io.Clock, {link_fd, d.Io.Signals.Fd, MonitorPollFd(d), console_fd}, ms);
   ServiceMonitor(d);
@@ -44,13 +44,13 @@ bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = tr
 }  // namespace
 
 bool CallerGone(DoorContext& d) {
-  link::Link& caller = d.Io.Link;
+  callerlink::Link& caller = d.Io.Link;
   // SIGHUP or SIGTERM from the BBS ends the call like a lost carrier, local or not.
   if (platform::TakeSignal(d.Io.Signals) != platform::SignalSeen::None) {
     throw platform::CarrierGone{};
   }
   const bool gone =
-      caller.CarrierEvent || caller.HungUp || (caller.Open && link::NoCarrier(caller));
+      caller.CarrierEvent || caller.HungUp || (caller.Open && callerlink::NoCarrier(caller));
   if (gone && d.Time.CarrierWatch == 1) throw platform::CarrierGone{};
   return gone;
 }
@@ -78,7 +78,7 @@ void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
   const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + platform::DelayMs(n);
   bool link_stalled = false;  // bytes wait in the kernel that the link will not take now
   for (;;) {
-    if (d.Io.Link.Open) link::PumpInput(d.Io.Link);  // notices end of file and hang-up
+    if (d.Io.Link.Open) callerlink::PumpInput(d.Io.Link);  // notices end of file and hang-up
     if (CallerGone(d)) return;
     if (stop_at_local_key && LocalKeyWaiting(d)) return;
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
@@ -92,7 +92,7 @@ void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
     const size_t before = d.Io.Link.Received.size();
     const bool woke = WaitOnce(d, left, stop_at_local_key);
     if (woke && d.Io.Link.Open) {
-      link::PumpInput(d.Io.Link);
+      callerlink::PumpInput(d.Io.Link);
       link_stalled = d.Io.Link.Received.size() == before && !d.Io.Link.HungUp;
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 
 namespace door {
 

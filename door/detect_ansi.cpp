@@ -38,12 +38,12 @@ void DetectAnsi(DoorContext& d) {
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    link::PurgeInput(d.Io.Link);
+    callerlink::PurgeInput(d.Io.Link);
     screen::SendRemote(d, "\x1b[6n");
     const std::string reply = ReadCallerFor(d, platform::DelayMs(2), HasCursorReport);
     if (reply.find('[') != std::string::npos) {
       d.Caller.AnsiMode = -1;
-      link::PurgeInput(d.Io.Link);
+      callerlink::PurgeInput(d.Io.Link);
       return;
     }
     if (CallerGone(d)) return;

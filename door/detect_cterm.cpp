@@ -47,13 +47,13 @@ void DetectCterm(DoorContext& d) {
   if (d.Caller.LocalMode == 1 || d.Caller.AnsiMode == 0 || !d.Io.Link.Open) return;
   if (platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) == "0") return;
 
-  link::PurgeInput(d.Io.Link);
+  callerlink::PurgeInput(d.Io.Link);
   screen::SendRemote(d, "\x1b[c\x1b[6n");
   std::string reply = ReadCallerFor(d, kProbeMs, HasCursorReport);
   if (HasCursorReport(reply) && !HasAttributesAnswer(reply)) {
     reply += ReadCallerFor(d, kLateAnswerMs, HasAttributesAnswer);
   }
-  link::PurgeInput(d.Io.Link);
+  callerlink::PurgeInput(d.Io.Link);
   if (IsCtermAnswer(reply)) d.Startup.CtermTerminal = -1;
 }
 

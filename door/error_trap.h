@@ -5,14 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/exits.h"
 
 namespace door {
-
-[[noreturn]] inline void ErrorTrap(int16_t number, int16_t line) {
-  platform::ThrowError(number, line);
-}
 
 std::string_view ErrorText(int16_t number);  // "Undefined error" outside the table
 // "Karvelin: ERROR #  53  in Line 30  ON 12-21-1995 AT 10:11:12" + CR LF

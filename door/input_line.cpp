@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "door/link/link.h"
 #include "door/monitor.h"
 #include "door/time_checks.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -202,7 +202,7 @@ void WaitForInput(DoorContext& d, Waiter& w) {
   // hung up) must not make the loop spin: after two empty wake-ups only the signals
   // and the clock wake it until something arrives again.
   const bool quiet = w.EmptyWakes >= 2;
-  const int link_fd = remote && !quiet ? link::PollFd(d.Io.Link) : -1;
+  const int link_fd = remote && !quiet ? callerlink::PollFd(d.Io.Link) : -1;
   const int console_fd = quiet ? -1 : d.Io.Console.InFd;
   // The monitor's socket is never readable without news (ServiceMonitor takes it all).
   const int monitor_fd = MonitorPollFd(d);
@@ -212,7 +212,7 @@ void WaitForInput(DoorContext& d, Waiter& w) {
 
 void CheckCarrier(DoorContext& d) {
   if (d.Caller.LocalMode != 0) return;
-  if (link::NoCarrier(d.Io.Link) != 0 || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
+  if (callerlink::NoCarrier(d.Io.Link) != 0 || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
     CarrierLost(d);
 }
 
@@ -270,7 +270,7 @@ void InputLine(DoorContext& d, const InputArgs& args) {
       } else {
         // What the link already holds is taken first; the descriptor is read when
         // that is used up (a flooding caller costs no read for every character).
-        if (link::CharWaiting(d.Io.Link) != 0) remote = link::ReadChar(d.Io.Link);
+        if (callerlink::CharWaiting(d.Io.Link) != 0) remote = callerlink::ReadChar(d.Io.Link);
         // A hang-up that this read found (step 3 has looked at the line already).
         if (d.Io.Link.HungUp || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
           CarrierLost(d);

@@ -57,7 +57,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
     dropfiles::WriteDropFile(d);
   }
 
-  if (d.Caller.LocalMode == 0) link::CloseLink(d.Io.Link);
+  if (d.Caller.LocalMode == 0) callerlink::CloseLink(d.Io.Link);
   platform::CloseTextFile(d.Startup.ConfigFile);
   throw platform::ProgramEnd{};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/environment.h"
 
 namespace door {

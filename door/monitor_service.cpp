@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "door/link/link.h"
 #include "door/monitor.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -230,7 +230,7 @@ void RunMonitorShell(DoorContext& d) {
   m.ShellDone = false;
   platform::SendToMonitor(console, MonitorFrame::RunShell, {});
   platform::PauseMonitor(console);
-  const int link_fd = link::PollFd(d.Io.Link);
+  const int link_fd = callerlink::PollFd(d.Io.Link);
   for (;;) {
     ServiceMonitor(d);
     if (m.ShellDone || !platform::MonitorAttached(console)) break;

@@ -9,12 +9,12 @@
 #include <new>
 #include <vector>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/error_trap.h"
-#include "door/link/choose_connection.h"
 #include "door/monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
+#include "link/choose_connection.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/exits.h"
@@ -46,8 +46,8 @@ bool CouldBeCallersLink(const DoorContext& d, const CommandMarkers& markers, int
   std::vector<int> caller_fds;
   if (markers.FossilMode == 1) {
     const auto value = platform::GetEnv(d.Io.Env, "KARVEL_LINK");
-    const link::LinkSpec link_spec = link::ParseLinkValue(value.value_or("stdio"));
-    if (link_spec.Kind == link::LinkKind::Stdio) caller_fds = {0, 1};
+    const callerlink::LinkSpec link_spec = callerlink::ParseLinkValue(value.value_or("stdio"));
+    if (link_spec.Kind == callerlink::LinkKind::Stdio) caller_fds = {0, 1};
     if (link_spec.Fd >= 0) caller_fds.push_back(link_spec.Fd);
   }
   for (int fd : caller_fds)
@@ -109,9 +109,9 @@ void RunCarrierLost(DoorContext& d) {
     ShowQuietly(d, error);
   } catch (const platform::CarrierGone&) {
   } catch (const std::bad_alloc&) {
-    ShowQuietly(d, {7, door::lines::kRunProgram});
+    ShowQuietly(d, {7, lines::kRunProgram});
   } catch (const std::exception&) {
-    ShowQuietly(d, {5, door::lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram});
   }
 }
 
@@ -145,17 +145,17 @@ int RunProgram(DoorContext& d, const std::function<void()>& body) {
     RunCarrierLost(d);
   } catch (const platform::ProgramEnd&) {
   } catch (const std::bad_alloc&) {
-    ShowQuietly(d, {7, door::lines::kRunProgram});
+    ShowQuietly(d, {7, lines::kRunProgram});
   } catch (const std::exception&) {
-    ShowQuietly(d, {5, door::lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram});
   } catch (...) {
-    ShowQuietly(d, {5, door::lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram});
   }
   try {
     CloseMonitor(d);  // the monitor is told the door has ended
   } catch (...) {
   }
-  link::CloseLink(d.Io.Link);
+  callerlink::CloseLink(d.Io.Link);
   ReleaseConsole(d);
   platform::ReleaseSignals(d.Io.Signals);
   return 0;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/environment.h"
 
 namespace door {

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <string>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/error_trap.h"
 #include "door/leave_door.h"
-#include "door/link/choose_connection.h"
 #include "door/monitor.h"
 #include "dropfiles/drop_file.h"
+#include "link/choose_connection.h"
 #include "platform/console.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
@@ -73,7 +73,7 @@ void ReadConfiguration(DoorContext& d, const std::string& path) {
   c.SysopName = c.SysopFirstName + " " + c.SysopLastName;
 }
 
-bool SameDevice(const link::FdFacts& a, const link::FdFacts& b) {
+bool SameDevice(const callerlink::FdFacts& a, const callerlink::FdFacts& b) {
   if (!a.Open || !b.Open) return false;
   if (a.RDevice != 0 && a.RDevice == b.RDevice) return true;
   return a.Device == b.Device && a.Inode == b.Inode;
@@ -81,26 +81,27 @@ bool SameDevice(const link::FdFacts& a, const link::FdFacts& b) {
 
 // The sysop's keys never go to the caller: a console that turns out to be the
 // caller's connection is given up.
-void GiveUpConsoleIfCaller(DoorContext& d, const link::LinkSpec& link_spec) {
+void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec) {
   const int console_fd = d.Startup.ConsoleFd;
   if (console_fd < 0) return;
-  const link::FdFacts console = link::DescribeFd(console_fd);
+  const callerlink::FdFacts console = callerlink::DescribeFd(console_fd);
   bool same = false;
   switch (link_spec.Kind) {
-    case link::LinkKind::Stdio:
-      same = SameDevice(console, link::DescribeFd(0)) || SameDevice(console, link::DescribeFd(1));
+    case callerlink::LinkKind::Stdio:
+      same = SameDevice(console, callerlink::DescribeFd(0)) ||
+             SameDevice(console, callerlink::DescribeFd(1));
       break;
-    case link::LinkKind::Descriptor:
-    case link::LinkKind::Telnet:
-      same = link_spec.Fd >= 0 && SameDevice(console, link::DescribeFd(link_spec.Fd));
+    case callerlink::LinkKind::Descriptor:
+    case callerlink::LinkKind::Telnet:
+      same = link_spec.Fd >= 0 && SameDevice(console, callerlink::DescribeFd(link_spec.Fd));
       break;
-    case link::LinkKind::Serial: {
+    case callerlink::LinkKind::Serial: {
       struct stat device {};
       same = !link_spec.DevicePath.empty() && ::stat(link_spec.DevicePath.c_str(), &device) == 0 &&
              console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
       break;
     }
-    case link::LinkKind::None:
+    case callerlink::LinkKind::None:
       break;
   }
   if (!same) return;
@@ -114,13 +115,13 @@ void GiveUpConsoleIfCaller(DoorContext& d, const link::LinkSpec& link_spec) {
   screen::PrintCoded(
       d, std::string_view("Fossil driver not initialized!"),
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
-  LogError(d, 68, door::lines::kStartFossil);  // the sysop learns why the call ended
+  LogError(d, 68, lines::kStartFossil);  // the sysop learns why the call ended
   platform::Delay(d.Io.Clock, d.Io.Console, 5, false);
   LeaveDoor(d, "Y");
 }
 
 void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
-  const link::OpenArgs args{
+  const callerlink::OpenArgs args{
       .Port = d.Caller.ComPort,
       .Irq = static_cast<int16_t>(markers.FossilMode == 1 ? 0 : markers.IrqNumber),
       .DataBits = 0,
@@ -128,35 +129,35 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
       .Rate = 0,
       .FlowControl = 3,
       .Fossil = markers.FossilMode};
-  link::ConnectionFacts facts = AtErrorLine(door::lines::kStartLinkFacts, [&] {
-    return link::FactsFromEnvironment(d.Io.Env, markers.FossilMode, d.Caller.ComPort,
-                                      d.Startup.ConsoleFd);
+  callerlink::ConnectionFacts facts = AtErrorLine(lines::kStartLinkFacts, [&] {
+    return callerlink::FactsFromEnvironment(d.Io.Env, markers.FossilMode, d.Caller.ComPort,
+                                            d.Startup.ConsoleFd);
   });
   const bool door32 = d.Caller.DropFileType == kDoor32DropFile;
   if (door32) {
-    facts.Door32 = link::Door32Connection{
+    facts.Door32 = callerlink::Door32Connection{
         .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
         .Handle = d.Carried.Door32Handle};
   }
-  const link::LinkSpec link_spec = link::ChooseConnection(facts);
+  const callerlink::LinkSpec link_spec = callerlink::ChooseConnection(facts);
 
-  if (link_spec.Kind == link::LinkKind::None) {
+  if (link_spec.Kind == callerlink::LinkKind::None) {
     // DOOR32.SYS comm type 0 without "/FD" is the BBS's own local call.
     if (door32 && d.Carried.Door32CommType == 0) {
       d.Caller.LocalMode = 1;
       return;
     }
     // A remote caller without a usable connection: say so rather than play to nobody.
-    ErrorTrap(68, door::lines::kStartNoConnection);
+    platform::ErrorTrap(68, lines::kStartNoConnection);
   }
 
   GiveUpConsoleIfCaller(d, link_spec);
-  const uint16_t status = link::OpenLink(d.Io.Link, link_spec, args);
+  const uint16_t status = callerlink::OpenLink(d.Io.Link, link_spec, args);
   if (markers.FossilMode == 1) {
-    if (status != link::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
+    if (status != callerlink::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
   } else if (!d.Io.Link.Open || d.Io.Link.OpenError != 0) {
     // The serial device could not be opened: no caller would ever see a byte.
-    ErrorTrap(68, door::lines::kStartSerialOpen);
+    platform::ErrorTrap(68, lines::kStartSerialOpen);
   }
   d.Time.CarrierWatch = 1;
 }
@@ -166,7 +167,7 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
 void StartDoor(DoorContext& d) {
   // Arm the error handling: every step below carries its ErrorLine. The DOS version
   // check has no meaning on Linux and always passes.
-  AtErrorLine(door::lines::kStartBeforeConfig, [&] {
+  AtErrorLine(lines::kStartBeforeConfig, [&] {
     d.Caller.TimeAdjust = 0;
     d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
     d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
@@ -174,9 +175,8 @@ void StartDoor(DoorContext& d) {
     d.Cursor.CursorCol = 1;
   });
 
-  const CommandMarkers markers = AtErrorLine(door::lines::kStartMarkers, [&] {
-    return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
-  });
+  const CommandMarkers markers = AtErrorLine(
+      lines::kStartMarkers, [&] { return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env); });
   d.Startup.IrqNumber = markers.IrqNumber;
   if (markers.FossilMode == 1) d.Startup.FossilMode = 1;
 
@@ -185,18 +185,17 @@ void StartDoor(DoorContext& d) {
   } else {
     const std::string path = platform::Trim(markers.ConfigPath);
     if (path.empty()) NoConfigurationFile(d);
-    AtErrorLine(door::lines::kConfigFile, [&] { ReadConfiguration(d, path); });
-    AtErrorLine(door::lines::kStartDropFile, [&] { dropfiles::ReadDropFile(d); });
+    AtErrorLine(lines::kConfigFile, [&] { ReadConfiguration(d, path); });
+    AtErrorLine(lines::kStartDropFile, [&] { dropfiles::ReadDropFile(d); });
   }
 
-  AtErrorLine(door::lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
-  AtErrorLine(door::lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
+  AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
+  AtErrorLine(lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
   const platform::ScreenModel& model = d.Io.Console.Model;
   d.Cursor.CursorRow = static_cast<int16_t>(std::clamp(model.Row, 1, 23));
   d.Cursor.CursorCol = static_cast<int16_t>(std::clamp(model.Col, 1, 80));
 
-  if (d.Caller.LocalMode != 1)
-    AtErrorLine(door::lines::kStartLink, [&] { OpenCallerLink(d, markers); });
+  if (d.Caller.LocalMode != 1) AtErrorLine(lines::kStartLink, [&] { OpenCallerLink(d, markers); });
   // A remote call listens for the sysop monitor of its node; that never ends the call.
   if (d.Caller.LocalMode == 0) OpenMonitor(d);
 }

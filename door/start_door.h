@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/environment.h"
 
 namespace door {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "screen/helpers.h"
 
 namespace door {

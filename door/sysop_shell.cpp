@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
-#include "door/link/link.h"
 #include "door/monitor.h"
 #include "door/sysop.h"
 #include "door/time_checks.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -89,8 +89,8 @@ void CheckCallerAfterShell(DoorContext& d) {
   if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
     CarrierLost(d);
   if (d.Caller.LocalMode == 0) {
-    link::PumpInput(d.Io.Link);
-    if (link::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
+    callerlink::PumpInput(d.Io.Link);
+    if (callerlink::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
   }
 }
 

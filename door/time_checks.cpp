@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/leave_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -39,9 +39,9 @@ constexpr screen::PrintArgs kAlarm{
 // standard streams could not be opened again.
 void ResetLink(DoorContext& d) {
   d.Time.CarrierWatch = 0;
-  platform::AtErrorLine(kLineReset, [&] { link::ReapplySettings(d.Io.Link); });
+  platform::AtErrorLine(kLineReset, [&] { callerlink::ReapplySettings(d.Io.Link); });
   platform::AtErrorLine(kLineResetCarrier, [&] {
-    if (link::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
+    if (callerlink::NoCarrier(d.Io.Link) != 0) CarrierLost(d);
   });
   d.Time.CarrierWatch = 1;
   d.Caller.LocalMode = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 
 namespace door {
 

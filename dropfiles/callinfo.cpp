@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -119,13 +119,13 @@ std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carr
 void ReadCallInfo(DoorContext& d) {
   d.Caller.DropFileType = 4;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kCallInfoRead, kCallInfoLines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kCallInfoRead, kCallInfoLines, true);
   ParseCallInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteCallInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatCallInfo(d.Caller, d.Carried),
-                    door::lines::kCallInfoWrite);
+                    lines::kCallInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -1,6 +1,6 @@
 #include "dropfiles/door32_sys.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -52,7 +52,7 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
 void ReadDoor32Sys(DoorContext& d) {
   d.Caller.DropFileType = 11;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDoor32Read, kDoor32Lines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoor32Read, kDoor32Lines, true);
   ParseDoor32Sys(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 

@@ -1,6 +1,6 @@
 #include "dropfiles/door_sys.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -135,13 +135,13 @@ std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carri
 void ReadDoorSys(DoorContext& d) {
   d.Caller.DropFileType = 3;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDoorSysRead, kDoorSysLines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoorSysRead, kDoorSysLines, true);
   ParseDoorSys(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteDoorSys(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatDoorSys(d.Caller, d.Carried),
-                    door::lines::kDoorSysWrite);
+                    lines::kDoorSysWrite);
 }
 
 }  // namespace dropfiles

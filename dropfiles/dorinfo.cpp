@@ -1,6 +1,6 @@
 #include "dropfiles/dorinfo.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -71,13 +71,13 @@ std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carri
 void ReadDorInfo(DoorContext& d) {
   d.Caller.DropFileType = 6;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kDorInfoRead, kDorInfoLines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDorInfoRead, kDorInfoLines, true);
   ParseDorInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteDorInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatDorInfo(d.Caller, d.Carried),
-                    door::lines::kDorInfoWrite);
+                    lines::kDorInfoWrite);
 }
 
 }  // namespace dropfiles

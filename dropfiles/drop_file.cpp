@@ -1,7 +1,6 @@
 #include "dropfiles/drop_file.h"
 
-#include "door/error_lines.h"
-#include "door/error_trap.h"
+#include "context/error_lines.h"
 #include "dropfiles/callinfo.h"
 #include "dropfiles/door32_sys.h"
 #include "dropfiles/door_sys.h"
@@ -118,7 +117,7 @@ void CheckDropFile(DoorContext& d, const std::string& path, int16_t error_line) 
   platform::RingLocalBell(d.Io.Console);
   platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
   platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
-  door::ErrorTrap(53, error_line);
+  platform::ErrorTrap(53, error_line);
 }
 
 void FixUpCaller(CallerRecord& caller) {

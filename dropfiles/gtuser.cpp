@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "door/error_lines.h"
-#include "door/error_trap.h"
+#include "context/error_lines.h"
+#include "platform/exits.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -38,10 +38,10 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   std::array<size_t, 10> b{};
   b[1] = NextBlank(line, 1);
   for (size_t k = 2; k <= 9; ++k) {
-    if (b[k - 1] == 0) door::ErrorTrap(5, door::lines::kGtUserRead);
+    if (b[k - 1] == 0) platform::ErrorTrap(5, lines::kGtUserRead);
     b[k] = NextBlank(line, b[k - 1] + (k == 7 ? 2 : 1));
   }
-  if (b[9] == 0) door::ErrorTrap(5, door::lines::kGtUserRead);
+  if (b[9] == 0) platform::ErrorTrap(5, lines::kGtUserRead);
   auto field = [&](size_t k) { return platform::Trim(Mid(line, b[k], b[k + 1] - b[k])); };
 
   caller.SecurityLevel = GtUserSecurityLevel(static_cast<unsigned char>(line[0]));
@@ -79,7 +79,7 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
 
 void ReadGtUser(DoorContext& d) {
   d.Caller.DropFileType = 9;
-  const auto lines = ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kGtUserRead, 1, true);
+  const auto lines = ReadTextDropFile(d, d.Caller.DropFilePath, lines::kGtUserRead, 1, true);
   ParseGtUser(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 

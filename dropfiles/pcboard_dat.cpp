@@ -1,6 +1,6 @@
 #include "dropfiles/pcboard_dat.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/exits.h"
 #include "platform/files.h"
@@ -9,7 +9,7 @@
 namespace dropfiles {
 
 PcboardDat ParsePcboardDat(const std::vector<std::string>& lines) {
-  if (lines.size() < kPcboardDatLines) platform::ThrowError(62);
+  if (lines.size() < kPcboardDatLines) platform::ErrorTrap(62);
   PcboardDat dat;
   dat.UsersFilePath = platform::Trim(lines[28]);
   dat.SysopNext = platform::ReadNumber(lines[77]) == -1;
@@ -25,7 +25,7 @@ std::string PcboardDatPath(const CallerRecord& caller, const platform::Environme
 }
 
 void ReadPcboardDat(DoorContext& d) {
-  platform::AtErrorLine(door::lines::kPcboardDatRead, [&] {
+  platform::AtErrorLine(lines::kPcboardDatRead, [&] {
     const std::string host = HostPathOf(d, PcboardDatPath(d.Caller, d.Io.Env));
     const PcboardDat dat = ParsePcboardDat(platform::ReadTextLines(host));
     d.Carried.UsersFilePath = dat.UsersFilePath;

@@ -1,6 +1,6 @@
 #include "dropfiles/pcboard_sys.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/record_fields.h"
@@ -93,15 +93,15 @@ void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t 
 
 void ReadPcboardSys(DoorContext& d) {
   d.Caller.DropFileType = 1;
-  CheckDropFile(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
-  ReadPcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysRead);
+  CheckDropFile(d, d.Caller.DropFilePath, lines::kPcboardSysRead);
+  ReadPcboardSysRecord(d, d.Caller.DropFilePath, lines::kPcboardSysRead);
   ReadPcboardDat(d);
-  ReadUsersRecord(d, door::lines::kUsersFileRead);
+  ReadUsersRecord(d, lines::kUsersFileRead);
 }
 
 void WritePcboardSys(DoorContext& d) {
-  WriteUsersRecord(d, door::lines::kPcboardSysWrite);
-  WritePcboardSysRecord(d, d.Caller.DropFilePath, door::lines::kPcboardSysWrite);
+  WriteUsersRecord(d, lines::kPcboardSysWrite);
+  WritePcboardSysRecord(d, d.Caller.DropFilePath, lines::kPcboardSysWrite);
 }
 
 }  // namespace dropfiles

@@ -1,6 +1,6 @@
 #include "dropfiles/sfdoors.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -84,13 +84,13 @@ std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carri
 void ReadSfDoors(DoorContext& d) {
   d.Caller.DropFileType = 7;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kSfDoorsRead, kSfDoorsLines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kSfDoorsRead, kSfDoorsLines, true);
   ParseSfDoors(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteSfDoors(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatSfDoors(d.Caller, d.Carried),
-                    door::lines::kSfDoorsWrite);
+                    lines::kSfDoorsWrite);
 }
 
 }  // namespace dropfiles

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "door/error_trap.h"
 #include "dropfiles/drop_file.h"
 #include "platform/exits.h"
 #include "platform/files.h"

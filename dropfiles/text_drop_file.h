@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door_context.h"
-#include "dropfiles/caller_record.h"
-#include "dropfiles/carried.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "context/door_context.h"
 #include "platform/clock.h"
 
 namespace dropfiles {

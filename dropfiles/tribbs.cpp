@@ -1,6 +1,6 @@
 #include "dropfiles/tribbs.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -71,13 +71,13 @@ std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carrie
 void ReadTriBbs(DoorContext& d) {
   d.Caller.DropFileType = 10;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kTriBbsRead, kTriBbsLines, false);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kTriBbsRead, kTriBbsLines, false);
   ParseTriBbs(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteTriBbs(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatTriBbs(d.Caller, d.Carried),
-                    door::lines::kTriBbsWrite);
+                    lines::kTriBbsWrite);
 }
 
 }  // namespace dropfiles

@@ -1,6 +1,6 @@
 #include "dropfiles/userinfo.h"
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -51,13 +51,13 @@ std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carr
 void ReadUserInfo(DoorContext& d) {
   d.Caller.DropFileType = 8;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, door::lines::kUserInfoRead, kUserInfoLines, true);
+      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kUserInfoRead, kUserInfoLines, true);
   ParseUserInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 void WriteUserInfo(DoorContext& d) {
   WriteTextDropFile(d, d.Caller.DropFilePath, FormatUserInfo(d.Caller, d.Carried),
-                    door::lines::kUserInfoWrite);
+                    lines::kUserInfoWrite);
 }
 
 }  // namespace dropfiles

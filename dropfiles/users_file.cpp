@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "door/error_trap.h"
 #include "dropfiles/record_fields.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/exits.h"
@@ -72,7 +71,7 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
 void ReadUsersRecord(DoorContext& d, int16_t error_line) {
   platform::AtErrorLine(error_line, [&] {
     const int16_t number = d.Caller.UserRecordNumber;
-    if (number <= 0) platform::ThrowError(63);  // "Bad record number"
+    if (number <= 0) platform::ErrorTrap(63);  // "Bad record number"
     d.Carried.UsersRecord = std::string(kUsersRecord, '\0');
     d.Carried.UsersRecordPresent = false;
     if (d.Carried.UsersFilePath.empty()) return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/pcb_day_number.h"
 #include "dropfiles/pcboard_dat.h"
@@ -63,7 +63,6 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
 }
 
 void ReadUsersSys(DoorContext& d) {
-  namespace lines = door::lines;
   d.Caller.DropFileType = 2;
   ReadPcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath), lines::kUsersSysPcboardRead);
   ReadPcboardDat(d);
@@ -81,7 +80,6 @@ void ReadUsersSys(DoorContext& d) {
 }
 
 void WriteUsersSys(DoorContext& d) {
-  namespace lines = door::lines;
   WriteUsersRecord(d, lines::kUsersSysPcboardWrite);
   WritePcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath),
                         lines::kUsersSysPcboardRecordWrite);

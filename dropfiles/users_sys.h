@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/clock.h"
 
 namespace dropfiles {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "door/input_line.h"
-#include "door/link/link.h"
+#include "link/link.h"
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.Startup.FossilMode = data[0] >> 7;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
-  door::link::OpenLink(d.Io.Link,
-                       {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
+  callerlink::OpenLink(d.Io.Link,
+                       {.Kind = callerlink::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
                        {.Fossil = 1});
   [[maybe_unused]] ssize_t sent = send(fds[1], bytes.data(), split, 0);
   platform::FeedKeyBytes(d.Io.Console.Keys, bytes.substr(split), 0);
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const platform::ProgramEnd&) {  // F8, or the keyboard time-out in a chat
   } catch (const platform::CarrierGone&) {
   }
-  door::link::CloseLink(d.Io.Link);
+  callerlink::CloseLink(d.Io.Link);
   close(fds[0]);
   close(fds[1]);
   return 0;

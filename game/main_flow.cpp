@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/prompts.h"
 #include "door/start_door.h"
 #include "game/game.h"
@@ -52,7 +52,7 @@ void Say(DoorContext& d, GameState& g, std::string text, int16_t colour) {
 void ShowTitleScreen(DoorContext& d) {
   screen::ClearScreen(d, 0);
   std::string name = (d.Caller.AnsiMode != 0) ? "ansi.mus" : "ascii.mus";
-  platform::AtErrorLine(door::lines::kGameDisplay, [&] { door::DisplayFile(d, name, 0, 0); });
+  platform::AtErrorLine(lines::kGameDisplay, [&] { door::DisplayFile(d, name, 0, 0); });
   screen::BoxArgs box{.Top = 8,
                       .Left = 10,
                       .Bottom = 17,
@@ -100,7 +100,7 @@ void RunGame(DoorContext& d) {
   door::StartDoor(d);
   // The configuration file's next line names the directory of MODUSER.DAT; a local
   // call opens no configuration file and writes it in the current directory.
-  platform::AtErrorLine(door::lines::kGameStart, [&] {
+  platform::AtErrorLine(lines::kGameStart, [&] {
     if (d.Startup.ConfigFile.Open) g.ModUserDir = platform::ReadLine(d.Startup.ConfigFile);
   });
   g.StartCredits = CreditsFromCommand(d.Startup.CommandText);
@@ -115,7 +115,7 @@ void RunGame(DoorContext& d) {
   door::DetectCterm(d);
   if (d.Caller.AnsiMode != 0) d.Caller.ColorMode = -1;
 
-  platform::AtErrorLine(door::lines::kGameStart, [&] {
+  platform::AtErrorLine(lines::kGameStart, [&] {
     ShowTitleScreen(d);
     ShowInstructions(d, g);
     screen::ClearScreen(d, 0);

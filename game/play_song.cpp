@@ -1,7 +1,7 @@
 // One song: heading, draw, clue and tune, up to three answers with their hints.
 #include <string>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/input_line.h"
 #include "game/draw_song.h"
 #include "game/game.h"
@@ -92,7 +92,7 @@ uint32_t TimeOfDaySeed(const DoorContext& d) {
 
 bool PlaySong(DoorContext& d, GameState& g) {
   const auto drawn = platform::AtErrorLine(
-      door::lines::kGameSongFile, [&] { return DrawSong(SongFilePath(), TimeOfDaySeed(d)); });
+      lines::kGameSongFile, [&] { return DrawSong(SongFilePath(), TimeOfDaySeed(d)); });
   if (!drawn) return false;
   g.SongNumber = drawn->SongNumber;
   g.Song = drawn->Song;

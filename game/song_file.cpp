@@ -17,7 +17,7 @@ namespace game {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path) {
-  platform::ThrowError(platform::ErrorNumberFromErrno(errno, path));
+  platform::ErrorTrap(platform::ErrorNumberFromErrno(errno, path));
 }
 
 bool WriteFully(int fd, std::string_view bytes) {
@@ -83,7 +83,7 @@ SongRecord ReadSong(const SongFile& file, int64_t n, bool* eof) {
 }
 
 void WriteSong(const SongFile& file, int64_t n, const SongRecord& song) {
-  if (n < 1) platform::ThrowError(52);
+  if (n < 1) platform::ErrorTrap(52);
   const std::string bytes = SongBytes(song);
   const off_t offset = static_cast<off_t>((n - 1) * static_cast<int64_t>(kRecordSize));
   size_t done = 0;

@@ -1,5 +1,5 @@
 // The loop of balance, wager, song and "another one?", and the finish.
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/input_line.h"
 #include "door/leave_door.h"
 #include "door/prompts.h"
@@ -22,7 +22,7 @@ void Say(DoorContext& d, GameState& g, std::string text, int16_t colour) {
 }
 
 bool FileHoldsSong(const DoorContext& d) {
-  return platform::AtErrorLine(door::lines::kGameSongFile, [&] {
+  return platform::AtErrorLine(lines::kGameSongFile, [&] {
     return DrawSong(SongFilePath(), static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)))
         .has_value();
   });
@@ -60,7 +60,7 @@ bool AnotherOne(DoorContext& d, GameState& g) {
 }  // namespace
 
 void WriteModUser(DoorContext& d, const GameState& g) {
-  platform::AtErrorLine(door::lines::kGameModUser, [&] {
+  platform::AtErrorLine(lines::kGameModUser, [&] {
     platform::ReplaceWhole(platform::HostPath(ModUserDosPath(g.ModUserDir), d.Io.Env),
                            ModUserText(g.Winnings));
   });

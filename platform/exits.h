@@ -20,7 +20,8 @@ struct ProgramEnd {};
 // CarrierLost for it between its own steps.
 struct CarrierGone {};
 
-[[noreturn]] inline void ThrowError(int16_t number, int16_t line = 0) {
+// ErrorTrap: the failure goes up to the one catch, which shows it and logs it.
+[[noreturn]] inline void ErrorTrap(int16_t number, int16_t line = 0) {
   throw TrappedError{number, line};
 }
 

@@ -25,7 +25,7 @@ constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kInputPastEnd = 62;
 
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
-  ThrowError(ErrorNumberFromErrno(errno, host_path));
+  ErrorTrap(ErrorNumberFromErrno(errno, host_path));
 }
 
 // Closes on every way out of a scope.
@@ -45,7 +45,7 @@ struct Fd {
 };
 
 Fd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
-  if (host_path.empty()) ThrowError(ErrorNumberFromErrno(ENOENT));
+  if (host_path.empty()) ErrorTrap(ErrorNumberFromErrno(ENOENT));
   int fd;
   do fd = open(host_path.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
@@ -105,7 +105,7 @@ std::string CaseInsensitiveEntry(const std::string& dir, const std::string& name
 
 off_t CheckedOffset(uint64_t offset, size_t size) {
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
-  if (offset > kMaxOffset || size > kMaxOffset - offset) ThrowError(kBadRecordNumber);
+  if (offset > kMaxOffset || size > kMaxOffset - offset) ErrorTrap(kBadRecordNumber);
   return static_cast<off_t>(offset);
 }
 
@@ -235,7 +235,7 @@ std::string ReadWholeFile(const std::string& host_path) {
   const int flags = fcntl(fd.Value, F_GETFL);
   if (flags >= 0) fcntl(fd.Value, F_SETFL, flags & ~O_NONBLOCK);
   struct stat st {};
-  if (fstat(fd.Value, &st) == 0 && S_ISDIR(st.st_mode)) ThrowError(ErrorNumberFromErrno(EISDIR));
+  if (fstat(fd.Value, &st) == 0 && S_ISDIR(st.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
   std::string bytes;
   if (S_ISREG(st.st_mode) && st.st_size > 0)
     bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
@@ -267,8 +267,8 @@ void OpenTextFile(TextFile& file, const std::string& host_path) {
 bool HasNextLine(const TextFile& file) { return file.Open && file.Next < file.Lines.size(); }
 
 std::string ReadLine(TextFile& file) {
-  if (!file.Open) ThrowError(kBadFileNumber);
-  if (file.Next >= file.Lines.size()) ThrowError(kInputPastEnd);
+  if (!file.Open) ErrorTrap(kBadFileNumber);
+  if (file.Next >= file.Lines.size()) ErrorTrap(kInputPastEnd);
   return file.Lines[file.Next++];
 }
 
@@ -285,7 +285,7 @@ void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
 }
 
 void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
-  if (host_path.empty()) ThrowError(ErrorNumberFromErrno(ENOENT));
+  if (host_path.empty()) ErrorTrap(ErrorNumberFromErrno(ENOENT));
   // A symbolic link keeps pointing where the sysop made it point: replace its target.
   std::string target = host_path;
   struct stat st {};
@@ -299,7 +299,7 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
   mode_t mode = 0644 & ~CurrentUmask();
   struct stat old {};
   if (stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) ThrowError(ErrorNumberFromErrno(EISDIR));
+    if (S_ISDIR(old.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
     mode = old.st_mode & 07777;
   }
 
@@ -340,7 +340,7 @@ uint64_t FileSize(const std::string& host_path) {
 
 std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, size_t* got) {
   if (got != nullptr) *got = 0;
-  if (size > kMaxReadBytes) ThrowError(kBadRecordNumber);
+  if (size > kMaxReadBytes) ErrorTrap(kBadRecordNumber);
   const off_t start = CheckedOffset(offset, size);
   Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   std::string bytes(size, '\0');

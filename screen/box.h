@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 
 namespace screen {
 

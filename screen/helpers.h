@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 #include "platform/screen_model.h"
 
 namespace screen {

@@ -22,7 +22,7 @@ void WriteLocal(DoorContext& d, std::string_view bytes) {
 
 void SendRemoteUnwatched(DoorContext& d, std::string_view bytes) {
   if (d.Caller.LocalMode != 0 || bytes.empty()) return;
-  door::link::SendText(d.Io.Link, bytes);
+  callerlink::SendText(d.Io.Link, bytes);
 }
 
 void SendRemote(DoorContext& d, std::string_view bytes) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string_view>
 
-#include "door/door_context.h"
+#include "context/door_context.h"
 
 namespace screen {
 

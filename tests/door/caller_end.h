@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "door/door_context.h"
-#include "door/link/link.h"
+#include "context/door_context.h"
+#include "link/link.h"
 
 namespace testing_support {
 
@@ -26,11 +26,11 @@ struct CallerEnd {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     Fd = fds[1];
     DoorFd = fds[0];
-    ASSERT_EQ(door::link::OpenLink(
+    ASSERT_EQ(callerlink::OpenLink(
                   d.Io.Link,
-                  {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = {}},
+                  {.Kind = callerlink::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = {}},
                   {.Fossil = 1}),
-              door::link::kFossilSignature);
+              callerlink::kFossilSignature);
     d.Caller.LocalMode = 0;
     if (!typed.empty()) {
       ASSERT_EQ(write(Fd, typed.data(), typed.size()), ssize_t(typed.size()));
@@ -48,7 +48,7 @@ struct CallerEnd {
   const std::string& Finish(DoorContext& d) {
     if (DoorFd >= 0) shutdown(DoorFd, SHUT_WR);
     if (Reader.joinable()) Reader.join();
-    door::link::CloseLink(d.Io.Link);  // a handed-over descriptor stays open
+    callerlink::CloseLink(d.Io.Link);  // a handed-over descriptor stays open
     if (DoorFd >= 0) close(DoorFd);
     DoorFd = -1;
     return Received;

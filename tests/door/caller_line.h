@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "door/door_context.h"
-#include "door/link/link.h"
+#include "context/door_context.h"
 #include "door/time_checks.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/exits.h"
 #include "platform/keyboard.h"
@@ -48,8 +48,8 @@ struct CallerLine {
     if (socketpair(AF_UNIX, socket_type, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
-    door::link::OpenLink(d.Io.Link,
-                         {.Kind = door::link::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
+    callerlink::OpenLink(d.Io.Link,
+                         {.Kind = callerlink::LinkKind::Descriptor, .Fd = DoorFd, .DevicePath = ""},
                          {.Fossil = 1});
     d.Caller.LocalMode = 0;
     d.Time.CarrierWatch = 1;
@@ -65,7 +65,7 @@ struct CallerLine {
   ~CallerLine() {
     Stop = true;
     if (Reader.joinable()) Reader.join();
-    door::link::CloseLink(d.Io.Link);
+    callerlink::CloseLink(d.Io.Link);
     if (DoorFd >= 0) close(DoorFd);
     if (Peer >= 0) close(Peer);
   }

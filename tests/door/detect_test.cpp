@@ -91,14 +91,14 @@ class ProbeTerminal : public ::testing::Test {
     d.Io.Clock = platform::Clock{};  // real time: the probe must end early
     d.Caller.LocalMode = 0;
     d.Caller.AnsiMode = 0;
-    const uint16_t status = door::link::OpenLink(
-        d.Io.Link, {.Kind = door::link::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = {}},
+    const uint16_t status = callerlink::OpenLink(
+        d.Io.Link, {.Kind = callerlink::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = {}},
         {.Fossil = 1});
-    ASSERT_EQ(status, door::link::kFossilSignature);
+    ASSERT_EQ(status, callerlink::kFossilSignature);
   }
   void TearDown() override {
     if (terminal.joinable()) terminal.join();
-    door::link::CloseLink(d.Io.Link);
+    callerlink::CloseLink(d.Io.Link);
     close(far_end);
   }
   void Answer(std::vector<std::string> pieces, bool hang_up = false) {
@@ -125,8 +125,8 @@ class ProbeTerminal : public ::testing::Test {
   }
   bool InputLeft() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    door::link::PumpInput(d.Io.Link);
-    return door::link::CharWaiting(d.Io.Link) != 0;
+    callerlink::PumpInput(d.Io.Link);
+    return callerlink::CharWaiting(d.Io.Link) != 0;
   }
 };
 

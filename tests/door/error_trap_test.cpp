@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/run_program.h"
 #include "platform/exits.h"
 #include "platform/screen_model.h"
@@ -96,7 +96,7 @@ TEST_F(InWorkDir, RunProgramCatchesEveryWayOut) {
     std::string logged;  // the error number and line, or "" for no log line
   };
   const Case kCases[] = {
-      {"trap", [] { platform::ThrowError(62, 10); }, "#  62  in Line 10 "},
+      {"trap", [] { platform::ErrorTrap(62, 10); }, "#  62  in Line 10 "},
       {"out of memory", [] { throw std::bad_alloc(); }, "#  7  in Line 9990 "},
       {"other exception", [] { throw std::runtime_error("x"); }, "#  5  in Line 9990 "},
       {"orderly end", [] { throw platform::ProgramEnd{}; }, ""},

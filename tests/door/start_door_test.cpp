@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/error_lines.h"
+#include "context/error_lines.h"
 #include "door/monitor.h"
 #include "door/run_program.h"
 #include "platform/exits.h"
@@ -173,12 +173,12 @@ TEST_F(StartDoorConfig, LocalCallNeverOpensTheNamedFile) {
 TEST_F(StartDoorConfig, MissingOrShortConfigurationTrapsAtLineTen) {
   platform::TrappedError missing = StartExpectingTrap(dir / "nothere.cfg");
   EXPECT_EQ(missing.Number, 53);
-  EXPECT_EQ(missing.Line, door::lines::kConfigFile);
+  EXPECT_EQ(missing.Line, lines::kConfigFile);
 
   Write("three.cfg", "/bbs/DOOR.SYS\r\nMy BBS\r\nJane\r\n");
   platform::TrappedError short_file = StartExpectingTrap(dir / "three.cfg");
   EXPECT_EQ(short_file.Number, 62);
-  EXPECT_EQ(short_file.Line, door::lines::kConfigFile);
+  EXPECT_EQ(short_file.Line, lines::kConfigFile);
 }
 
 TEST_F(StartDoorConfig, LfLinesTrailingBlanksAndSubstitution) {
@@ -239,19 +239,19 @@ TEST_F(StartDoorLink, TelnetSocketNamedInTheDropFile) {
   EXPECT_EQ(d.Caller.DropFileType, 11);
   EXPECT_EQ(d.Caller.LocalMode, 0);
   EXPECT_TRUE(d.Io.Link.Open);
-  EXPECT_EQ(d.Io.Link.Kind, door::link::LinkKind::Telnet);
+  EXPECT_EQ(d.Io.Link.Kind, callerlink::LinkKind::Telnet);
   EXPECT_EQ(d.Time.CarrierWatch, 1);
   EXPECT_EQ(d.Caller.UserName, "Jane Caller");
   EXPECT_EQ(d.Caller.FirstName, "Jane");
-  door::link::CloseLink(d.Io.Link);
+  callerlink::CloseLink(d.Io.Link);
 }
 
 TEST_F(StartDoorLink, KarvelLinkOverridesTheDropFile) {
   d.Io.Env = platform::Environment{{{"KARVEL_LINK", "fd:" + std::to_string(socket_pair[0])}}};
   Start(door::MakeCommandText({Door32Call("2", "-1"), "/FD"}));
-  EXPECT_EQ(d.Io.Link.Kind, door::link::LinkKind::Descriptor);
+  EXPECT_EQ(d.Io.Link.Kind, callerlink::LinkKind::Descriptor);
   EXPECT_EQ(d.Io.Link.InFd, socket_pair[0]);
-  door::link::CloseLink(d.Io.Link);
+  callerlink::CloseLink(d.Io.Link);
 }
 
 TEST_F(StartDoorLink, CommTypeZeroWithoutFossilIsALocalCall) {
@@ -267,7 +267,7 @@ TEST_F(StartDoorLink, RemoteCallerWithoutConnectionIsReportedNotIgnored) {
   const platform::TrappedError e =
       StartExpectingTrap(door::MakeCommandText({Door32Call("2", std::to_string(closed))}));
   EXPECT_EQ(e.Number, 68);
-  EXPECT_EQ(e.Line, door::lines::kStartNoConnection);
+  EXPECT_EQ(e.Line, lines::kStartNoConnection);
   EXPECT_FALSE(d.Io.Link.Open);
 }
 
@@ -277,7 +277,7 @@ TEST_F(StartDoorLink, SerialDeviceThatCannotBeOpenedIsReported) {
   d.Io.Env = platform::Environment{{{"KARVEL_COM1", (dir / "no-such-tty")}}};
   const platform::TrappedError e = StartExpectingTrap(dir / "node1.cfg");
   EXPECT_EQ(e.Number, 68);
-  EXPECT_EQ(e.Line, door::lines::kStartSerialOpen);
+  EXPECT_EQ(e.Line, lines::kStartSerialOpen);
 }
 
 TEST_F(StartDoorLink, FossilWithoutUsableDescriptorShowsTheMessageAndLeaves) {

@@ -130,7 +130,7 @@ TEST(CheckTime, IdleLinkResetFindsTheCarrierGone) {
 
 TEST(CheckTime, LocalCallHasNoLinkToReset) {
   testing_support::CallerLine line;
-  door::link::CloseLink(line.d.Io.Link);
+  callerlink::CloseLink(line.d.Io.Link);
   line.d.Caller.LocalMode = 1;
   line.d.Caller.BaudText = "9600";
   line.d.Time.CarrierWatch = 0;

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "door/link/choose_connection.h"
+#include "link/choose_connection.h"
 
-namespace door::link {
+namespace callerlink {
 namespace {
 
 // The descriptors of one imagined door process.
@@ -146,4 +146,4 @@ TEST(DescribeFd, RealDescriptors) {
 }
 
 }  // namespace
-}  // namespace door::link
+}  // namespace callerlink

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "door/link/link.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 namespace {
 
 using namespace std::string_literals;
@@ -466,4 +466,4 @@ TEST_F(LinkEndpoints, StandardStreamsClosedInAChild) {
 }
 
 }  // namespace
-}  // namespace door::link
+}  // namespace callerlink

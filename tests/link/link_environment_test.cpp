@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "door/link/choose_connection.h"
-#include "door/link/link.h"
+#include "link/choose_connection.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 namespace {
 
 TEST(SpecFromEnvironment, HandedOverConnection) {
@@ -73,4 +73,4 @@ TEST(SpecFromEnvironment, SerialDeviceOfThePort) {
 }
 
 }  // namespace
-}  // namespace door::link
+}  // namespace callerlink

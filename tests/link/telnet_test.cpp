@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "door/link/link.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 namespace {
 
 std::string Filter(const std::vector<std::string>& chunks) {
@@ -80,4 +80,4 @@ TEST(EscapeTelnet, DoublesEveryIac) {
 }
 
 }  // namespace
-}  // namespace door::link
+}  // namespace callerlink

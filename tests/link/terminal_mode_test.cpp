@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/link/terminal_mode.h"
+#include "link/terminal_mode.h"
 
-namespace door::link {
+namespace callerlink {
 namespace {
 
 // A cooked 7E1 line at 2400 baud with XON/XOFF on, as a BBS might leave a port.
@@ -62,4 +62,4 @@ TEST(MakeRawMode, RateZeroAndNoDataBitsKeepTheLine) {
 }
 
 }  // namespace
-}  // namespace door::link
+}  // namespace callerlink

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/exits.h"
-#include "tests/support/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

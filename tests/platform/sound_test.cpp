@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

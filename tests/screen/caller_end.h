@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
-#include "door/link/link.h"
+#include "context/door_context.h"
+#include "link/link.h"
 
 namespace testing_support {
 
@@ -21,14 +21,14 @@ struct CallerEnd {
     if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) return;
     DoorFd = fds[0];
     Peer = fds[1];
-    door::link::LinkSpec link_spec;
-    link_spec.Kind = door::link::LinkKind::Descriptor;
+    callerlink::LinkSpec link_spec;
+    link_spec.Kind = callerlink::LinkKind::Descriptor;
     link_spec.Fd = DoorFd;
-    door::link::OpenLink(d.Io.Link, link_spec, {.Fossil = 1});
+    callerlink::OpenLink(d.Io.Link, link_spec, {.Fossil = 1});
     d.Caller.LocalMode = 0;
   }
   ~CallerEnd() {
-    door::link::CloseLink(Door.Io.Link);
+    callerlink::CloseLink(Door.Io.Link);
     close(DoorFd);
     close(Peer);
   }

@@ -1,11 +1,8 @@
 // A headless DoorContext for unit tests: manual clock, no sysop terminal, no link,
 // the caller of a DOOR.SYS-style remote call unless a test says otherwise.
 #pragma once
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "door/door_context.h"
+#include "context/door_context.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
@@ -18,19 +15,5 @@ inline DoorContext HeadlessContext() {
   d.Caller.LocalMode = 1;
   return d;
 }
-
-// A fresh temporary directory, removed when the test's object goes.
-struct TempDir {
-  std::filesystem::path Path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "melodarc-XXXXXX").string();
-    Path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-};
 
 }  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "door/link/choose_connection.h"
+#include "link/choose_connection.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -7,7 +7,7 @@
 
 #include <climits>
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -102,4 +102,4 @@ LinkSpec ChooseConnection(const ConnectionFacts& facts) {
   return MakeSpec(LinkKind::Serial, -1, SerialDevicePath(facts.ComPort, facts.ComDevice));
 }
 
-}  // namespace door::link
+}  // namespace callerlink

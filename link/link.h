@@ -10,7 +10,7 @@
 
 #include "platform/environment.h"
 
-namespace door::link {
+namespace callerlink {
 
 constexpr uint16_t kFossilSignature = 0x1954;
 
@@ -81,4 +81,4 @@ void PumpInput(Link& link);
 std::string FilterTelnet(Link& link, std::string_view bytes);
 std::string EscapeTelnet(std::string_view bytes);  // IAC doubled
 
-}  // namespace door::link
+}  // namespace callerlink

@@ -3,11 +3,11 @@
 #pragma once
 #include <string>
 
-#include "door/link/link.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 
 void TakeDataByte(Link& link, unsigned char byte, std::string& out);
 std::string FilterPlain(Link& link, std::string_view bytes);
 
-}  // namespace door::link
+}  // namespace callerlink

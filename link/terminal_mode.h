@@ -2,9 +2,9 @@
 #pragma once
 #include <termios.h>
 
-#include "door/link/link.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 
 // saved with input and output processing, echo and signals off, VMIN 1 (so a read
 // that returns 0 means end of file). The speed, character size and parity stay as
@@ -16,4 +16,4 @@ termios MakeRawMode(const termios& saved, const OpenArgs& args, bool serial);
 // terminal is not stopped by its own mode change.
 bool ApplyMode(int fd, const termios& mode);
 
-}  // namespace door::link
+}  // namespace callerlink

@@ -1,10 +1,10 @@
 // The carrier test shared by the reading and the sending side.
 #pragma once
-#include "door/link/link.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 
 // HungUp, or DCD off on a device with modem lines (a device that vanished counts too).
 bool CarrierGone(Link& link);
 
-}  // namespace door::link
+}  // namespace callerlink

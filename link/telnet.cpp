@@ -1,10 +1,10 @@
 #include <string>
 #include <string_view>
 
-#include "door/link/input_filter.h"
-#include "door/link/link.h"
+#include "link/input_filter.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string EscapeTelnet(std::string_view bytes) {
   return out;
 }
 
-}  // namespace door::link
+}  // namespace callerlink

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/link/link.h"
-#include "door/link/link_carrier.h"
+#include "link/link.h"
+#include "link/link_carrier.h"
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -79,4 +79,4 @@ void SendText(Link& link, std::string_view text) {
   }
 }
 
-}  // namespace door::link
+}  // namespace callerlink

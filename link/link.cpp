@@ -1,5 +1,5 @@
 // Opening, closing and reading the caller's link.
-#include "door/link/link.h"
+#include "link/link.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,11 +14,11 @@
 
 #include <algorithm>
 
-#include "door/link/input_filter.h"
-#include "door/link/link_carrier.h"
-#include "door/link/terminal_mode.h"
+#include "link/input_filter.h"
+#include "link/link_carrier.h"
+#include "link/terminal_mode.h"
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -215,4 +215,4 @@ int PollFd(const Link& link) {
   return link.InFd;
 }
 
-}  // namespace door::link
+}  // namespace callerlink

@@ -3,22 +3,22 @@
 #pragma once
 #include <optional>
 
-#include "door/door_state.h"
-#include "door/link/link.h"
-#include "door/monitor_state.h"
-#include "dropfiles/caller_record.h"
-#include "dropfiles/carried.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "context/door_state.h"
+#include "context/monitor_state.h"
+#include "context/screen_state.h"
+#include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/font.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
-#include "screen/screen_state.h"
 
 struct Devices {
   platform::Console Console;  // the local screen and keyboard
-  door::link::Link Link;      // the caller
+  callerlink::Link Link;      // the caller
   platform::Clock Clock;
   platform::Environment Env;
   platform::TonePlayer Tone;

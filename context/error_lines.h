@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace door::lines {
+namespace lines {
 
 constexpr int16_t kStartBeforeConfig = 1;  // 1-3: StartDoor before the configuration file
 constexpr int16_t kConfigFile = 10;        // opening and reading the configuration file
@@ -49,4 +49,4 @@ constexpr int16_t kUsersSysLayoutBWrite = 9935;
 constexpr int16_t kTriBbsWrite = 9950;
 constexpr int16_t kRunProgram = 9990;  // a failure that escaped every stretch
 
-}  // namespace door::lines
+}  // namespace lines

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "door/link/choose_connection.h"
-#include "door/link/link.h"
+#include "link/choose_connection.h"
+#include "link/link.h"
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -66,4 +66,4 @@ LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& 
   return MakeSpec(LinkKind::Serial, -1, SerialDevicePath(args.Port, com_device));
 }
 
-}  // namespace door::link
+}  // namespace callerlink

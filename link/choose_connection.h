@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "door/link/link.h"
+#include "link/link.h"
 #include "platform/environment.h"
 
-namespace door::link {
+namespace callerlink {
 
 // What fstat and friends say about one descriptor.
 struct FdFacts {
@@ -60,4 +60,4 @@ LinkSpec ParseLinkValue(const std::string& value);
 // The device of port n: KARVEL_COM<n> when set, else /dev/ttyS<n-1>; "" for a port below 1.
 std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com_device);
 
-}  // namespace door::link
+}  // namespace callerlink

@@ -1,9 +1,9 @@
-#include "door/link/terminal_mode.h"
+#include "link/terminal_mode.h"
 
 #include <signal.h>
 #include <termios.h>
 
-namespace door::link {
+namespace callerlink {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool ApplyMode(int fd, const termios& mode) {
   return ok;
 }
 
-}  // namespace door::link
+}  // namespace callerlink
