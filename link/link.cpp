@@ -215,4 +215,10 @@ int PollFd(const Link& link) {
   return link.InFd;
 }
 
+bool TakeCarrierEvent(Link& link) {
+  const bool fired = link.CarrierEvent;
+  link.CarrierEvent = false;
+  return fired;
+}
+
 }  // namespace callerlink

@@ -75,6 +75,8 @@ void SendText(Link& link, std::string_view text);  // one write, partial writes 
 // The idle reset: port settings re-applied in place, never closing the descriptor.
 void ReapplySettings(Link& link);
 int PollFd(const Link& link);  // the descriptor to wait on, -1 when closed
+// The carrier event the watch left, taken: true once for each time it fired.
+bool TakeCarrierEvent(Link& link);
 // Reads what the descriptor has without waiting (poll loops call it after waking).
 void PumpInput(Link& link);
 // Telnet input filter: IAC commands and negotiations removed, IAC IAC kept as 255.

@@ -32,9 +32,8 @@ void SendRemote(DoorContext& d, std::string_view bytes) {
 }
 
 void CheckCarrierEvent(DoorContext& d) {
-  if (!d.Io.Link.CarrierEvent || d.Time.CarrierWatch != 1) return;
-  d.Io.Link.CarrierEvent = false;
-  throw platform::CarrierGone{};
+  if (d.Time.CarrierWatch != 1 || !d.Io.Link.CarrierEvent) return;
+  if (callerlink::TakeCarrierEvent(d.Io.Link)) throw platform::CarrierGone{};
 }
 
 }  // namespace screen

@@ -12,33 +12,15 @@
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
-#include "tests/support/headless.h"
+#include "tests/game/local_game.h"
 
 namespace game {
 namespace {
 
-struct SongTable {
-  testing_support::TempDir Dir;
-  std::filesystem::path Before = std::filesystem::current_path();
-  DoorContext d = testing_support::HeadlessContext();
-  GameState g;
-  explicit SongTable(const std::string& song_bytes) {
-    std::ofstream(Dir / "music.dat", std::ios::binary) << song_bytes;
-    std::filesystem::current_path(Dir.Path);
-    d.Startup.CommandText = "DOOR.CFG LOCAL";
-    d.Caller.MinutesLeft = d.Caller.MinutesRemaining = 60;
-    d.Time.KeyboardTimeout = 300;
-    d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
-    d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
+struct SongTable : testing_support::LocalGame {
+  explicit SongTable(const std::string& song_bytes) : LocalGame(song_bytes) {
     g.Wager = 10;
     g.Winnings = 5;
-  }
-  ~SongTable() { std::filesystem::current_path(Before); }
-  void Type(std::string_view keys) { platform::FeedKeyBytes(d.Io.Console.Keys, keys, 0); }
-  std::string Screen() const {
-    std::string all;
-    for (int row = 1; row <= 23; ++row) all += platform::RowText(d.Io.Console.Model, row) + "\n";
-    return all;
   }
   // The row that starts with text, the last one when several do.
   int RowOf(std::string_view text) const {

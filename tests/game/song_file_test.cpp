@@ -8,19 +8,13 @@
 
 #include "game/editor_rules.h"
 #include "platform/exits.h"
-#include "tests/support/headless.h"
+#include "tests/game/local_game.h"
 
 namespace game {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::Slurp;
+using testing_support::Spit;
 
 std::string Songs(std::string_view answers) {
   std::string bytes;

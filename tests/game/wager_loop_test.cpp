@@ -11,46 +11,26 @@
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
-#include "tests/support/headless.h"
+#include "tests/game/local_game.h"
 
 namespace game {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::Slurp;
 
-struct Session {
-  testing_support::TempDir Dir;
-  std::filesystem::path Before = std::filesystem::current_path();
-  DoorContext d = testing_support::HeadlessContext();
-  GameState g;
-  Session(const std::string& song_bytes, double start_credits) {
-    std::ofstream(Dir / "music.dat", std::ios::binary) << song_bytes;
-    std::filesystem::current_path(Dir.Path);
-    d.Startup.CommandText = "DOOR.CFG LOCAL";
-    d.Caller.MinutesLeft = d.Caller.MinutesRemaining = 60;
-    d.Time.KeyboardTimeout = 300;
-    d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
-    d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
+struct Session : testing_support::LocalGame {
+  Session(const std::string& song_bytes, double start_credits) : LocalGame(song_bytes) {
     g.StartCredits = start_credits;
   }
-  ~Session() { std::filesystem::current_path(Before); }
   // Runs the loop on the typed keys until the door ends; false if it never did.
   bool Play(std::string_view keys) {
-    platform::FeedKeyBytes(d.Io.Console.Keys, keys, 0);
+    Type(keys);
     try {
       WagerLoop(d, g);
     } catch (const platform::ProgramEnd&) {
       return true;
     }
     return false;
-  }
-  std::string Shown() const {
-    std::string all;
-    for (int row = 1; row <= 23; ++row) all += platform::RowText(d.Io.Console.Model, row) + "\n";
-    return all;
   }
 };
 
