@@ -12,7 +12,7 @@
 #include "platform/exits.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
-#include "tests/door/caller_end.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -197,7 +197,7 @@ TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
     } else {
       caller.Connect(d);
       d.Time.CarrierWatch = 1;
-      shutdown(caller.Fd, SHUT_RDWR);
+      caller.HangUp();
       EXPECT_THROW(door::DisplayFile(d, name, 0, 0), platform::CarrierGone);
       d.Time.CarrierWatch = 0;
       caller.Finish(d);
