@@ -8,6 +8,7 @@
 #include "door/prompts.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"
 
@@ -56,14 +57,13 @@ void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start
     for (const std::string& line : lines) text += line;
     if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, text + "\r\n");
     if (d.Caller.LocalMode == 0) screen::SendRemote(d, text + std::string(1, '\0'));
-    d.Cursor.CursorRow = ClampRow(lines.size());
+    screen::SetCursor(d, {ClampRow(lines.size()), d.Cursor.CursorCol});
   } else {
     int16_t counter = 1;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, lines[i] + "\r\n");
       if (d.Caller.LocalMode == 0) screen::SendRemote(d, lines[i] + std::string("\0\r\n", 3));
-      d.Cursor.CursorRow = ClampRow(static_cast<size_t>(d.Cursor.CursorRow) + 1);
-      d.Cursor.CursorCol = 1;
+      screen::SetCursor(d, {ClampRow(static_cast<size_t>(d.Cursor.CursorRow) + 1), 1});
       if (++counter == kPageLines + 1) {
         PressEnterOrExit(d);
         if (platform::UpperCase(d.Input.KeyBuffer) == "E") break;

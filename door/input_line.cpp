@@ -18,7 +18,7 @@
 #include "platform/screen_model.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
-#include "screen/helpers.h"
+#include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
@@ -50,43 +50,20 @@ enum class Edit { Going, Finished };
 
 bool Echoing(const Entry& e) { return e.Args.Echo == 1; }
 
-void PlaceLocalCursor(DoorContext& d) {
-  if (d.Caller.LocalDisplay != -1) return;
-  platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
-  platform::RefreshConsole(d.Io.Console);
-}
-
 // An empty write at (row, col): moves the caller's cursor there.
 void MoveCursorTo(DoorContext& d, int16_t row, int16_t col) {
   screen::PrintCoded(d, std::string_view(),
                      {.Foreground = 15, .Background = 0, .Row = row, .Column = col});
 }
 
-// One cell back on the tracked cursor: from column 1 to column 80 of the row above.
-void StepBack(screen::CursorState& at) {
-  if (at.CursorCol > 1) {
-    --at.CursorCol;
-  } else if (at.CursorRow > 1) {
-    --at.CursorRow;
-    at.CursorCol = kLastColumn;
-  }
-}
-
 void Backspace(DoorContext& d, Entry& e) {
   std::string& line = d.Input.KeyBuffer;
   if (!line.empty()) {
     // A blind entry showed nothing, so nothing on the screen is taken back.
-    if (Echoing(e)) {
-      if (d.Caller.LocalDisplay == -1)
-        screen::LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
-      else
-        StepBack(d.Cursor);
-      if (d.Caller.LocalMode == 0) screen::SendRemote(d, "\b \b");
-    }
+    if (Echoing(e)) screen::EchoBackspace(d);
     line.pop_back();
     if (e.LastBlank != std::string::npos && e.LastBlank >= line.size())
       e.LastBlank = line.rfind(' ');
-    if (Echoing(e)) PlaceLocalCursor(d);
     if (!line.empty()) return;
   }
   if (e.Stored.empty()) return;
