@@ -1,13 +1,15 @@
 // DisplayFile: a text or ANSI file passed through unchanged to both screens, in pages
-// of 21 lines, or in one piece when it positions the cursor itself.
+// of 21 lines, or in one piece when it positions the cursor itself; the pager decides
+// which, and when the page prompt comes.
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "door/caller_wait.h"
+#include "door/display_pager.h"
 #include "door/prompts.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"
 
@@ -15,22 +17,17 @@ namespace door {
 
 namespace {
 
-constexpr int16_t kPageLines = 21;
 constexpr int16_t kLastRow = 23;
 
 int16_t ClampRow(size_t row) { return static_cast<int16_t>(std::clamp<size_t>(row, 1, kLastRow)); }
 
-}  // namespace
-
-bool IsPositionedFile(const std::vector<std::string>& lines) {
-  static constexpr std::string_view kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
-  for (const std::string& line : lines) {
-    const std::string upper = platform::UpperCase(line);
-    for (std::string_view move : kMoves)
-      if (upper.find(move) != std::string::npos) return true;
-  }
-  return false;
+// The pager's bytes, unchanged, to both screens.
+void Show(DoorContext& d, const PagerStep& step) {
+  if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, step.Local);
+  if (d.Caller.LocalMode == 0) screen::SendRemote(d, step.Remote);
 }
+
+}  // namespace
 
 void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start) {
   name = platform::Trim(name);
@@ -49,30 +46,30 @@ void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start
     screen::PrintCoded(d, std::string_view(""), {.Foreground = 15, .Row = 1, .Column = 1});
   }
 
-  const std::vector<std::string> lines = platform::SplitLines(platform::ReadWholeFile(path));
-
-  if (IsPositionedFile(lines)) {
-    std::string text;
-    for (const std::string& line : lines) text += line;
-    if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, text + "\r\n");
-    if (d.Caller.LocalMode == 0) screen::SendRemote(d, text + std::string(1, '\0'));
-    d.Cursor.CursorRow = ClampRow(lines.size());
-  } else {
-    int16_t counter = 1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, lines[i] + "\r\n");
-      if (d.Caller.LocalMode == 0) screen::SendRemote(d, lines[i] + std::string("\0\r\n", 3));
-      d.Cursor.CursorRow = ClampRow(static_cast<size_t>(d.Cursor.CursorRow) + 1);
-      d.Cursor.CursorCol = 1;
-      if (++counter == kPageLines + 1) {
+  DisplayPager pager = StartPager(platform::SplitLines(platform::ReadWholeFile(path)));
+  for (PagerStep step = NextPagerStep(pager); step.What != PagerStep::Kind::End;
+       step = NextPagerStep(pager)) {
+    switch (step.What) {
+      case PagerStep::Kind::Line:
+        Show(d, step);
+        screen::SetCursor(d, {ClampRow(static_cast<size_t>(d.Cursor.CursorRow) + 1), 1});
+        break;
+      case PagerStep::Kind::Whole:
+        Show(d, step);
+        screen::SetCursor(d, {ClampRow(step.Lines), d.Cursor.CursorCol});
+        break;
+      case PagerStep::Kind::Prompt:
         PressEnterOrExit(d);
-        if (platform::UpperCase(d.Input.KeyBuffer) == "E") break;
-        counter = 1;
+        AnswerPagePrompt(pager, d.Input.KeyBuffer);
+        break;
+      case PagerStep::Kind::NewPage:
         screen::ClearScreen(d, 0);
         // ESC[2J homes the cursor on ANSI.SYS-style terminals only; the next page's
         // raw lines must start at the top on xterm-style ones too.
         screen::PrintCoded(d, std::string_view(""), {.Foreground = 15, .Row = 1, .Column = 1});
-      }
+        break;
+      case PagerStep::Kind::End:
+        break;
     }
   }
 

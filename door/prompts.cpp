@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/input_line.h"
+#include "screen/cursor.h"
 #include "screen/helpers.h"
 #include "screen/print_coded.h"
 
@@ -34,7 +35,7 @@ void ReadAnswer(DoorContext& d, int16_t max_length, int16_t echo_foreground,
 
 void RemovePrompt(DoorContext& d, const screen::CursorState& saved) {
   screen::ClearToEol(d, kPromptRow, 1, 0);
-  d.Cursor = saved;
+  screen::SetCursor(d, saved);
 }
 
 }  // namespace

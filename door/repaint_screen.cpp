@@ -7,6 +7,7 @@
 #include "door/prompts.h"
 #include "door/sysop.h"
 #include "platform/screen_model.h"
+#include "screen/cursor.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -97,7 +98,7 @@ SavedCall SaveCall(DoorContext& d) {
 void ReturnToCall(DoorContext& d, const SavedCall& saved) {
   PressEnter(d);
   RepaintScreen(d, saved.Screen);
-  d.Cursor = saved.Cursor;
+  screen::SetCursor(d, saved.Cursor);
   // An empty write at the saved place moves the caller's cursor there.
   screen::PrintCoded(d, std::string_view(),
                      {.Foreground = 15,

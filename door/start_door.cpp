@@ -18,6 +18,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "screen/cursor.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 
@@ -171,8 +172,7 @@ void StartDoor(DoorContext& d) {
     d.Caller.TimeAdjust = 0;
     d.Startup.EntryMinute = platform::MinuteOfDay(d.Io.Clock);
     d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
-    d.Cursor.CursorRow = 1;
-    d.Cursor.CursorCol = 1;
+    screen::SetCursor(d, {1, 1});
   });
 
   const CommandMarkers markers = AtErrorLine(
@@ -191,9 +191,7 @@ void StartDoor(DoorContext& d) {
 
   AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
   AtErrorLine(lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
-  const platform::ScreenModel& model = d.Io.Console.Model;
-  d.Cursor.CursorRow = static_cast<int16_t>(std::clamp(model.Row, 1, 23));
-  d.Cursor.CursorCol = static_cast<int16_t>(std::clamp(model.Col, 1, 80));
+  screen::CursorFromLocalScreen(d);
 
   if (d.Caller.LocalMode != 1) AtErrorLine(lines::kStartLink, [&] { OpenCallerLink(d, markers); });
   // A remote call listens for the sysop monitor of its node; that never ends the call.

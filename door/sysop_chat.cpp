@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen_model.h"
+#include "screen/cursor.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 
@@ -36,8 +37,7 @@ void SysopChat(DoorContext& d) {
                      {.Foreground = 15, .Background = 0, .NewLine = 1});
   const int16_t start_minute = platform::MinuteOfDay(d.Io.Clock);
   d.Input.ChatActive = 1;
-  d.Cursor.CursorRow = 3;
-  d.Cursor.CursorCol = 1;
+  screen::SetCursor(d, {3, 1});
 
   // 5: line after line until the sysop's Esc.
   for (;;) {

@@ -1,11 +1,11 @@
 // The start-up's parsers: command-line markers, configuration line 1 substitution, the
-// terminal probes' verdicts and the display-file classification.
+// terminal probes' verdicts and the display-file pager.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "door/prompts.h"
+#include "door/display_pager.h"
 #include "door/start_door.h"
 #include "platform/files.h"
 
@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door::SubstituteEnvironment(bytes, env);
   door::HasCursorReport(bytes);
   door::IsCtermAnswer(bytes);
-  door::IsPositionedFile(platform::SplitLines(bytes));
+  // Every file comes to its end, each page answered with ENTER.
+  door::DisplayPager pager = door::StartPager(platform::SplitLines(bytes));
+  for (door::PagerStep step = door::NextPagerStep(pager); step.What != door::PagerStep::Kind::End;
+       step = door::NextPagerStep(pager))
+    if (step.What == door::PagerStep::Kind::Prompt) door::AnswerPagePrompt(pager, "");
   return 0;
 }

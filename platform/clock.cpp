@@ -115,6 +115,13 @@ int32_t SecondsOfDay(const Clock& clock) {
   return t.Hour * 3600 + t.Minute * 60 + t.Second;
 }
 
+int32_t MsIntoSecond(const Clock& clock) {
+  if (clock.Manual) return static_cast<int32_t>(((clock.ManualMs % 1000) + 1000) % 1000);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int32_t>(now.tv_nsec / 1000000);
+}
+
 int16_t MinuteOfDay(const Clock& clock) {
   const LocalTime t = Now(clock);
   return static_cast<int16_t>(t.Hour * 60 + t.Minute);

@@ -25,6 +25,7 @@ void SleepMs(Clock& clock, int64_t ms);       // manual clock: advances instead
 void AdvanceClock(Clock& clock, int64_t ms);  // manual clock only
 
 int32_t SecondsOfDay(const Clock& clock);      // 0 .. 86399
+int32_t MsIntoSecond(const Clock& clock);      // 0 .. 999, into the second SecondsOfDay reads
 int16_t MinuteOfDay(const Clock& clock);       // hours x 60 + minutes
 std::string ClockText(const Clock& clock);     // "hh:mm:ss", 24-hour
 std::string DateText(const Clock& clock);      // "mm-dd-yyyy"

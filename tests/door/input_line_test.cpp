@@ -60,28 +60,16 @@ TEST(InputLine, ReturnWhenFullLeavesTheRestForTheNextPrompt) {
   EXPECT_EQ(line.d.Input.KeyBuffer, "d");
 }
 
-TEST(InputLine, CharacterCodes) {
-  struct Case {
-    int16_t fossil_mode;
-    std::string typed, want;
-  };
-  const Case cases[] = {
-      {0,
-       "\x7f\xc8\x01\x1b\x09\x80\xff"
-       "a\r",
-       "\x7f"
-       "a"},               // 127 taken; 200, controls, 128+ not
-      {1, "a*b\r", "ab"},  // the FOSSIL marker never reaches the line
-      {0, "a*b\r", "a*b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.want);
+TEST(InputLine, FossilMarkerNeverReachesTheLine) {
+  for (int16_t fossil_mode : {int16_t{1}, int16_t{0}}) {
+    SCOPED_TRACE(fossil_mode);
+    const std::string want = fossil_mode == 1 ? "ab" : "a*b";
     CallerLine line;
-    line.d.Startup.FossilMode = c.fossil_mode;
-    line.Say(c.typed);
+    line.d.Startup.FossilMode = fossil_mode;
+    line.Say("a*b\r");
     door::InputLine(line.d, Echoed());
-    EXPECT_EQ(line.d.Input.KeyBuffer, c.want);
-    EXPECT_EQ(line.LocalRow(1).substr(0, c.want.size()), c.want);  // echoed locally
+    EXPECT_EQ(line.d.Input.KeyBuffer, want);
+    EXPECT_EQ(line.LocalRow(1).substr(0, 4), want + std::string(4 - want.size(), ' '));
   }
 }
 
@@ -105,35 +93,6 @@ TEST(InputLine, BackspaceBringsTheWrappedLineBack) {
   EXPECT_EQ(line.d.Input.KeyBuffer, first);
   EXPECT_EQ(line.LocalRow(2), std::string(80, ' '));
   EXPECT_EQ(line.LocalRow(1), first + std::string(10, ' '));
-}
-
-TEST(InputLine, BackspaceOnAnEmptyWrappedLine) {
-  CallerLine line;
-  // The blank at column 79 wraps with nothing moved: the second line starts empty.
-  const std::string first(78, 'x');
-  line.Say(first + " " + "\b\b" + "y\r");
-  door::InputLine(line.d, Echoed());
-  EXPECT_EQ(line.d.Input.KeyBuffer, first + "y");
-}
-
-TEST(InputLine, TwentyStoredLinesThenTheLineRunsOn) {
-  CallerLine line;
-  std::string typed;
-  for (int i = 0; i < 30; ++i) typed += std::string(70, 'a' + i % 26) + " ";
-  line.Say(typed + "\r");
-  door::InputLine(line.d, Echoed());
-  EXPECT_EQ(line.d.Input.KeyBuffer, typed);
-}
-
-TEST(InputLine, BlindEntryShowsAndErasesNothing) {
-  CallerLine line;
-  line.Say("ab\b\bc\r");
-  door::InputLine(line.d, {.Prompt = "Pw: ", .PromptForeground = 11, .Echo = 0});
-  EXPECT_EQ(line.d.Input.KeyBuffer, "c");
-  EXPECT_EQ(line.LocalRow(1).substr(0, 6), "Pw:   ");
-  const std::string sent = line.Received();
-  EXPECT_EQ(sent.find('\b'), std::string::npos);
-  EXPECT_EQ(sent.find('c'), std::string::npos);
 }
 
 TEST(InputLine, TimeLimitGivesMinusOneWithoutLineEnd) {

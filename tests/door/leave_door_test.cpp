@@ -11,7 +11,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
-#include "tests/door/caller_end.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace {

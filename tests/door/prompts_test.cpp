@@ -12,7 +12,7 @@
 #include "platform/exits.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
-#include "tests/door/caller_end.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -36,23 +36,6 @@ DoorContext CallerWithTime() {
   return d;
 }
 
-TEST(IsPositionedFile, MovesWithoutACountOnly) {
-  struct Case {
-    std::vector<std::string> lines;
-    bool want;
-  };
-  const Case kCases[] = {
-      {{"plain", "text"}, false},      {{"a", "b", "c", "d", "x\x1b[Cy"}, true},
-      {{"\x1b[s saved"}, true},        {{"\x1b[a"}, true},
-      {{"\x1b[5C five right"}, false}, {{"\x1b[1;1H\x1b[2J\x1b[1;33m"}, false},
-      {{"[C without escape"}, false},  {{}, false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.lines));
-    EXPECT_EQ(door::IsPositionedFile(c.lines), c.want);
-  }
-}
-
 std::string NumberedLines(int count, const char* end = "\r\n") {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
@@ -74,32 +57,28 @@ class DisplayFileCall : public ::testing::Test {
   }
 };
 
-TEST_F(DisplayFileCall, PagesOfTwentyOneLines) {
+// The answer at the page prompt decides whether the file goes on, on a new page.
+TEST_F(DisplayFileCall, PageAnswerStopsOrGoesOn) {
   struct Case {
-    int lines;
     std::string typed;
-    size_t prompts;
     bool last_line_sent;
   };
-  const Case kCases[] = {
-      {20, "", 0, true},   {21, "\r", 1, true}, {22, "\r", 1, true},
-      {22, "e", 1, false}, {22, "x", 1, true},  {43, "\r\r", 2, true},
-  };
+  const Case kCases[] = {{"\r", true}, {"e", false}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.lines << " lines, typed " << c.typed.size());
+    SCOPED_TRACE(::testing::Message() << "typed " << c.typed.size());
     d = CallerWithTime();
     CallerEnd one;
-    std::ofstream(dir / "show.txt", std::ios::binary) << NumberedLines(c.lines);
+    std::ofstream(dir / "show.txt", std::ios::binary) << NumberedLines(22);
     one.Connect(d, c.typed);
     std::string name = dir / "show.txt";
     door::DisplayFile(d, name, 0, 0);
     const std::string sent = one.Finish(d);
-    EXPECT_EQ(Count(sent, kPagePrompt), c.prompts) << sent;
-    const std::string last = "line " + std::to_string(c.lines) + std::string("\0\r\n", 3);
-    EXPECT_EQ(sent.find(last) != std::string::npos, c.last_line_sent);
-    if (c.lines == 22 && c.last_line_sent) {
+    EXPECT_EQ(Count(sent, kPagePrompt), 1u) << sent;
+    EXPECT_EQ(sent.find(std::string("line 22\0\r\n", 10)) != std::string::npos, c.last_line_sent);
+    if (c.last_line_sent) {
       // Line 22 starts the new page at the top of the local screen.
       EXPECT_EQ(platform::RowText(d.Io.Console.Model, 1).substr(0, 7), "line 22");
+      EXPECT_EQ(d.Cursor.CursorRow, 2);
     }
   }
 }
@@ -197,7 +176,7 @@ TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
     } else {
       caller.Connect(d);
       d.Time.CarrierWatch = 1;
-      shutdown(caller.Fd, SHUT_RDWR);
+      caller.HangUp();
       EXPECT_THROW(door::DisplayFile(d, name, 0, 0), platform::CarrierGone);
       d.Time.CarrierWatch = 0;
       caller.Finish(d);

@@ -9,7 +9,7 @@
 #include "screen/helpers.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
-#include "tests/screen/caller_end.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace screen {
@@ -182,7 +182,7 @@ TEST(DrawBox, ShadowAtTheScreenEdges) {
 
 TEST(DrawBox, SendsEachPieceToTheCaller) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   BoxArgs box{.Top = 2, .Left = 3, .Bottom = 4, .Right = 6, .Style = 1, .FrameFore = 9};
   DrawBox(d, box);
   const std::vector<std::string> sends = caller.Sends();
@@ -205,7 +205,7 @@ TEST(DrawBox, CornersFarOutsideTheScreen) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.top << "," << c.left << "," << c.bottom << "," << c.right);
     DoorContext d = HeadlessContext();
-    CallerEnd caller(d);
+    CallerEnd caller(d, SOCK_SEQPACKET);
     DrawStatusLine(d);
     const platform::CellCopy before = platform::CopyCells(d.Io.Console.Model);
     BoxArgs box{.Top = c.top,
@@ -236,7 +236,7 @@ TEST(ClearToEol, OutsideTheOutputAreaDoesNothing) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
     DoorContext d = BlueScreen();
-    CallerEnd caller(d);
+    CallerEnd caller(d, SOCK_SEQPACKET);
     const platform::CellCopy before = platform::CopyCells(d.Io.Console.Model);
     ClearToEol(d, c.row, c.col, 0);
     EXPECT_TRUE(caller.Sends().empty());
@@ -248,7 +248,7 @@ TEST(ClearToEol, ClearsBothScreensWithoutScrolling) {
   DoorContext d = BlueScreen();
   PrintCoded(d, std::string_view("keep me"), {.Row = 22, .Column = 1});
   PrintCoded(d, std::string_view("1234567890"), {.Row = 23, .Column = 1});
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   ClearToEol(d, 23, 5, 0);
   const std::vector<std::string> sends = caller.Sends();
   ASSERT_EQ(sends.size(), 3u);

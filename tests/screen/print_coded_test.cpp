@@ -9,7 +9,7 @@
 
 #include "platform/exits.h"
 #include "screen/output.h"
-#include "tests/screen/caller_end.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace screen {
@@ -24,7 +24,7 @@ std::string RowAt(const DoorContext& d, int row, int col, size_t length) {
 
 TEST(PrintCoded, OneSendWithTheBellAndTheLocalCopyWithout) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   PrintCoded(d, std::string_view("File not found!"),
              {.Foreground = 12, .Beep = 1, .Row = 1, .NewLine = 1, .Center = 1});
   const std::vector<std::string> sends = caller.Sends();
@@ -56,7 +56,7 @@ TEST(PrintCoded, SpansColourTheLocalCells) {
 
 TEST(PrintCoded, LocalCallSendsNothingAndRingsNoBell) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   d.Caller.LocalMode = 1;
   PrintCoded(d, std::string_view("quiet"), {.Beep = 1, .Row = 3, .Column = 4});
   EXPECT_TRUE(caller.Sends().empty());
@@ -66,7 +66,7 @@ TEST(PrintCoded, LocalCallSendsNothingAndRingsNoBell) {
 
 TEST(PrintCoded, CallerWithoutAnsiGetsBareTextAndTheConsoleItsPlace) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   d.Caller.AnsiMode = 0;
   d.Cursor = {5, 10};
   PrintCoded(d, std::string_view("a^b^c"), {.ColorCodes = 1});
@@ -87,7 +87,7 @@ TEST(PrintCoded, LetterCaseChangesTheCallersText) {
 
 TEST(PrintCoded, LocalDisplayOffLeavesTheConsoleAlone) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   d.Caller.LocalDisplay = 0;
   PrintCoded(d, std::string_view("remote only"), {.Row = 2, .Column = 1});
   EXPECT_EQ(platform::RowText(d.Io.Console.Model, 2), std::string(80, ' '));
@@ -98,10 +98,9 @@ TEST(PrintCoded, LostCarrierThrowsOnlyWhileTheWatchIsOn) {
   for (int16_t watch : {int16_t{0}, int16_t{1}}) {
     SCOPED_TRACE(watch);
     DoorContext d = HeadlessContext();
-    CallerEnd caller(d);
+    CallerEnd caller(d, SOCK_SEQPACKET);
     d.Time.CarrierWatch = watch;
-    close(caller.Peer);
-    caller.Peer = -1;
+    caller.HangUp();
     const auto print = [&] { PrintCoded(d, std::string_view("gone?"), {.Row = 4, .Column = 1}); };
     if (watch == 1) {
       EXPECT_THROW(print(), platform::CarrierGone);
@@ -128,7 +127,7 @@ TEST(NewLines, CountsRowsAndExtraLineEndsAtTheBottom) {
     SCOPED_TRACE(testing::Message() << "row " << c.start_row << " count " << c.count);
     DoorContext d = HeadlessContext();
     d.Caller.AnsiMode = 0;  // a plain caller: its lines just scroll
-    CallerEnd caller(d);
+    CallerEnd caller(d, SOCK_SEQPACKET);
     d.Cursor = {c.start_row, 17};
     NewLines(d, c.count);
     const std::vector<std::string> sends = caller.Sends();
@@ -144,7 +143,7 @@ TEST(NewLines, AnsiCallerScrollsFromItsLastRowWhateverItsHeight) {
   // scroll by one, on a terminal of 24, 25 or 50 rows alike.
   DoorContext d = HeadlessContext();
   d.Caller.AnsiMode = -1;
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   d.Cursor = {22, 5};
   NewLines(d, 2);
   EXPECT_EQ(caller.Sends(), (std::vector<std::string>{"\r\n", "\r\n", "\x1b[255;1H\r\n"}));
@@ -182,7 +181,7 @@ TEST(ClearScreen, NormalisesTheBackgroundInPlace) {
 
 TEST(ClearScreen, BothScreensClearedAndTheBarRedrawn) {
   DoorContext d = HeadlessContext();
-  CallerEnd caller(d);
+  CallerEnd caller(d, SOCK_SEQPACKET);
   d.Caller.DoorTitle = "Melodarc";
   PrintCoded(d, std::string_view("old text"), {.Row = 9, .Column = 9});
   caller.Sends();

@@ -1,0 +1,79 @@
+// The tracked cursor's own operations: set, taken from the local screen, and stepped
+// back by the echo of a backspace.
+#include "screen/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/screen_model.h"
+#include "tests/support/caller_end.h"
+#include "tests/support/headless.h"
+
+namespace screen {
+namespace {
+
+using testing_support::CallerEnd;
+using testing_support::HeadlessContext;
+
+TEST(SetCursor, KeptWithinTheTextRows) {
+  struct Case {
+    int16_t row, col, want_row, want_col;
+  };
+  constexpr Case kCases[] = {{10, 5, 10, 5}, {24, 81, 23, 80}, {0, -3, 1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+    DoorContext d = HeadlessContext();
+    SetCursor(d, {c.row, c.col});
+    EXPECT_EQ(d.Cursor.CursorRow, c.want_row);
+    EXPECT_EQ(d.Cursor.CursorCol, c.want_col);
+  }
+}
+
+TEST(CursorFromLocalScreen, TheStatusBarRowsAreNoTextRows) {
+  DoorContext d = HeadlessContext();
+  platform::PlaceCursor(d.Io.Console.Model, 12, 40);
+  CursorFromLocalScreen(d);
+  EXPECT_EQ(d.Cursor.CursorRow, 12);
+  EXPECT_EQ(d.Cursor.CursorCol, 40);
+  platform::PlaceCursor(d.Io.Console.Model, 25, 80);
+  CursorFromLocalScreen(d);
+  EXPECT_EQ(d.Cursor.CursorRow, 23);
+  EXPECT_EQ(d.Cursor.CursorCol, 80);
+}
+
+TEST(EchoBackspace, WithoutTheLocalScreenTheTrackedCursorStepsBack) {
+  struct Case {
+    int16_t row, col, want_row, want_col;
+  };
+  constexpr Case kCases[] = {{5, 10, 5, 9}, {5, 1, 4, 80}, {1, 1, 1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+    DoorContext d = HeadlessContext();
+    d.Caller.LocalDisplay = 0;
+    CallerEnd caller(d, SOCK_SEQPACKET);
+    d.Cursor = {c.row, c.col};
+    EchoBackspace(d);
+    EXPECT_EQ(d.Cursor.CursorRow, c.want_row);
+    EXPECT_EQ(d.Cursor.CursorCol, c.want_col);
+    EXPECT_EQ(caller.All(), "\b \b");
+  }
+}
+
+TEST(EchoBackspace, TheLocalScreenSaysWhereTheCellIs) {
+  DoorContext d = HeadlessContext();
+  platform::ScreenModel& model = d.Io.Console.Model;
+  platform::PlaceCursor(model, 3, 1);
+  platform::WriteConsole(d.Io.Console, std::string(80, 'y'));  // the cursor stays on column 80
+  d.Cursor = {3, 80};
+  EchoBackspace(d);
+  EXPECT_EQ(d.Cursor.CursorRow, 3);
+  EXPECT_EQ(d.Cursor.CursorCol, 80);
+  EXPECT_EQ(platform::CellAt(model, 3, 80).Char, ' ');
+  EXPECT_EQ(platform::CellAt(model, 3, 79).Char, 'y');
+  EXPECT_EQ(model.Row, 3);
+  EXPECT_EQ(model.Col, 80);
+}
+
+}  // namespace
+}  // namespace screen
