@@ -10,7 +10,7 @@ namespace {
 // A handle that is not a number names no descriptor.
 int64_t HandleOf(const std::string& text) {
   const char first = text.empty() ? '\0' : text[0];
-  if (!(first == '-' || first == '+' || (first >= '0' && first <= '9'))) return -1;
+  if (!(first == '-' || first == '+' || platform::IsDigit(first))) return -1;
   return CarriedNumber(text);
 }
 

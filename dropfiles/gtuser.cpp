@@ -21,7 +21,7 @@ size_t NextBlank(const std::string& text, size_t start) {
 }  // namespace
 
 int32_t GtUserSecurityLevel(unsigned char first) {
-  if (first >= '0' && first <= '9') return 110 - first;
+  if (platform::IsDigit(static_cast<char>(first))) return 110 - first;
   if (first >= 'A' && first <= 'Z') return 117 - first;
   if (first >= 'a' && first <= 'z') return 123 - first;
   return 63;

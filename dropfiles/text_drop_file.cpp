@@ -15,17 +15,15 @@ namespace {
 
 const std::string kNoLine;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
 
 // Digits at text[i...], at most max_digits of them; -1 when there are none.
 int TakeDigits(std::string_view text, size_t& i, size_t max_digits) {
-  int value = -1;
-  size_t taken = 0;
-  while (i < text.size() && IsDigit(text[i]) && taken < max_digits) {
-    value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
-    ++i;
-    ++taken;
-  }
+  const size_t start = i;
+  while (i < text.size() && i - start < max_digits && IsDigit(text[i])) ++i;
+  if (i == start) return -1;
+  int value = 0;
+  std::from_chars(text.data() + start, text.data() + i, value);
   return value;
 }
 

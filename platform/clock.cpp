@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -43,17 +44,15 @@ LocalTime CivilFromSeconds(int64_t seconds) {
   return t;
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
 std::string TwoDigits(int value) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02d", Clamp(value, 0, 99));
+  std::snprintf(text, sizeof text, "%02d", std::clamp(value, 0, 99));
   return text;
 }
 
 std::string FourDigits(int value) {
   char text[8];
-  std::snprintf(text, sizeof text, "%04d", Clamp(value, 0, 9999));
+  std::snprintf(text, sizeof text, "%04d", std::clamp(value, 0, 9999));
   return text;
 }
 
@@ -63,8 +62,8 @@ Clock ManualClock(int year, int month, int day, int hour, int minute, int second
   Clock clock;
   clock.Manual = true;
   clock.ManualEpochSeconds =
-      DaysFromCivil(year, Clamp(month, 1, 12), Clamp(day, 1, 31)) * kSecondsPerDay +
-      Clamp(hour, 0, 23) * 3600 + Clamp(minute, 0, 59) * 60 + Clamp(second, 0, 59);
+      DaysFromCivil(year, std::clamp(month, 1, 12), std::clamp(day, 1, 31)) * kSecondsPerDay +
+      std::clamp(hour, 0, 23) * 3600 + std::clamp(minute, 0, 59) * 60 + std::clamp(second, 0, 59);
   clock.ManualMs = 0;
   return clock;
 }
@@ -84,7 +83,7 @@ LocalTime Now(const Clock& clock) {
   t.Day = parts.tm_mday;
   t.Hour = parts.tm_hour;
   t.Minute = parts.tm_min;
-  t.Second = Clamp(parts.tm_sec, 0, 59);  // a leap second shows as :59
+  t.Second = std::clamp(parts.tm_sec, 0, 59);  // a leap second shows as :59
   return t;
 }
 
