@@ -41,7 +41,7 @@ void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& co
   caller.UserRecordNumber = ReadInt16(line(8));
   caller.MinutesUsed = ReadInt16(line(9));
   caller.LogonTimeText = platform::Trim(Left(line(11), 5));
-  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
   caller.HomePhone = line(17);
   caller.LastDateOn = Left(line(18), 8);
   std::replace(caller.LastDateOn.begin(), caller.LastDateOn.end(), '/', '-');

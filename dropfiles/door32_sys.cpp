@@ -45,7 +45,7 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
 
   caller.LocalDisplay = -1;
   caller.TimesOn = 1;
-  caller.LastDateOn = DashedDateOf(context.Now);
+  caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);
 }
 

@@ -67,7 +67,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& con
   if (caller.LogonTimeText.empty())
     LogonAtNow(caller, context);
   else
-    caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+    caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
 }
 
 std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried) {

@@ -66,7 +66,7 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   caller.LastDateOn = field(6);
 
   caller.LogonTimeText = Right(line, 5);
-  const int16_t now_minute = MinuteOfDayOf(context.Now);
+  const int16_t now_minute = platform::MinuteOfDay(context.Now);
   caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, now_minute);
   // Minutes since logon survive one midnight, as every other elapsed time does.
   int32_t since_logon = now_minute - caller.LogonMinute;

@@ -17,7 +17,7 @@ void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& con
 
   caller.DropFileType = 7;
   caller.LocalDisplay = -1;
-  caller.LastDateOn = DashedDateOf(context.Now);
+  caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);
   caller.TimesOn = 1;
   carried.Lines = lines;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "dropfiles/drop_file.h"
 #include "platform/exits.h"
@@ -81,23 +80,6 @@ std::string FitField(std::string_view text, size_t width) {
   return field;
 }
 
-std::string TimeOfDayText(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.Hour % 100, now.Minute % 100);
-  return text;
-}
-
-int16_t MinuteOfDayOf(const platform::LocalTime& now) {
-  return static_cast<int16_t>(now.Hour * 60 + now.Minute);
-}
-
-std::string DashedDateOf(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.Month % 100, now.Day % 100,
-                now.Year % 100);
-  return text;
-}
-
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
   std::string t = platform::Trim(text);
   if (t.size() == 4 && std::all_of(t.begin(), t.end(), IsDigit))
@@ -128,8 +110,8 @@ int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
 }
 
 void LogonAtNow(CallerRecord& caller, const ParseContext& context) {
-  caller.LogonTimeText = TimeOfDayText(context.Now);
-  caller.LogonMinute = MinuteOfDayOf(context.Now);
+  caller.LogonTimeText = platform::TimeOfDayText(context.Now);
+  caller.LogonMinute = platform::MinuteOfDay(context.Now);
 }
 
 int16_t PortNumberOf(std::string_view port_text) {

@@ -40,11 +40,6 @@ std::string BeforeFirstBlank(std::string_view text);
 // The text written into a fixed field: its first width bytes, filled with blanks.
 std::string FitField(std::string_view text, size_t width);
 
-// "hh:mm" of a 24-hour clock.
-std::string TimeOfDayText(const platform::LocalTime& now);
-int16_t MinuteOfDayOf(const platform::LocalTime& now);
-// "mm-dd-yy".
-std::string DashedDateOf(const platform::LocalTime& now);
 // A logon time text as a minute of the day: "09:45", "9:45", "4:59 pm", "16:59:03".
 // Text that names no time of day gives fallback.
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback);

@@ -17,7 +17,7 @@ void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& co
   caller.BaudText = line(2);
   caller.ErrorCorrected = line(5) == "Y" ? 1 : 0;
   caller.LogonTimeText = platform::Trim(Left(line(6), 5));
-  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
   caller.MinutesLeft = platform::ReadInt16(line(8));
   caller.Alias = line(15);
 }

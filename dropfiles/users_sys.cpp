@@ -50,7 +50,7 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
                            const platform::LocalTime& now) {
   std::string record = carried.UsersSys;
   PutByte(record, 39, 1);
-  PutText(record, 134, 6, TimeOfDayText(now) + " ");
+  PutText(record, 134, 6, platform::TimeOfDayText(now) + " ");
   PutText(record, 141, 1, caller.ProtocolText);
   PutInt16(record, 145, caller.SecurityLevel);
   PutByte(record, 149, static_cast<uint8_t>(std::clamp<int64_t>(caller.PageLength, 0, 255)));

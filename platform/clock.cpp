@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 namespace platform {
@@ -12,35 +13,28 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+namespace chrono = std::chrono;
+
+// Days since 1970-01-01 of a Gregorian date; a day past the month's end runs on into
+// the next month.
+int64_t DaysFromCivil(int year, int month, int day) {
+  const chrono::year_month_day date{chrono::year{year}, chrono::month{static_cast<unsigned>(month)},
+                                    chrono::day{static_cast<unsigned>(day)}};
+  return chrono::sys_days{date}.time_since_epoch().count();
 }
 
 LocalTime CivilFromSeconds(int64_t seconds) {
-  int64_t days = seconds / kSecondsPerDay;
-  int64_t rest = seconds % kSecondsPerDay;
-  if (rest < 0) rest += kSecondsPerDay, --days;
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t mp = (5 * day_of_year + 2) / 153;
+  const chrono::sys_seconds at{chrono::seconds{seconds}};
+  const chrono::sys_days day = chrono::floor<chrono::days>(at);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss time_of_day{at - day};
   LocalTime t;
-  t.Day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  t.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.Year = static_cast<int>(year_of_era + era * 400 + (t.Month <= 2));
-  t.Hour = static_cast<int>(rest / 3600);
-  t.Minute = static_cast<int>(rest / 60 % 60);
-  t.Second = static_cast<int>(rest % 60);
+  t.Year = static_cast<int>(date.year());
+  t.Month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.Day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.Hour = static_cast<int>(time_of_day.hours().count());
+  t.Minute = static_cast<int>(time_of_day.minutes().count());
+  t.Second = static_cast<int>(time_of_day.seconds().count());
   return t;
 }
 
@@ -114,14 +108,11 @@ int32_t SecondsOfDay(const Clock& clock) {
   return t.Hour * 3600 + t.Minute * 60 + t.Second;
 }
 
-int16_t MinuteOfDay(const Clock& clock) {
-  const LocalTime t = Now(clock);
-  return static_cast<int16_t>(t.Hour * 60 + t.Minute);
-}
+int16_t MinuteOfDay(const Clock& clock) { return MinuteOfDay(Now(clock)); }
 
 std::string ClockText(const Clock& clock) {
   const LocalTime t = Now(clock);
-  return TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute) + ":" + TwoDigits(t.Second);
+  return TimeOfDayText(t) + ":" + TwoDigits(t.Second);
 }
 
 std::string DateText(const Clock& clock) {
@@ -134,8 +125,13 @@ std::string SixDigitDate(const Clock& clock) {
   return TwoDigits(t.Month) + TwoDigits(t.Day) + TwoDigits(t.Year % 100);
 }
 
-std::string DashedDate(const Clock& clock) {
-  const LocalTime t = Now(clock);
+int16_t MinuteOfDay(const LocalTime& t) { return static_cast<int16_t>(t.Hour * 60 + t.Minute); }
+
+std::string TimeOfDayText(const LocalTime& t) {
+  return TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute);
+}
+
+std::string DashedDate(const LocalTime& t) {
   return TwoDigits(t.Month) + "-" + TwoDigits(t.Day) + "-" + TwoDigits(t.Year % 100);
 }
 

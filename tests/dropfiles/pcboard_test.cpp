@@ -227,6 +227,22 @@ TEST(PcbDayNumber, DatesAndTheCenturyWindow) {
   }
 }
 
+TEST(PcbDayNumber, A36525DayCenturyAndMonthsWithout29February) {
+  struct Case {
+    int64_t year, month, day;
+    uint16_t want;
+  };
+  constexpr Case kCases[] = {
+      {1900, 1, 1, 1},      {1900, 3, 1, 60},     {1996, 2, 29, 35124},  {1996, 3, 1, 35124},
+      {2000, 2, 29, 36585}, {2000, 3, 1, 36585},  {2000, 12, 31, 36890}, {2024, 12, 31, 45656},
+      {2100, 3, 1, 7574},   {2000, 13, 5, 36530}, {2000, 0, 5, 36530},   {1899, 1, 1, 65172},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    EXPECT_EQ(PcbDayNumber(c.year, c.month, c.day), c.want);
+  }
+}
+
 // 1100 bytes: a layout-B record and what a newer PCBoard writes after it.
 std::string UsersSys(int16_t version, char mark = 'A') {
   std::string r = Pattern(1100, 'a');
