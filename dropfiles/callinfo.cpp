@@ -116,15 +116,17 @@ std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carr
   });
 }
 
-void ReadCallInfo(DoorContext& d) {
-  d.Caller.DropFileType = 4;
+DropFileResult ReadCallInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 4;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kCallInfoRead, kCallInfoLines, true);
-  ParseCallInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kCallInfoRead, kCallInfoLines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kCallInfoRead};
+  ParseCallInfo(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteCallInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatCallInfo(d.Caller, d.Carried),
+void WriteCallInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatCallInfo(caller, carried),
                     lines::kCallInfoWrite);
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,7 +16,7 @@ void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& co
                    CallerRecord& caller, CarriedValues& carried);
 std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadCallInfo(DoorContext& d);
-void WriteCallInfo(DoorContext& d);
+DropFileResult ReadCallInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteCallInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

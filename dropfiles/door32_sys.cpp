@@ -49,11 +49,13 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
   LogonAtNow(caller, context);
 }
 
-void ReadDoor32Sys(DoorContext& d) {
-  d.Caller.DropFileType = 11;
+DropFileResult ReadDoor32Sys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 11;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoor32Read, kDoor32Lines, true);
-  ParseDoor32Sys(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDoor32Read, kDoor32Lines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kDoor32Read};
+  ParseDoor32Sys(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
 }  // namespace dropfiles

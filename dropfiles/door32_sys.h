@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,6 +16,6 @@ constexpr size_t kDoor32Lines = 11;
 
 void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& context,
                     CallerRecord& caller, CarriedValues& carried);
-void ReadDoor32Sys(DoorContext& d);
+DropFileResult ReadDoor32Sys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -132,15 +132,17 @@ std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carri
   return JoinCrLf(out);
 }
 
-void ReadDoorSys(DoorContext& d) {
-  d.Caller.DropFileType = 3;
+DropFileResult ReadDoorSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 3;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoorSysRead, kDoorSysLines, true);
-  ParseDoorSys(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDoorSysRead, kDoorSysLines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kDoorSysRead};
+  ParseDoorSys(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteDoorSys(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatDoorSys(d.Caller, d.Carried),
+void WriteDoorSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatDoorSys(caller, carried),
                     lines::kDoorSysWrite);
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,7 +16,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& con
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadDoorSys(DoorContext& d);
-void WriteDoorSys(DoorContext& d);
+DropFileResult ReadDoorSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteDoorSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

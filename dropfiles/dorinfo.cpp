@@ -68,15 +68,17 @@ std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carri
   return JoinCrLf(out);
 }
 
-void ReadDorInfo(DoorContext& d) {
-  d.Caller.DropFileType = 6;
+DropFileResult ReadDorInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 6;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDorInfoRead, kDorInfoLines, true);
-  ParseDorInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDorInfoRead, kDorInfoLines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kDorInfoRead};
+  ParseDorInfo(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteDorInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatDorInfo(d.Caller, d.Carried),
+void WriteDorInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatDorInfo(caller, carried),
                     lines::kDorInfoWrite);
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,7 +17,7 @@ void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& con
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadDorInfo(DoorContext& d);
-void WriteDorInfo(DoorContext& d);
+DropFileResult ReadDorInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteDorInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

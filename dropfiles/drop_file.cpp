@@ -1,6 +1,5 @@
 #include "dropfiles/drop_file.h"
 
-#include "context/error_lines.h"
 #include "dropfiles/callinfo.h"
 #include "dropfiles/door32_sys.h"
 #include "dropfiles/door_sys.h"
@@ -11,113 +10,86 @@
 #include "dropfiles/tribbs.h"
 #include "dropfiles/userinfo.h"
 #include "dropfiles/users_sys.h"
-#include "platform/delay.h"
-#include "platform/exits.h"
-#include "platform/files.h"
 #include "platform/numbers.h"
-#include "screen/helpers.h"
 
 namespace dropfiles {
 
 namespace {
 
-bool EndsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-[[noreturn]] void ConfigurationError(DoorContext& d) {
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(
-      d.Io.Console, "\r\n"
-                    "Configuration error!  You must specify the path to one of the following:\r\n"
-                    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
-  d.Caller.DropFileType = 0;
-  throw platform::ProgramEnd{};
-}
-
-void WriteErrorScreen(DoorContext& d) {
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
-  screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[20;20HError writing System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
-}
-
 // GTUSER.BBS gives no port and no node: configuration lines 5 and 6 do.
-void PortAndNodeFromConfig(DoorContext& d) {
-  platform::TextFile& config = d.Startup.ConfigFile;
+void PortAndNodeFromConfig(platform::TextFile& config, CallerRecord& caller) {
   if (config.Open && platform::HasNextLine(config)) {
-    d.Caller.ComPortText = platform::Trim(platform::ReadLine(config));
-    d.Caller.ComPort = PortNumberOf(d.Caller.ComPortText);
+    caller.ComPortText = platform::Trim(platform::ReadLine(config));
+    caller.ComPort = PortNumberOf(caller.ComPortText);
   }
   if (config.Open && platform::HasNextLine(config))
-    d.Caller.NodeNumber = platform::ReadInt16(platform::Trim(platform::ReadLine(config)));
-  if (d.Caller.ComPort <= 0) d.Caller.ComPort = 1;
-  if (d.Caller.NodeNumber <= 0) d.Caller.NodeNumber = 1;
+    caller.NodeNumber = platform::ReadInt16(platform::Trim(platform::ReadLine(config)));
+  if (caller.ComPort <= 0) caller.ComPort = 1;
+  if (caller.NodeNumber <= 0) caller.NodeNumber = 1;
 }
 
 }  // namespace
 
-void ReadDropFile(DoorContext& d) {
-  const std::string path = d.Caller.DropFilePath;
-  if (EndsWith(path, "PCBOARD.SYS")) return ReadPcboardSys(d);
-  if (EndsWith(path, "USERS.SYS")) return ReadUsersSys(d);
-  if (EndsWith(path, "DOOR32.SYS")) return ReadDoor32Sys(d);
-  if (EndsWith(path, "DOOR.SYS")) return ReadDoorSys(d);
-  if (EndsWith(path, "CALLINFO.BBS")) return ReadCallInfo(d);
-  if (Right(path, 12).find("DORINFO") != std::string::npos) return ReadDorInfo(d);
-  if (EndsWith(path, "SFDOORS.DAT")) return ReadSfDoors(d);
-  if (EndsWith(path, "USERINFO.DAT")) {
+DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, CallerRecord& caller,
+                            CarriedValues& carried) {
+  const std::string path = caller.DropFilePath;
+  if (path.ends_with("PCBOARD.SYS")) return ReadPcboardSys(io, caller, carried);
+  if (path.ends_with("USERS.SYS")) return ReadUsersSys(io, caller, carried);
+  if (path.ends_with("DOOR32.SYS")) return ReadDoor32Sys(io, caller, carried);
+  if (path.ends_with("DOOR.SYS")) return ReadDoorSys(io, caller, carried);
+  if (path.ends_with("CALLINFO.BBS")) return ReadCallInfo(io, caller, carried);
+  if (Right(path, 12).find("DORINFO") != std::string::npos) return ReadDorInfo(io, caller, carried);
+  if (path.ends_with("SFDOORS.DAT")) return ReadSfDoors(io, caller, carried);
+  if (path.ends_with("USERINFO.DAT")) {
     // USERINFO.DAT lies on top of the DOOR.SYS of its directory.
-    d.Caller.DropFilePath = path.substr(0, path.size() - 12) + "DOOR.SYS";
-    ReadDoorSys(d);
-    d.Caller.DropFilePath = path;
-    return ReadUserInfo(d);
+    caller.DropFilePath = path.substr(0, path.size() - 12) + "DOOR.SYS";
+    const DropFileResult door_sys = ReadDoorSys(io, caller, carried);
+    caller.DropFilePath = path;
+    if (door_sys.Failure != DropFileFailure::None) return door_sys;
+    return ReadUserInfo(io, caller, carried);
   }
-  if (EndsWith(path, "GTUSER.BBS")) {
-    PortAndNodeFromConfig(d);
-    return ReadGtUser(d);
+  if (path.ends_with("GTUSER.BBS")) {
+    PortAndNodeFromConfig(config, caller);
+    return ReadGtUser(io, caller, carried);
   }
-  if (EndsWith(path, "TRIBBS.SYS")) return ReadTriBbs(d);
-  ConfigurationError(d);
+  if (path.ends_with("TRIBBS.SYS")) return ReadTriBbs(io, caller, carried);
+  return {DropFileFailure::UnknownName};
 }
 
-void WriteDropFile(DoorContext& d) {
-  switch (d.Caller.DropFileType) {
+DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
+                             const CarriedValues& carried) {
+  switch (caller.DropFileType) {
     case 1:
-      return WritePcboardSys(d);
+      WritePcboardSys(io, caller, carried);
+      return {};
     case 2:
-      return WriteUsersSys(d);
+      WriteUsersSys(io, caller, carried);
+      return {};
     case 3:
-      return WriteDoorSys(d);
+      WriteDoorSys(io, caller, carried);
+      return {};
     case 4:
-      return WriteCallInfo(d);
+      WriteCallInfo(io, caller, carried);
+      return {};
     case 5:
     case 9:
     case 11:
-      return;  // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
+      return {};  // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
     case 6:
-      return WriteDorInfo(d);
+      WriteDorInfo(io, caller, carried);
+      return {};
     case 7:
-      return WriteSfDoors(d);
+      WriteSfDoors(io, caller, carried);
+      return {};
     case 8:
-      return WriteUserInfo(d);
+      WriteUserInfo(io, caller, carried);
+      return {};
     case 10:
-      return WriteTriBbs(d);
+      WriteTriBbs(io, caller, carried);
+      return {};
     default:
-      return WriteErrorScreen(d);
+      return {DropFileFailure::NoWriter};
   }
-}
-
-void CheckDropFile(DoorContext& d, const std::string& path, int16_t error_line) {
-  if (platform::FileExists(HostPathOf(d, path))) return;
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
-  platform::ErrorTrap(53, error_line);
 }
 
 void FixUpCaller(CallerRecord& caller) {

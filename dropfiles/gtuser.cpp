@@ -77,10 +77,12 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   caller.LocalDisplay = -1;
 }
 
-void ReadGtUser(DoorContext& d) {
-  d.Caller.DropFileType = 9;
-  const auto lines = ReadTextDropFile(d, d.Caller.DropFilePath, lines::kGtUserRead, 1, true);
-  ParseGtUser(lines, MakeParseContext(d), d.Caller, d.Carried);
+DropFileResult ReadGtUser(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 9;
+  const auto lines = ReadTextDropFile(io.Env, caller.DropFilePath, lines::kGtUserRead, 1, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kGtUserRead};
+  ParseGtUser(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
 }  // namespace dropfiles

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,6 +17,6 @@ int32_t GtUserSecurityLevel(unsigned char first);
 void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried);
 
-void ReadGtUser(DoorContext& d);
+DropFileResult ReadGtUser(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -81,15 +81,17 @@ std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carri
   return JoinCrLf(out);
 }
 
-void ReadSfDoors(DoorContext& d) {
-  d.Caller.DropFileType = 7;
+DropFileResult ReadSfDoors(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 7;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kSfDoorsRead, kSfDoorsLines, true);
-  ParseSfDoors(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kSfDoorsRead, kSfDoorsLines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kSfDoorsRead};
+  ParseSfDoors(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteSfDoors(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatSfDoors(d.Caller, d.Carried),
+void WriteSfDoors(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatSfDoors(caller, carried),
                     lines::kSfDoorsWrite);
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -16,7 +18,7 @@ void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& con
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadSfDoors(DoorContext& d);
-void WriteSfDoors(DoorContext& d);
+DropFileResult ReadSfDoors(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteSfDoors(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dropfiles/drop_file.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -27,8 +27,6 @@ int TakeDigits(std::string_view text, size_t& i, size_t max_digits) {
 }
 
 }  // namespace
-
-ParseContext MakeParseContext(const DoorContext& d) { return {platform::Now(d.Io.Clock)}; }
 
 std::vector<std::string> TakeLines(std::string_view bytes, size_t max_lines, bool trim) {
   std::vector<std::string> all = platform::SplitLines(bytes);
@@ -138,15 +136,13 @@ std::string Number(int64_t value) { return platform::PlainNumber(value); }
 
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
-std::string HostPathOf(const DoorContext& d, const std::string& dos_path) {
-  return platform::HostPath(dos_path, d.Io.Env);
-}
-
-std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos_path,
-                                          int16_t error_line, size_t max_lines, bool trim) {
-  CheckDropFile(d, dos_path, error_line);
+std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environment& env,
+                                                         const std::string& dos_path,
+                                                         int16_t error_line, size_t max_lines,
+                                                         bool trim) {
+  if (CheckDropFile(env, dos_path, error_line).Failure != DropFileFailure::None) return {};
   return platform::AtErrorLine(error_line, [&] {
-    const std::string host = HostPathOf(d, dos_path);
+    const std::string host = platform::HostPath(dos_path, env);
     size_t got = 0;
     const uint64_t size = platform::FileSize(host);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kMaxDropFileBytes));
@@ -156,10 +152,10 @@ std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos
   });
 }
 
-void WriteTextDropFile(DoorContext& d, const std::string& dos_path, std::string_view bytes,
-                       int16_t error_line) {
-  platform::AtErrorLine(error_line,
-                        [&] { platform::RewriteInPlace(HostPathOf(d, dos_path), bytes); });
+void WriteTextDropFile(const platform::Environment& env, const std::string& dos_path,
+                       std::string_view bytes, int16_t error_line) {
+  platform::AtErrorLine(
+      error_line, [&] { platform::RewriteInPlace(platform::HostPath(dos_path, env), bytes); });
 }
 
 }  // namespace dropfiles

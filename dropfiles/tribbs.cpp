@@ -68,15 +68,17 @@ std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carrie
   });
 }
 
-void ReadTriBbs(DoorContext& d) {
-  d.Caller.DropFileType = 10;
+DropFileResult ReadTriBbs(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 10;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kTriBbsRead, kTriBbsLines, false);
-  ParseTriBbs(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kTriBbsRead, kTriBbsLines, false);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kTriBbsRead};
+  ParseTriBbs(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteTriBbs(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatTriBbs(d.Caller, d.Carried),
+void WriteTriBbs(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatTriBbs(caller, carried),
                     lines::kTriBbsWrite);
 }
 

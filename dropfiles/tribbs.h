@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,7 +16,7 @@ void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& cont
                  CallerRecord& caller, CarriedValues& carried);
 std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadTriBbs(DoorContext& d);
-void WriteTriBbs(DoorContext& d);
+DropFileResult ReadTriBbs(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteTriBbs(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -48,15 +48,17 @@ std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carr
   });
 }
 
-void ReadUserInfo(DoorContext& d) {
-  d.Caller.DropFileType = 8;
+DropFileResult ReadUserInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 8;
   const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kUserInfoRead, kUserInfoLines, true);
-  ParseUserInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
+      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kUserInfoRead, kUserInfoLines, true);
+  if (!lines) return {DropFileFailure::FileMissing, lines::kUserInfoRead};
+  ParseUserInfo(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
-void WriteUserInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatUserInfo(d.Caller, d.Carried),
+void WriteUserInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteTextDropFile(io.Env, caller.DropFilePath, FormatUserInfo(caller, carried),
                     lines::kUserInfoWrite);
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,7 +17,7 @@ void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& co
                    CallerRecord& caller, CarriedValues& carried);
 std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadUserInfo(DoorContext& d);
-void WriteUserInfo(DoorContext& d);
+DropFileResult ReadUserInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteUserInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -4,13 +4,27 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dropfiles/drop_file.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/exits.h"
+#include "platform/files.h"
+
+namespace dropfiles {
+
+inline std::ostream& operator<<(std::ostream& out, DropFileFailure failure) {
+  constexpr const char* kNames[] = {
+      "None", "UnknownName", "FileMissing", "PcboardSysShort", "NoConnectRate", "NoWriter"};
+  return out << kNames[static_cast<size_t>(failure)];
+}
+
+}  // namespace dropfiles
 
 namespace drop_test {
 
@@ -46,6 +60,26 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // 22 December 2026, 10:00: the manual clock of the headless context.
 inline dropfiles::ParseContext At10() { return {platform::LocalTime{2026, 12, 22, 10, 0, 0}}; }
+
+// A drop file read and written as the door does, without the door: the environment
+// that maps the DOS paths, the configuration file after its line 4, the time, the record.
+struct DropRun {
+  platform::Environment Env;
+  platform::TextFile Config;
+  platform::LocalTime Now = At10().Now;
+  dropfiles::CallerRecord Caller;
+  dropfiles::CarriedValues Carried;
+
+  dropfiles::DropFileResult TryRead() {
+    return dropfiles::ReadDropFile({Env, Now}, Config, Caller, Carried);
+  }
+  dropfiles::DropFileResult TryWrite() const {
+    return dropfiles::WriteDropFile({Env, Now}, Caller, Carried);
+  }
+  // A read or write that must succeed (a test failure otherwise).
+  void Read() { EXPECT_EQ(TryRead().Failure, dropfiles::DropFileFailure::None); }
+  void Write() const { EXPECT_EQ(TryWrite().Failure, dropfiles::DropFileFailure::None); }
+};
 
 // The lines of a written file (CR LF required on every line).
 inline std::vector<std::string> CrLfLines(const std::string& bytes) {

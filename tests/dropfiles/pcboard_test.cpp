@@ -7,11 +7,12 @@
 #include "dropfiles/pcb_day_number.h"
 #include "dropfiles/users_sys.h"
 #include "platform/exits.h"
-#include "tests/support/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace dropfiles {
 namespace {
 
+using drop_test::DropRun;
 using drop_test::Slurp;
 using drop_test::TrapOf;
 using drop_test::WriteFile;
@@ -69,10 +70,10 @@ std::string PcboardDat(size_t lines, const std::string& users) {
 
 struct PcbBoard {
   testing_support::TempDir Dir;
-  DoorContext D = testing_support::HeadlessContext();
+  DropRun D;
   std::string Users = UsersRecord('a') + UsersRecord('A') + UsersRecord('0');
   PcbBoard(size_t dat_lines = 119) {
-    D.Io.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
+    D.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
     std::filesystem::create_directories(Dir.Path / "pcb" / "node1");
     WriteFile(Dir / "pcb/node1/pcboard.sys", PcboardSys());
     WriteFile(Dir / "pcb/node1/pcboard.dat", PcboardDat(dat_lines, "C:\\PCB\\USERS"));
@@ -85,7 +86,7 @@ struct PcbBoard {
 
 TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   PcbBoard b;
-  ReadDropFile(b.D);
+  b.D.Read();
   const CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 1);
   EXPECT_EQ(c.BaudText, "2400");
@@ -112,7 +113,7 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   b.D.Caller.MinutesRemaining = 33;
   b.D.Caller.MinutesUsed = 17;
   b.D.Caller.LocalDisplay = 0;  // F9
-  WriteDropFile(b.D);
+  b.D.Write();
 
   std::string want_sys = PcboardSys();
   Put(want_sys, 0, " 0");
@@ -128,11 +129,11 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
 
 TEST(PcboardSys, OneByteFieldsAreClampedInsteadOfFailing) {
   PcbBoard b;
-  ReadDropFile(b.D);
+  b.D.Read();
   b.D.Caller.SecurityLevel = 256;
   b.D.Caller.PageLength = -3;
   b.D.Caller.MinutesRemaining = 20;
-  WriteDropFile(b.D);
+  b.D.Write();
   const std::string users = b.File("pcb/users");
   EXPECT_EQ(static_cast<uint8_t>(users[400 + 107]), 255);
   EXPECT_EQ(static_cast<uint8_t>(users[400 + 110]), 0);
@@ -144,20 +145,20 @@ TEST(PcboardSys, UsersFileWithoutTheRecordIsReadBlankAndNeverExtended) {
   const std::string short_file = b.Users.substr(0, 399);
   WriteFile(b.Dir / "pcb/users", short_file);
   b.D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
-  ReadDropFile(b.D);
+  b.D.Read();
   EXPECT_EQ(b.D.Caller.City, "");
   EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
   b.D.Caller.MinutesRemaining = 30;
-  WriteDropFile(b.D);
+  b.D.Write();
   EXPECT_EQ(b.File("pcb/users"), short_file);
   EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
 
   std::filesystem::remove(b.Dir / "pcb/users");
-  DoorContext d2 = testing_support::HeadlessContext();
-  d2.Io.Env = b.D.Io.Env;
+  DropRun d2;
+  d2.Env = b.D.Env;
   d2.Caller.DropFilePath = b.D.Caller.DropFilePath;
-  ReadDropFile(d2);
-  WriteDropFile(d2);
+  d2.Read();
+  d2.Write();
   EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/users"));
   EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/USERS"));
 }
@@ -165,14 +166,14 @@ TEST(PcboardSys, UsersFileWithoutTheRecordIsReadBlankAndNeverExtended) {
 TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
   {
     PcbBoard b(118);
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    const auto e = TrapOf([&] { b.D.TryRead(); });
     EXPECT_EQ(e.Number, 62);
     EXPECT_EQ(e.Line, 60);
   }
   {
     PcbBoard b;
     std::filesystem::remove(b.Dir / "pcb/node1/pcboard.dat");
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    const auto e = TrapOf([&] { b.D.TryRead(); });
     EXPECT_EQ(e.Number, 53);
     EXPECT_EQ(e.Line, 60);
   }
@@ -181,25 +182,32 @@ TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
     std::string sys = PcboardSys();
     Put16(sys, 23, 0);
     WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
+    const auto e = TrapOf([&] { b.D.TryRead(); });
     EXPECT_EQ(e.Number, 63);
     EXPECT_EQ(e.Line, 70);
   }
   {
     PcbBoard b;
     std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
-    EXPECT_EQ(e.Number, 53);
-    EXPECT_EQ(e.Line, 50);
+    const DropFileResult read = b.D.TryRead();
+    EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
+    EXPECT_EQ(read.ErrorLine, 50);
   }
 }
 
-TEST(PcboardSys, ShortRecordOrEmptyRateEndsWithoutWritingBack) {
-  for (const std::string& sys : {PcboardSys().substr(0, 127), PcboardSys("     ")}) {
+TEST(PcboardSys, ShortRecordOrEmptyRateIsReadNoFurther) {
+  struct Case {
+    std::string sys;
+    DropFileFailure want;
+  };
+  const Case kCases[] = {{PcboardSys().substr(0, 127), DropFileFailure::PcboardSysShort},
+                         {PcboardSys("     "), DropFileFailure::NoConnectRate}};
+  for (const Case& c : kCases) {
+    const std::string& sys = c.sys;
     PcbBoard b;
     WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
-    EXPECT_EQ(b.D.Caller.DropFileType, 0);
+    EXPECT_EQ(b.D.TryRead().Failure, c.want);
+    EXPECT_TRUE(b.D.Carried.UsersFilePath.empty());  // PCBOARD.DAT was not read
     EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);
   }
 }
@@ -207,7 +215,7 @@ TEST(PcboardSys, ShortRecordOrEmptyRateEndsWithoutWritingBack) {
 TEST(PcboardSys, LocalRate) {
   PcbBoard b;
   WriteFile(b.Dir / "pcb/node1/pcboard.sys", PcboardSys("Local"));
-  ReadDropFile(b.D);
+  b.D.Read();
   FixUpCaller(b.D.Caller);
   EXPECT_EQ(b.D.Caller.BaudText, "LOCAL");
   EXPECT_EQ(b.D.Caller.LocalMode, 1);
@@ -274,7 +282,7 @@ struct UsersSysBoard : PcbBoard {
 
 TEST(UsersSys, LayoutBRoundTrip) {
   UsersSysBoard b(1500);
-  ReadDropFile(b.D);
+  b.D.Read();
   CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 2);
   EXPECT_EQ(c.UserName, "JANE CALLER");
@@ -289,7 +297,7 @@ TEST(UsersSys, LayoutBRoundTrip) {
   c.TimeAdjust = -10;  // the sysop gave 10 minutes
   c.MinutesRemaining = 33;
   c.MinutesUsed = 17;
-  WriteDropFile(b.D);
+  b.D.Write();
 
   std::string want = UsersSys(1500);
   want[39] = 1;
@@ -330,10 +338,10 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.version);
     UsersSysBoard b(k.version, k.mark);
-    ReadDropFile(b.D);
+    b.D.Read();
     EXPECT_EQ(b.D.Caller.Alias, k.alias);
     EXPECT_EQ(b.D.Carried.UsersSys.size(), k.written);
-    WriteDropFile(b.D);
+    b.D.Write();
     const std::string after = b.File("pcb/node1/users.sys");
     const std::string before = UsersSys(k.version, k.mark);
     ASSERT_EQ(after.size(), before.size());
@@ -345,22 +353,22 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   }
 }
 
-TEST(UsersSys, MissingUsersSysIsError53AtLine110) {
+TEST(UsersSys, MissingUsersSysIsReportedAtLine110) {
   UsersSysBoard b(1500);
   std::filesystem::remove(b.Dir / "pcb/node1/users.sys");
-  const auto e = TrapOf([&] { ReadDropFile(b.D); });
-  EXPECT_EQ(e.Number, 53);
-  EXPECT_EQ(e.Line, 110);
+  const DropFileResult read = b.D.TryRead();
+  EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
+  EXPECT_EQ(read.ErrorLine, 110);
   EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/users.sys"));
 }
 
 TEST(UsersSys, MissingOrShortPcboardSys) {
   UsersSysBoard b(1500);
   WriteFile(b.Dir / "pcb/node1/pcboard.sys", "");
-  EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
-  EXPECT_NE(platform::RowText(b.D.Io.Console.Model, 1).find("Error reading PCBOARD.SYS"),
-            std::string::npos);
-  EXPECT_EQ(b.D.Caller.DropFileType, 0);
+  EXPECT_EQ(b.D.TryRead().Failure, DropFileFailure::PcboardSysShort);
+  std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
+  EXPECT_EQ(b.D.TryRead().Failure, DropFileFailure::PcboardSysShort);
+  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/pcboard.sys"));
 }
 
 }  // namespace
