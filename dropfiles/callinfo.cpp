@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -114,20 +113,6 @@ std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carr
       Number(caller.NodeNumber),
       line(36),
   });
-}
-
-DropFileResult ReadCallInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 4;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kCallInfoRead, kCallInfoLines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kCallInfoRead};
-  ParseCallInfo(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteCallInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatCallInfo(caller, carried),
-                    lines::kCallInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -1,6 +1,5 @@
 #include "dropfiles/door32_sys.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -47,15 +46,6 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
   caller.TimesOn = 1;
   caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);
-}
-
-DropFileResult ReadDoor32Sys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 11;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDoor32Read, kDoor32Lines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kDoor32Read};
-  ParseDoor32Sys(*lines, {io.Now}, caller, carried);
-  return {};
 }
 
 }  // namespace dropfiles

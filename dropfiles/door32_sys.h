@@ -7,7 +7,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -16,6 +15,5 @@ constexpr size_t kDoor32Lines = 11;
 
 void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& context,
                     CallerRecord& caller, CarriedValues& carried);
-DropFileResult ReadDoor32Sys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -1,6 +1,5 @@
 #include "dropfiles/door_sys.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -130,20 +129,6 @@ std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carri
   out.push_back(number(51));
   out.push_back(number(52));
   return JoinCrLf(out);
-}
-
-DropFileResult ReadDoorSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 3;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDoorSysRead, kDoorSysLines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kDoorSysRead};
-  ParseDoorSys(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteDoorSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatDoorSys(caller, carried),
-                    lines::kDoorSysWrite);
 }
 
 }  // namespace dropfiles

@@ -5,7 +5,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,8 +14,5 @@ constexpr size_t kDoorSysLines = 52;
 void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& context,
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried);
-
-DropFileResult ReadDoorSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteDoorSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -1,6 +1,5 @@
 #include "dropfiles/dorinfo.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -66,20 +65,6 @@ std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carri
   };
   if (!line(13).empty()) out.push_back(line(13));
   return JoinCrLf(out);
-}
-
-DropFileResult ReadDorInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 6;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kDorInfoRead, kDorInfoLines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kDorInfoRead};
-  ParseDorInfo(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteDorInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatDorInfo(caller, carried),
-                    lines::kDorInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -5,7 +5,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -16,8 +15,5 @@ constexpr size_t kDorInfoLines = 13;
 void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& context,
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carried);
-
-DropFileResult ReadDorInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteDorInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

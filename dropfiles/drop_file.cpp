@@ -1,15 +1,7 @@
 #include "dropfiles/drop_file.h"
 
-#include "dropfiles/callinfo.h"
-#include "dropfiles/door32_sys.h"
-#include "dropfiles/door_sys.h"
-#include "dropfiles/dorinfo.h"
-#include "dropfiles/gtuser.h"
-#include "dropfiles/pcboard_sys.h"
-#include "dropfiles/sfdoors.h"
-#include "dropfiles/tribbs.h"
-#include "dropfiles/userinfo.h"
-#include "dropfiles/users_sys.h"
+#include "dropfiles/drop_formats.h"
+#include "dropfiles/text_drop_file.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -28,68 +20,53 @@ void PortAndNodeFromConfig(platform::TextFile& config, CallerRecord& caller) {
   if (caller.NodeNumber <= 0) caller.NodeNumber = 1;
 }
 
+// The format's own reader, or the text reader run with the format's row.
+DropFileResult ReadFormat(const DropFormat& format, const DropFileIo& io,
+                          const std::string& dos_path, CallerRecord& caller,
+                          CarriedValues& carried) {
+  if (format.Read != nullptr) return format.Read(io, caller, carried);
+  caller.DropFileType = format.DropFileType;
+  const auto lines = ReadTextDropFile(io.Env, dos_path, format.ReadLine, format.Lines, format.Trim);
+  if (!lines) return {DropFileFailure::FileMissing, format.ReadLine};
+  format.Parse(*lines, {io.Now}, caller, carried);
+  return {};
+}
+
 }  // namespace
 
 DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, CallerRecord& caller,
                             CarriedValues& carried) {
   const std::string path = caller.DropFilePath;
-  if (path.ends_with("PCBOARD.SYS")) return ReadPcboardSys(io, caller, carried);
-  if (path.ends_with("USERS.SYS")) return ReadUsersSys(io, caller, carried);
-  if (path.ends_with("DOOR32.SYS")) return ReadDoor32Sys(io, caller, carried);
-  if (path.ends_with("DOOR.SYS")) return ReadDoorSys(io, caller, carried);
-  if (path.ends_with("CALLINFO.BBS")) return ReadCallInfo(io, caller, carried);
-  if (Right(path, 12).find("DORINFO") != std::string::npos) return ReadDorInfo(io, caller, carried);
-  if (path.ends_with("SFDOORS.DAT")) return ReadSfDoors(io, caller, carried);
-  if (path.ends_with("USERINFO.DAT")) {
+  const DropFormat* format = FormatNamed(path);
+  if (format == nullptr) return {DropFileFailure::UnknownName};
+  if (!format->ReadFirst.empty()) {
     // USERINFO.DAT lies on top of the DOOR.SYS of its directory.
-    caller.DropFilePath = path.substr(0, path.size() - 12) + "DOOR.SYS";
-    const DropFileResult door_sys = ReadDoorSys(io, caller, carried);
-    caller.DropFilePath = path;
-    if (door_sys.Failure != DropFileFailure::None) return door_sys;
-    return ReadUserInfo(io, caller, carried);
+    const std::string beside =
+        path.substr(0, path.size() - format->Name.size()) + std::string(format->ReadFirst);
+    const DropFileResult first =
+        ReadFormat(*FormatNamed(format->ReadFirst), io, beside, caller, carried);
+    if (first.Failure != DropFileFailure::None) return first;
   }
-  if (path.ends_with("GTUSER.BBS")) {
-    PortAndNodeFromConfig(config, caller);
-    return ReadGtUser(io, caller, carried);
-  }
-  if (path.ends_with("TRIBBS.SYS")) return ReadTriBbs(io, caller, carried);
-  return {DropFileFailure::UnknownName};
+  if (format->PortAndNodeFromConfig) PortAndNodeFromConfig(config, caller);
+  return ReadFormat(*format, io, path, caller, carried);
 }
 
 DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
                              const CarriedValues& carried) {
-  switch (caller.DropFileType) {
-    case 1:
-      WritePcboardSys(io, caller, carried);
-      return {};
-    case 2:
-      WriteUsersSys(io, caller, carried);
-      return {};
-    case 3:
-      WriteDoorSys(io, caller, carried);
-      return {};
-    case 4:
-      WriteCallInfo(io, caller, carried);
-      return {};
-    case 5:
-    case 9:
-    case 11:
-      return {};  // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
-    case 6:
-      WriteDorInfo(io, caller, carried);
-      return {};
-    case 7:
-      WriteSfDoors(io, caller, carried);
-      return {};
-    case 8:
-      WriteUserInfo(io, caller, carried);
-      return {};
-    case 10:
-      WriteTriBbs(io, caller, carried);
-      return {};
-    default:
-      return {DropFileFailure::NoWriter};
+  const DropFormat* format = FormatOfType(caller.DropFileType);
+  if (format == nullptr) {
+    // No format has the number 5, but it has never been the write error either.
+    if (caller.DropFileType == 5) return {};
+    return {DropFileFailure::NoWriter};
   }
+  if (!format->WrittenBack) return {};
+  if (format->Write != nullptr) {
+    format->Write(io, caller, carried);
+  } else {
+    WriteTextDropFile(io.Env, caller.DropFilePath, format->Format(caller, carried),
+                      format->WriteLine);
+  }
+  return {};
 }
 
 void FixUpCaller(CallerRecord& caller) {

@@ -77,12 +77,4 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   caller.LocalDisplay = -1;
 }
 
-DropFileResult ReadGtUser(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 9;
-  const auto lines = ReadTextDropFile(io.Env, caller.DropFilePath, lines::kGtUserRead, 1, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kGtUserRead};
-  ParseGtUser(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
 }  // namespace dropfiles

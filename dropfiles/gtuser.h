@@ -6,7 +6,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -16,7 +15,5 @@ int32_t GtUserSecurityLevel(unsigned char first);
 // Throws platform::TrappedError 5 (line 45) when the line has too few blanks.
 void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried);
-
-DropFileResult ReadGtUser(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

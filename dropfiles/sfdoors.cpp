@@ -1,6 +1,5 @@
 #include "dropfiles/sfdoors.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -79,20 +78,6 @@ std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carri
   out.push_back(caller.City);
   if (!line(33).empty()) out.push_back(line(33));
   return JoinCrLf(out);
-}
-
-DropFileResult ReadSfDoors(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 7;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kSfDoorsRead, kSfDoorsLines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kSfDoorsRead};
-  ParseSfDoors(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteSfDoors(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatSfDoors(caller, carried),
-                    lines::kSfDoorsWrite);
 }
 
 }  // namespace dropfiles

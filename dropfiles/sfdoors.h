@@ -5,7 +5,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -17,8 +16,5 @@ std::string SfDoorsLogonText(int64_t seconds);
 void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& context,
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carried);
-
-DropFileResult ReadSfDoors(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteSfDoors(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

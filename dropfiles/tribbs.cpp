@@ -1,6 +1,5 @@
 #include "dropfiles/tribbs.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -66,20 +65,6 @@ std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carrie
       line(17),
       caller.SysopName,
   });
-}
-
-DropFileResult ReadTriBbs(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 10;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kTriBbsRead, kTriBbsLines, false);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kTriBbsRead};
-  ParseTriBbs(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteTriBbs(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatTriBbs(caller, carried),
-                    lines::kTriBbsWrite);
 }
 
 }  // namespace dropfiles

@@ -5,7 +5,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,8 +14,5 @@ constexpr size_t kTriBbsLines = 18;
 void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried);
 std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carried);
-
-DropFileResult ReadTriBbs(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteTriBbs(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

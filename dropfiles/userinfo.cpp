@@ -1,6 +1,5 @@
 #include "dropfiles/userinfo.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -46,20 +45,6 @@ std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carr
       number(18),
       platform::Trim(line(19)),
   });
-}
-
-DropFileResult ReadUserInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 8;
-  const auto lines =
-      ReadTextDropFile(io.Env, caller.DropFilePath, lines::kUserInfoRead, kUserInfoLines, true);
-  if (!lines) return {DropFileFailure::FileMissing, lines::kUserInfoRead};
-  ParseUserInfo(*lines, {io.Now}, caller, carried);
-  return {};
-}
-
-void WriteUserInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteTextDropFile(io.Env, caller.DropFilePath, FormatUserInfo(caller, carried),
-                    lines::kUserInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -6,7 +6,6 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "dropfiles/drop_file_io.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -16,8 +15,5 @@ constexpr size_t kUserInfoLines = 19;
 void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& context,
                    CallerRecord& caller, CarriedValues& carried);
 std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carried);
-
-DropFileResult ReadUserInfo(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteUserInfo(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

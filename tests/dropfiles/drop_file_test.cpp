@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "drop_test_support.h"
+#include "dropfiles/drop_formats.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "tests/support/temp_dir.h"
@@ -73,6 +74,47 @@ TEST(ReadDropFile, ChoiceByTheEndOfThePath) {
     n.D.Read();
     EXPECT_EQ(n.D.Caller.DropFileType, c.type);
   }
+}
+
+TEST(FormatNamed, TheFirstNameThePathMatchesInTheTablesOrder) {
+  struct Case {
+    std::string_view path;
+    int16_t type;  // 0: no format
+  };
+  constexpr Case kCases[] = {
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", 1},
+      {"/BBS/USERS.SYS", 2},
+      {"/BBS/MYUSERS.SYS", 2},  // the end of the path, not the file name
+      {"/BBS/DOOR32.SYS", 11},
+      {"/BBS/DOOR.SYS", 3},
+      {"/BBS/CALLINFO.BBS", 4},
+      {"/BBS/DORINFO1.DEF", 6},
+      {"DORINFOA.DEF", 6},
+      {"/X/DORINFO/A.B", 6},  // anywhere in the last 12 characters
+      {"/BBS/DORINFO12.DEF", 0},
+      {"/BBS/SFDOORS.DAT", 7},
+      {"/BBS/USERINFO.DAT", 8},
+      {"/BBS/GTUSER.BBS", 9},
+      {"/BBS/TRIBBS.SYS", 10},
+      {"/BBS/DOOR.SYS.BAK", 0},
+      {"/bbs/door.sys", 0},  // the door upper-cases the configured path
+      {"", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const DropFormat* format = FormatNamed(c.path);
+    EXPECT_EQ(format == nullptr ? 0 : format->DropFileType, c.type);
+  }
+}
+
+TEST(FormatOfType, EachTypeHasOneRowAndFiveNone) {
+  for (const DropFormat& format : DropFormats()) {
+    SCOPED_TRACE(format.Name);
+    EXPECT_EQ(FormatOfType(format.DropFileType), &format);
+  }
+  EXPECT_EQ(DropFormats().size(), 10u);
+  EXPECT_EQ(FormatOfType(0), nullptr);
+  EXPECT_EQ(FormatOfType(5), nullptr);
 }
 
 TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
@@ -170,14 +212,24 @@ TEST(WriteDropFile, Door32SysIsNeverWrittenBack) {
 }
 
 TEST(WriteDropFile, AFailedWriteIsTrappedWithTheWritersLine) {
-  Node n;
-  n.Drop("door.sys", DoorSysText("\n"));
-  n.D.Read();
-  std::filesystem::remove(n.Dir / "sbbs/node2/door.sys");
-  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys");  // cannot be written
-  const auto e = TrapOf([&] { n.D.TryWrite(); });
-  EXPECT_NE(e.Number, 0);
-  EXPECT_EQ(e.Line, 9919);
+  struct Case {
+    std::string name;
+    int16_t line;
+  };
+  const Case kCases[] = {{"door.sys", 9919},    {"callinfo.bbs", 9917}, {"dorinfo1.def", 9920},
+                         {"sfdoors.dat", 9922}, {"userinfo.dat", 9923}, {"tribbs.sys", 9950}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Node n;
+    n.Drop("door.sys", DoorSysText("\n"));  // USERINFO.DAT reads it first
+    n.Drop(c.name, c.name == "door.sys" ? DoorSysText("\n") : "1\nJANE\n");
+    n.D.Read();
+    std::filesystem::remove(n.Dir / ("sbbs/node2/" + c.name));
+    std::filesystem::create_directory(n.Dir / ("sbbs/node2/" + c.name));  // cannot be written
+    const auto e = TrapOf([&] { n.D.TryWrite(); });
+    EXPECT_NE(e.Number, 0);
+    EXPECT_EQ(e.Line, c.line);
+  }
 }
 
 TEST(FixUpCaller, FirstNameAndLocalMode) {
