@@ -9,27 +9,22 @@
 #include "dropfiles/drop_formats.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
-#include "tests/support/temp_dir.h"
 
 namespace dropfiles {
 namespace {
 
-using drop_test::DropRun;
-using drop_test::Slurp;
 using drop_test::TrapOf;
-using drop_test::WriteFile;
 
-struct Node {
-  testing_support::TempDir Dir;
-  DropRun D;
+// A node directory of a BBS whose drop files the door is configured with.
+struct Node : drop_test::BbsDir {
   Node() { std::filesystem::create_directories(Dir.Path / "sbbs" / "node2"); }
   // The BBS's spelling on disk; the door's path is upper case.
   void Drop(const std::string& name_on_disk, const std::string& bytes) {
-    WriteFile(Dir / ("sbbs/node2/" + name_on_disk), bytes);
+    Put("sbbs/node2/" + name_on_disk, bytes);
     D.Caller.DropFilePath = platform::UpperCase(Dir / ("sbbs/node2/" + name_on_disk));
   }
-  std::string Read(const std::string& name_on_disk) {
-    return Slurp(Dir / ("sbbs/node2/" + name_on_disk));
+  std::string Read(const std::string& name_on_disk) const {
+    return File("sbbs/node2/" + name_on_disk);
   }
 };
 
@@ -224,7 +219,7 @@ TEST(WriteDropFile, AFailedWriteIsTrappedWithTheWritersLine) {
     n.Drop("door.sys", DoorSysText("\n"));  // USERINFO.DAT reads it first
     n.Drop(c.name, c.name == "door.sys" ? DoorSysText("\n") : "1\nJANE\n");
     n.D.Read();
-    std::filesystem::remove(n.Dir / ("sbbs/node2/" + c.name));
+    n.Remove("sbbs/node2/" + c.name);
     std::filesystem::create_directory(n.Dir / ("sbbs/node2/" + c.name));  // cannot be written
     const auto e = TrapOf([&] { n.D.TryWrite(); });
     EXPECT_NE(e.Number, 0);

@@ -1,7 +1,8 @@
-// Fixture access and a round-trip helper for the drop-file tests.
+// Fixture access, a BBS directory and a door-less read and write for the drop-file tests.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/exits.h"
 #include "platform/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace dropfiles {
 
@@ -79,6 +81,23 @@ struct DropRun {
   // A read or write that must succeed (a test failure otherwise).
   void Read() { EXPECT_EQ(TryRead().Failure, dropfiles::DropFileFailure::None); }
   void Write() const { EXPECT_EQ(TryWrite().Failure, dropfiles::DropFileFailure::None); }
+};
+
+// A BBS's files in a fresh temporary directory, and the run that reads and writes them.
+struct BbsDir {
+  testing_support::TempDir Dir;
+  DropRun D;
+  // relative: below the directory, which is made as needed.
+  void Put(const std::string& relative, const std::string& bytes) const {
+    const std::filesystem::path path = Dir.Path / relative;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFile(path.string(), bytes);
+  }
+  void Remove(const std::string& relative) const { std::filesystem::remove(Dir.Path / relative); }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(Dir.Path / relative);
+  }
+  std::string File(const std::string& relative) const { return Slurp(Dir / relative); }
 };
 
 // The lines of a written file (CR LF required on every line).

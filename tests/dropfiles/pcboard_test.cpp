@@ -2,20 +2,18 @@
 // here byte by byte, read through ReadDropFile, changed by the sysop and written back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "drop_test_support.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/pcb_day_number.h"
 #include "dropfiles/users_sys.h"
 #include "platform/exits.h"
-#include "tests/support/temp_dir.h"
 
 namespace dropfiles {
 namespace {
 
-using drop_test::DropRun;
-using drop_test::Slurp;
 using drop_test::TrapOf;
-using drop_test::WriteFile;
 
 void Put(std::string& r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
 void Put16(std::string& r, size_t at, uint16_t v) {
@@ -68,20 +66,21 @@ std::string PcboardDat(size_t lines, const std::string& users) {
   return out;
 }
 
-struct PcbBoard {
-  testing_support::TempDir Dir;
-  DropRun D;
+// A PCBoard node: PCBOARD.SYS and PCBOARD.DAT in C:\PCB\NODE1, the users file in C:\PCB
+// with the caller as record 2.
+struct PcbBoard : drop_test::BbsDir {
   std::string Users = UsersRecord('a') + UsersRecord('A') + UsersRecord('0');
-  PcbBoard(size_t dat_lines = 119) {
+  PcbBoard() {
     D.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
-    std::filesystem::create_directories(Dir.Path / "pcb" / "node1");
-    WriteFile(Dir / "pcb/node1/pcboard.sys", PcboardSys());
-    WriteFile(Dir / "pcb/node1/pcboard.dat", PcboardDat(dat_lines, "C:\\PCB\\USERS"));
-    WriteFile(Dir / "pcb/users", Users);
-    // The door upper-cases the configured path.
-    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
+    Put("pcb/node1/pcboard.sys", PcboardSys());
+    Put("pcb/node1/pcboard.dat", PcboardDat(119, "C:\\PCB\\USERS"));
+    Put("pcb/users", Users);
+    ConfigureDropFile("PCBOARD.SYS");
   }
-  std::string File(const std::string& name) { return Slurp(Dir / name); }
+  // The door upper-cases the configured path.
+  void ConfigureDropFile(const std::string& name) {
+    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\" + name;
+  }
 };
 
 TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
@@ -141,80 +140,67 @@ TEST(PcboardSys, OneByteFieldsAreClampedInsteadOfFailing) {
 }
 
 TEST(PcboardSys, UsersFileWithoutTheRecordIsReadBlankAndNeverExtended) {
-  PcbBoard b;
-  const std::string short_file = b.Users.substr(0, 399);
-  WriteFile(b.Dir / "pcb/users", short_file);
-  b.D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
-  b.D.Read();
-  EXPECT_EQ(b.D.Caller.City, "");
-  EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
-  b.D.Caller.MinutesRemaining = 30;
-  b.D.Write();
-  EXPECT_EQ(b.File("pcb/users"), short_file);
-  EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
-
-  std::filesystem::remove(b.Dir / "pcb/users");
-  DropRun d2;
-  d2.Env = b.D.Env;
-  d2.Caller.DropFilePath = b.D.Caller.DropFilePath;
-  d2.Read();
-  d2.Write();
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/users"));
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/USERS"));
-}
-
-TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
-  {
-    PcbBoard b(118);
-    const auto e = TrapOf([&] { b.D.TryRead(); });
-    EXPECT_EQ(e.Number, 62);
-    EXPECT_EQ(e.Line, 60);
-  }
-  {
-    PcbBoard b;
-    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.dat");
-    const auto e = TrapOf([&] { b.D.TryRead(); });
-    EXPECT_EQ(e.Number, 53);
-    EXPECT_EQ(e.Line, 60);
-  }
-  {
-    PcbBoard b;
-    std::string sys = PcboardSys();
-    Put16(sys, 23, 0);
-    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    const auto e = TrapOf([&] { b.D.TryRead(); });
-    EXPECT_EQ(e.Number, 63);
-    EXPECT_EQ(e.Line, 70);
-  }
-  {
-    PcbBoard b;
-    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
-    const DropFileResult read = b.D.TryRead();
-    EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
-    EXPECT_EQ(read.ErrorLine, 50);
-  }
-}
-
-TEST(PcboardSys, ShortRecordOrEmptyRateIsReadNoFurther) {
   struct Case {
-    std::string sys;
-    DropFileFailure want;
+    const char* what;
+    std::optional<size_t> users_file_bytes;  // none: no users file
   };
-  const Case kCases[] = {{PcboardSys().substr(0, 127), DropFileFailure::PcboardSysShort},
-                         {PcboardSys("     "), DropFileFailure::NoConnectRate}};
+  constexpr Case kCases[] = {
+      {"one byte short of record 2", 799}, {"half a record", 399}, {"no users file", std::nullopt}};
   for (const Case& c : kCases) {
-    const std::string& sys = c.sys;
+    SCOPED_TRACE(c.what);
     PcbBoard b;
-    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    EXPECT_EQ(b.D.TryRead().Failure, c.want);
-    EXPECT_TRUE(b.D.Carried.UsersFilePath.empty());  // PCBOARD.DAT was not read
-    EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);
+    const std::string users = b.Users.substr(0, c.users_file_bytes.value_or(0));
+    if (c.users_file_bytes)
+      b.Put("pcb/users", users);
+    else
+      b.Remove("pcb/users");
+    b.D.Read();
+    EXPECT_FALSE(b.D.Carried.UsersRecordPresent);
+    EXPECT_EQ(b.D.Caller.City, "");
+    EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
+    b.D.Caller.MinutesRemaining = 30;
+    b.D.Write();
+    EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
+    EXPECT_EQ(b.Exists("pcb/users"), c.users_file_bytes.has_value());
+    EXPECT_FALSE(b.Exists("pcb/USERS"));
+    if (c.users_file_bytes) {
+      EXPECT_EQ(b.File("pcb/users"), users);
+    }
+  }
+}
+
+TEST(PcboardSys, FileFailuresAreTrappedWithTheirNumberAndLine) {
+  struct Case {
+    const char* what;
+    void (*spoil)(PcbBoard&);
+    int16_t number, line;
+  };
+  const Case kCases[] = {
+      {"PCBOARD.DAT of 118 lines",
+       [](PcbBoard& b) { b.Put("pcb/node1/pcboard.dat", PcboardDat(118, "C:\\PCB\\USERS")); }, 62,
+       60},
+      {"no PCBOARD.DAT", [](PcbBoard& b) { b.Remove("pcb/node1/pcboard.dat"); }, 53, 60},
+      {"user record 0",
+       [](PcbBoard& b) {
+         std::string sys = PcboardSys();
+         Put16(sys, 23, 0);
+         b.Put("pcb/node1/pcboard.sys", sys);
+       },
+       63, 70},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PcbBoard b;
+    c.spoil(b);
+    const auto e = TrapOf([&] { b.D.TryRead(); });
+    EXPECT_EQ(e.Number, c.number);
+    EXPECT_EQ(e.Line, c.line);
   }
 }
 
 TEST(PcboardSys, LocalRate) {
   PcbBoard b;
-  WriteFile(b.Dir / "pcb/node1/pcboard.sys", PcboardSys("Local"));
+  b.Put("pcb/node1/pcboard.sys", PcboardSys("Local"));
   b.D.Read();
   FixUpCaller(b.D.Caller);
   EXPECT_EQ(b.D.Caller.BaudText, "LOCAL");
@@ -274,9 +260,9 @@ std::string UsersSys(int16_t version, char mark = 'A') {
 }
 
 struct UsersSysBoard : PcbBoard {
-  UsersSysBoard(int16_t version, char mark = 'A') {
-    WriteFile(Dir / "pcb/node1/users.sys", UsersSys(version, mark));
-    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\USERS.SYS";
+  explicit UsersSysBoard(int16_t version, char mark = 'A') {
+    Put("pcb/node1/users.sys", UsersSys(version, mark));
+    ConfigureDropFile("USERS.SYS");
   }
 };
 
@@ -353,22 +339,56 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   }
 }
 
-TEST(UsersSys, MissingUsersSysIsReportedAtLine110) {
-  UsersSysBoard b(1500);
-  std::filesystem::remove(b.Dir / "pcb/node1/users.sys");
-  const DropFileResult read = b.D.TryRead();
-  EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
-  EXPECT_EQ(read.ErrorLine, 110);
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/users.sys"));
+// Both PCBoard drop files beside each other: each is checked before it is read.
+TEST(PcbDropFiles, AMissingDropFileIsReportedWithItsReadersLineAndNotMade) {
+  struct Case {
+    std::string configured, on_disk;
+    int16_t line;
+  };
+  const Case kCases[] = {{"PCBOARD.SYS", "pcboard.sys", 50}, {"USERS.SYS", "users.sys", 110}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.configured);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    b.Remove("pcb/node1/" + c.on_disk);
+    const DropFileResult read = b.D.TryRead();
+    EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
+    EXPECT_EQ(read.ErrorLine, c.line);
+    EXPECT_FALSE(b.Exists("pcb/node1/" + c.on_disk));
+  }
 }
 
-TEST(UsersSys, MissingOrShortPcboardSys) {
-  UsersSysBoard b(1500);
-  WriteFile(b.Dir / "pcb/node1/pcboard.sys", "");
-  EXPECT_EQ(b.D.TryRead().Failure, DropFileFailure::PcboardSysShort);
-  std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
-  EXPECT_EQ(b.D.TryRead().Failure, DropFileFailure::PcboardSysShort);
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/pcboard.sys"));
+// PCBOARD.SYS is read first for both; a short record or no rate stops the reading there.
+TEST(PcbDropFiles, ShortPcboardSysOrEmptyRateIsReadNoFurther) {
+  struct Case {
+    const char* what;
+    std::string configured;
+    std::optional<std::string> pcboard_sys;  // none: no such file
+    DropFileFailure want;
+  };
+  const Case kCases[] = {
+      {"127 bytes", "PCBOARD.SYS", PcboardSys().substr(0, 127), DropFileFailure::PcboardSysShort},
+      {"blank rate", "PCBOARD.SYS", PcboardSys("     "), DropFileFailure::NoConnectRate},
+      {"USERS.SYS, PCBOARD.SYS empty", "USERS.SYS", "", DropFileFailure::PcboardSysShort},
+      {"USERS.SYS, no PCBOARD.SYS", "USERS.SYS", std::nullopt, DropFileFailure::PcboardSysShort},
+      {"USERS.SYS, blank rate", "USERS.SYS", PcboardSys("     "), DropFileFailure::NoConnectRate},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    if (c.pcboard_sys)
+      b.Put("pcb/node1/pcboard.sys", *c.pcboard_sys);
+    else
+      b.Remove("pcb/node1/pcboard.sys");
+    EXPECT_EQ(b.D.TryRead().Failure, c.want);
+    EXPECT_TRUE(b.D.Carried.UsersFilePath.empty());  // PCBOARD.DAT was not read
+    EXPECT_TRUE(b.D.Carried.UsersSys.empty());
+    EXPECT_EQ(b.Exists("pcb/node1/pcboard.sys"), c.pcboard_sys.has_value());
+    if (c.pcboard_sys) {
+      EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), *c.pcboard_sys);
+    }
+  }
 }
 
 }  // namespace
