@@ -81,14 +81,6 @@ constexpr DropFormat kFormats[] = {
      .Format = FormatTriBbs},
 };
 
-// Each row is read one way and, when written back, written one way.
-constexpr bool OneWayEach(const DropFormat& f) {
-  if (f.Read != nullptr) return f.Parse == nullptr && (f.Write != nullptr) == f.WrittenBack;
-  return f.Parse != nullptr && f.Lines > 0 && f.Write == nullptr &&
-         (f.Format != nullptr) == f.WrittenBack;
-}
-static_assert(std::ranges::all_of(kFormats, OneWayEach));
-
 bool NameMatches(const DropFormat& format, std::string_view path) {
   if (format.Match == NameMatch::InLast12)
     return path.substr(path.size() - std::min<size_t>(path.size(), 12)).find(format.Name) !=

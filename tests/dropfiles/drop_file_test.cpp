@@ -106,6 +106,18 @@ TEST(FormatOfType, EachTypeHasOneRowAndFiveNone) {
   for (const DropFormat& format : DropFormats()) {
     SCOPED_TRACE(format.Name);
     EXPECT_EQ(FormatOfType(format.DropFileType), &format);
+    // Read one way: by its own reader or as text; written back one way or not at all.
+    if (format.Read != nullptr) {
+      EXPECT_EQ(format.Parse, nullptr);
+      EXPECT_EQ(format.Write != nullptr, format.WrittenBack);
+    } else {
+      EXPECT_NE(format.Parse, nullptr);
+      EXPECT_GT(format.Lines, 0u);
+      EXPECT_NE(format.ReadLine, 0);
+      EXPECT_EQ(format.Write, nullptr);
+      EXPECT_EQ(format.Format != nullptr, format.WrittenBack);
+      EXPECT_EQ(format.WriteLine != 0, format.WrittenBack);
+    }
   }
   EXPECT_EQ(DropFormats().size(), 10u);
   EXPECT_EQ(FormatOfType(0), nullptr);
