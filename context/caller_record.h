@@ -1,5 +1,6 @@
 // The one record of caller, connection, terminal, time, sysop-console and BBS data of
-// a run. Text fields hold the drop file's bytes as given; flags are -1 on, 0 off.
+// a run. Text fields hold the drop file's bytes as given. Flags are -1 on and 0 off,
+// except the two marked at their fields.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,8 +36,11 @@ struct CallerRecord {
   int16_t ComPort = 0;
   std::string ComPortText;
   int16_t NodeNumber = 0;
+  // Nonzero for an error-correcting connection. On is the reading format's own value: 1
+  // from DOOR.SYS, USERINFO.DAT, SFDOORS.DAT, PCBOARD.SYS and USERS.SYS, -1 from
+  // CALLINFO.BBS and TRIBBS.SYS. Writers test for their value, the status line for nonzero.
   int16_t ErrorCorrected = 0;
-  int16_t LocalMode = 0;  // 1 when there is no remote caller
+  int16_t LocalMode = 0;  // 1 when there is no remote caller, else 0
 
   // Terminal
   int16_t AnsiMode = 0;

@@ -5,13 +5,14 @@
 #include "door/caller_wait.h"
 #include "door/start_door.h"
 #include "platform/delay.h"
+#include "platform/numbers.h"
 #include "screen/output.h"
 
 namespace door {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
 
 size_t SkipDigits(std::string_view bytes, size_t at) {
   while (at < bytes.size() && IsDigit(bytes[at])) ++at;

@@ -24,7 +24,7 @@ bool HasAttributesAnswer(std::string_view bytes) {
        at = bytes.find("\x1b[", at + 1)) {
     size_t i = at + 2;
     if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '=')) ++i;
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+    while (i < bytes.size() && (platform::IsDigit(bytes[i]) || bytes[i] == ';')) ++i;
     if (i < bytes.size() && bytes[i] == 'c') return true;
   }
   return false;
@@ -36,7 +36,7 @@ bool IsCtermAnswer(std::string_view bytes) {
   for (size_t at = bytes.find(kCtermPrefix); at != std::string_view::npos;
        at = bytes.find(kCtermPrefix, at + 1)) {
     size_t i = at + kCtermPrefix.size();
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+    while (i < bytes.size() && (platform::IsDigit(bytes[i]) || bytes[i] == ';')) ++i;
     if (i < bytes.size() && bytes[i] == 'c') return true;
   }
   return false;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "door/drop_file.h"
 #include "door/start_door.h"
-#include "dropfiles/drop_file.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -54,7 +54,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
                   "PLEASE WAIT WHILE " + bbs + " RELOADS.", 11, 0);
       screen::PrintCoded(d, std::string_view(" "), {.Foreground = 15, .NewLine = 1});
     }
-    dropfiles::WriteDropFile(d);
+    WriteDropFile(d);
   }
 
   if (d.Caller.LocalMode == 0) callerlink::CloseLink(d.Io.Link);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "context/error_lines.h"
+#include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/leave_door.h"
 #include "door/monitor.h"
@@ -186,7 +187,7 @@ void StartDoor(DoorContext& d) {
     const std::string path = platform::Trim(markers.ConfigPath);
     if (path.empty()) NoConfigurationFile(d);
     AtErrorLine(lines::kConfigFile, [&] { ReadConfiguration(d, path); });
-    AtErrorLine(lines::kStartDropFile, [&] { dropfiles::ReadDropFile(d); });
+    AtErrorLine(lines::kStartDropFile, [&] { ReadDropFile(d); });
   }
 
   AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });

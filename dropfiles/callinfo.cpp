@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -41,7 +40,7 @@ void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& co
   caller.UserRecordNumber = ReadInt16(line(8));
   caller.MinutesUsed = ReadInt16(line(9));
   caller.LogonTimeText = platform::Trim(Left(line(11), 5));
-  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
   caller.HomePhone = line(17);
   caller.LastDateOn = Left(line(18), 8);
   std::replace(caller.LastDateOn.begin(), caller.LastDateOn.end(), '/', '-');
@@ -114,18 +113,6 @@ std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carr
       Number(caller.NodeNumber),
       line(36),
   });
-}
-
-void ReadCallInfo(DoorContext& d) {
-  d.Caller.DropFileType = 4;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kCallInfoRead, kCallInfoLines, true);
-  ParseCallInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteCallInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatCallInfo(d.Caller, d.Carried),
-                    lines::kCallInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -13,8 +14,5 @@ constexpr size_t kCallInfoLines = 36;
 void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& context,
                    CallerRecord& caller, CarriedValues& carried);
 std::string FormatCallInfo(const CallerRecord& caller, const CarriedValues& carried);
-
-void ReadCallInfo(DoorContext& d);
-void WriteCallInfo(DoorContext& d);
 
 }  // namespace dropfiles

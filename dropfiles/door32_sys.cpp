@@ -1,6 +1,5 @@
 #include "dropfiles/door32_sys.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -10,7 +9,7 @@ namespace {
 // A handle that is not a number names no descriptor.
 int64_t HandleOf(const std::string& text) {
   const char first = text.empty() ? '\0' : text[0];
-  if (!(first == '-' || first == '+' || (first >= '0' && first <= '9'))) return -1;
+  if (!(first == '-' || first == '+' || platform::IsDigit(first))) return -1;
   return CarriedNumber(text);
 }
 
@@ -45,15 +44,8 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
 
   caller.LocalDisplay = -1;
   caller.TimesOn = 1;
-  caller.LastDateOn = DashedDateOf(context.Now);
+  caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);
-}
-
-void ReadDoor32Sys(DoorContext& d) {
-  d.Caller.DropFileType = 11;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoor32Read, kDoor32Lines, true);
-  ParseDoor32Sys(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 }  // namespace dropfiles

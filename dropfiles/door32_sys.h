@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,6 +15,5 @@ constexpr size_t kDoor32Lines = 11;
 
 void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& context,
                     CallerRecord& caller, CarriedValues& carried);
-void ReadDoor32Sys(DoorContext& d);
 
 }  // namespace dropfiles

@@ -1,6 +1,5 @@
 #include "dropfiles/door_sys.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -67,7 +66,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& con
   if (caller.LogonTimeText.empty())
     LogonAtNow(caller, context);
   else
-    caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+    caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
 }
 
 std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carried) {
@@ -130,18 +129,6 @@ std::string FormatDoorSys(const CallerRecord& caller, const CarriedValues& carri
   out.push_back(number(51));
   out.push_back(number(52));
   return JoinCrLf(out);
-}
-
-void ReadDoorSys(DoorContext& d) {
-  d.Caller.DropFileType = 3;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDoorSysRead, kDoorSysLines, true);
-  ParseDoorSys(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteDoorSys(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatDoorSys(d.Caller, d.Carried),
-                    lines::kDoorSysWrite);
 }
 
 }  // namespace dropfiles

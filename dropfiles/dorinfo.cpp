@@ -1,6 +1,5 @@
 #include "dropfiles/dorinfo.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -66,18 +65,6 @@ std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carri
   };
   if (!line(13).empty()) out.push_back(line(13));
   return JoinCrLf(out);
-}
-
-void ReadDorInfo(DoorContext& d) {
-  d.Caller.DropFileType = 6;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kDorInfoRead, kDorInfoLines, true);
-  ParseDorInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteDorInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatDorInfo(d.Caller, d.Carried),
-                    lines::kDorInfoWrite);
 }
 
 }  // namespace dropfiles

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,8 +15,5 @@ constexpr size_t kDorInfoLines = 13;
 void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& context,
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatDorInfo(const CallerRecord& caller, const CarriedValues& carried);
-
-void ReadDorInfo(DoorContext& d);
-void WriteDorInfo(DoorContext& d);
 
 }  // namespace dropfiles

@@ -1,123 +1,72 @@
 #include "dropfiles/drop_file.h"
 
-#include "context/error_lines.h"
-#include "dropfiles/callinfo.h"
-#include "dropfiles/door32_sys.h"
-#include "dropfiles/door_sys.h"
-#include "dropfiles/dorinfo.h"
-#include "dropfiles/gtuser.h"
-#include "dropfiles/pcboard_sys.h"
-#include "dropfiles/sfdoors.h"
-#include "dropfiles/tribbs.h"
-#include "dropfiles/userinfo.h"
-#include "dropfiles/users_sys.h"
-#include "platform/delay.h"
-#include "platform/exits.h"
-#include "platform/files.h"
+#include "dropfiles/drop_formats.h"
+#include "dropfiles/text_drop_file.h"
 #include "platform/numbers.h"
-#include "screen/helpers.h"
 
 namespace dropfiles {
 
 namespace {
 
-bool EndsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-[[noreturn]] void ConfigurationError(DoorContext& d) {
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(
-      d.Io.Console, "\r\n"
-                    "Configuration error!  You must specify the path to one of the following:\r\n"
-                    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
-  d.Caller.DropFileType = 0;
-  throw platform::ProgramEnd{};
-}
-
-void WriteErrorScreen(DoorContext& d) {
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
-  screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[20;20HError writing System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
-}
-
 // GTUSER.BBS gives no port and no node: configuration lines 5 and 6 do.
-void PortAndNodeFromConfig(DoorContext& d) {
-  platform::TextFile& config = d.Startup.ConfigFile;
+void PortAndNodeFromConfig(platform::TextFile& config, CallerRecord& caller) {
   if (config.Open && platform::HasNextLine(config)) {
-    d.Caller.ComPortText = platform::Trim(platform::ReadLine(config));
-    d.Caller.ComPort = PortNumberOf(d.Caller.ComPortText);
+    caller.ComPortText = platform::Trim(platform::ReadLine(config));
+    caller.ComPort = PortNumberOf(caller.ComPortText);
   }
   if (config.Open && platform::HasNextLine(config))
-    d.Caller.NodeNumber = platform::ReadInt16(platform::Trim(platform::ReadLine(config)));
-  if (d.Caller.ComPort <= 0) d.Caller.ComPort = 1;
-  if (d.Caller.NodeNumber <= 0) d.Caller.NodeNumber = 1;
+    caller.NodeNumber = platform::ReadInt16(platform::Trim(platform::ReadLine(config)));
+  if (caller.ComPort <= 0) caller.ComPort = 1;
+  if (caller.NodeNumber <= 0) caller.NodeNumber = 1;
+}
+
+// The format's own reader, or the text reader run with the format's row.
+DropFileResult ReadFormat(const DropFormat& format, const DropFileIo& io,
+                          const std::string& dos_path, CallerRecord& caller,
+                          CarriedValues& carried) {
+  if (format.Read != nullptr) return format.Read(io, caller, carried);
+  caller.DropFileType = format.DropFileType;
+  const auto lines = ReadTextDropFile(io.Env, dos_path, format.ReadLine, format.Lines, format.Trim);
+  if (!lines) return {DropFileFailure::FileMissing, format.ReadLine};
+  format.Parse(*lines, {io.Now}, caller, carried);
+  return {};
 }
 
 }  // namespace
 
-void ReadDropFile(DoorContext& d) {
-  const std::string path = d.Caller.DropFilePath;
-  if (EndsWith(path, "PCBOARD.SYS")) return ReadPcboardSys(d);
-  if (EndsWith(path, "USERS.SYS")) return ReadUsersSys(d);
-  if (EndsWith(path, "DOOR32.SYS")) return ReadDoor32Sys(d);
-  if (EndsWith(path, "DOOR.SYS")) return ReadDoorSys(d);
-  if (EndsWith(path, "CALLINFO.BBS")) return ReadCallInfo(d);
-  if (Right(path, 12).find("DORINFO") != std::string::npos) return ReadDorInfo(d);
-  if (EndsWith(path, "SFDOORS.DAT")) return ReadSfDoors(d);
-  if (EndsWith(path, "USERINFO.DAT")) {
+DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, CallerRecord& caller,
+                            CarriedValues& carried) {
+  const std::string path = caller.DropFilePath;
+  const DropFormat* format = FormatNamed(path);
+  if (format == nullptr) return {DropFileFailure::UnknownName};
+  if (!format->ReadFirst.empty()) {
     // USERINFO.DAT lies on top of the DOOR.SYS of its directory.
-    d.Caller.DropFilePath = path.substr(0, path.size() - 12) + "DOOR.SYS";
-    ReadDoorSys(d);
-    d.Caller.DropFilePath = path;
-    return ReadUserInfo(d);
+    const std::string beside =
+        path.substr(0, path.size() - format->Name.size()) + std::string(format->ReadFirst);
+    const DropFileResult first =
+        ReadFormat(*FormatNamed(format->ReadFirst), io, beside, caller, carried);
+    if (first.Failure != DropFileFailure::None) return first;
   }
-  if (EndsWith(path, "GTUSER.BBS")) {
-    PortAndNodeFromConfig(d);
-    return ReadGtUser(d);
-  }
-  if (EndsWith(path, "TRIBBS.SYS")) return ReadTriBbs(d);
-  ConfigurationError(d);
+  if (format->PortAndNodeFromConfig) PortAndNodeFromConfig(config, caller);
+  return ReadFormat(*format, io, path, caller, carried);
 }
 
-void WriteDropFile(DoorContext& d) {
-  switch (d.Caller.DropFileType) {
-    case 1:
-      return WritePcboardSys(d);
-    case 2:
-      return WriteUsersSys(d);
-    case 3:
-      return WriteDoorSys(d);
-    case 4:
-      return WriteCallInfo(d);
-    case 5:
-    case 9:
-    case 11:
-      return;  // GTUSER.BBS and DOOR32.SYS are never read back by the BBS
-    case 6:
-      return WriteDorInfo(d);
-    case 7:
-      return WriteSfDoors(d);
-    case 8:
-      return WriteUserInfo(d);
-    case 10:
-      return WriteTriBbs(d);
-    default:
-      return WriteErrorScreen(d);
+DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
+                             const CarriedValues& carried) {
+  const DropFormat* format = FormatOfType(caller.DropFileType);
+  if (format == nullptr) {
+    // No format has the number 5, but it has never been the write error either.
+    if (caller.DropFileType == 5) return {};
+    return {DropFileFailure::NoWriter};
   }
-}
-
-void CheckDropFile(DoorContext& d, const std::string& path, int16_t error_line) {
-  if (platform::FileExists(HostPathOf(d, path))) return;
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
-  platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
-  platform::ErrorTrap(53, error_line);
+  if (!format->WrittenBack) return {};
+  if (format->Write != nullptr) {
+    format->Write(io, caller, carried);
+  } else {
+    WriteTextDropFile(io.Env, caller.DropFilePath, format->Format(caller, carried),
+                      format->WriteLine);
+  }
+  return {};
 }
 
 void FixUpCaller(CallerRecord& caller) {

@@ -1,17 +1,20 @@
 // The drop-file framework: the choice of format by the file name, the readers and
-// writers by DropFileType, and the shared existence check.
+// writers by DropFileType. What the door shows when they fail is the door's.
 #pragma once
-#include <cstdint>
-#include <string>
-
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
+#include "platform/files.h"
 
 namespace dropfiles {
 
-void ReadDropFile(DoorContext& d);
-void WriteDropFile(DoorContext& d);
-// Returns only when the file opens for reading; otherwise the message and error 53.
-void CheckDropFile(DoorContext& d, const std::string& path, int16_t error_line);
+// The reader the end of caller.DropFilePath names. config is the configuration file,
+// open after its line 4: GTUSER.BBS reads lines 5 and 6 from it.
+DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, CallerRecord& caller,
+                            CarriedValues& carried);
+// The writer of caller.DropFileType; NoWriter for a type no reader sets.
+DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
+                             const CarriedValues& carried);
 // FirstName from UserName; LocalMode from BaudText.
 void FixUpCaller(CallerRecord& caller);
 

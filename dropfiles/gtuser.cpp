@@ -21,7 +21,7 @@ size_t NextBlank(const std::string& text, size_t start) {
 }  // namespace
 
 int32_t GtUserSecurityLevel(unsigned char first) {
-  if (first >= '0' && first <= '9') return 110 - first;
+  if (platform::IsDigit(static_cast<char>(first))) return 110 - first;
   if (first >= 'A' && first <= 'Z') return 117 - first;
   if (first >= 'a' && first <= 'z') return 123 - first;
   return 63;
@@ -66,7 +66,7 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   caller.LastDateOn = field(6);
 
   caller.LogonTimeText = Right(line, 5);
-  const int16_t now_minute = MinuteOfDayOf(context.Now);
+  const int16_t now_minute = platform::MinuteOfDay(context.Now);
   caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, now_minute);
   // Minutes since logon survive one midnight, as every other elapsed time does.
   int32_t since_logon = now_minute - caller.LogonMinute;
@@ -75,12 +75,6 @@ void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& cont
   caller.MinutesLeft =
       static_cast<int16_t>(std::clamp<int64_t>(allowed - since_logon, -32768, 32767));
   caller.LocalDisplay = -1;
-}
-
-void ReadGtUser(DoorContext& d) {
-  d.Caller.DropFileType = 9;
-  const auto lines = ReadTextDropFile(d, d.Caller.DropFilePath, lines::kGtUserRead, 1, true);
-  ParseGtUser(lines, MakeParseContext(d), d.Caller, d.Carried);
 }
 
 }  // namespace dropfiles

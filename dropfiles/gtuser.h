@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,7 +15,5 @@ int32_t GtUserSecurityLevel(unsigned char first);
 // Throws platform::TrappedError 5 (line 45) when the line has too few blanks.
 void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried);
-
-void ReadGtUser(DoorContext& d);
 
 }  // namespace dropfiles

@@ -1,5 +1,7 @@
 #include "dropfiles/pcb_day_number.h"
 
+#include <chrono>
+
 #include "dropfiles/text_drop_file.h"
 #include "platform/numbers.h"
 
@@ -7,13 +9,22 @@ namespace dropfiles {
 
 namespace {
 
-constexpr int64_t kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+// The days before the month in a year without 29 February (1900 was one); none for a
+// number that names no month.
+int64_t DaysBeforeMonth(int64_t month) {
+  if (month < 1 || month > 12) return 0;
+  namespace chrono = std::chrono;
+  constexpr chrono::year kCommonYear{1900};
+  const chrono::sys_days first{kCommonYear / static_cast<int>(month) / 1};
+  return (first - chrono::sys_days{kCommonYear / chrono::January / 1}).count();
+}
 
 }  // namespace
 
 uint16_t PcbDayNumber(int64_t year, int64_t month, int64_t day) {
-  int64_t days = (year * 36525 - 69397500) / 100 + day;
-  if (month >= 1 && month <= 12) days += kDaysBeforeMonth[month];
+  // Years of 365.25 days cut to whole days: the extra day of a leap year comes on
+  // 1 January, so 29 February and 1 March share a number, and 2100 counts as a leap year.
+  const int64_t days = (year * 36525 - 69397500) / 100 + day + DaysBeforeMonth(month);
   return static_cast<uint16_t>(static_cast<uint64_t>(days) & 0xFFFF);
 }
 

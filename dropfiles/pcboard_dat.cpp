@@ -24,13 +24,14 @@ std::string PcboardDatPath(const CallerRecord& caller, const platform::Environme
   return Left(path, path.size() >= 9 ? path.size() - 9 : 0) + "PCBOARD.DAT";
 }
 
-void ReadPcboardDat(DoorContext& d) {
+void ReadPcboardDat(const platform::Environment& env, CallerRecord& caller,
+                    CarriedValues& carried) {
   platform::AtErrorLine(lines::kPcboardDatRead, [&] {
-    const std::string host = HostPathOf(d, PcboardDatPath(d.Caller, d.Io.Env));
+    const std::string host = platform::HostPath(PcboardDatPath(caller, env), env);
     const PcboardDat dat = ParsePcboardDat(platform::ReadTextLines(host));
-    d.Carried.UsersFilePath = dat.UsersFilePath;
-    if (dat.SysopNext && d.Caller.SysopFlag.empty())
-      d.Caller.SysopFlag.assign(1, 'X');  // assign: GCC 12 warns falsely on = "X"
+    carried.UsersFilePath = dat.UsersFilePath;
+    if (dat.SysopNext && caller.SysopFlag.empty())
+      caller.SysopFlag.assign(1, 'X');  // assign: GCC 12 warns falsely on = "X"
   });
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "platform/environment.h"
 
 namespace dropfiles {
 
@@ -20,6 +22,6 @@ PcboardDat ParsePcboardDat(const std::vector<std::string>& lines);
 // PCBDAT when set, else beside PCBOARD.SYS (DropFileType 1) or USERS.SYS (2).
 std::string PcboardDatPath(const CallerRecord& caller, const platform::Environment& env);
 // Sets carried.UsersFilePath, and SysopFlag "X" when line 78 says so and none is set.
-void ReadPcboardDat(DoorContext& d);
+void ReadPcboardDat(const platform::Environment& env, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

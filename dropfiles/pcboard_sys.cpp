@@ -1,12 +1,11 @@
 #include "dropfiles/pcboard_sys.h"
 
 #include "context/error_lines.h"
-#include "dropfiles/drop_file.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/record_fields.h"
 #include "dropfiles/text_drop_file.h"
 #include "dropfiles/users_file.h"
-#include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -20,11 +19,6 @@ int16_t FlagField(const std::string& record, size_t offset) {
 }
 
 std::string FlagText(int16_t flag) { return flag == -1 ? "-1" : " 0"; }
-
-[[noreturn]] void EndWithoutWriteBack(DoorContext& d) {
-  d.Caller.DropFileType = 0;
-  throw platform::ProgramEnd{};
-}
 
 }  // namespace
 
@@ -69,39 +63,46 @@ std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& ca
   return record;
 }
 
-void ReadPcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
-  const std::string host = HostPathOf(d, dos_path);
+DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+                                    int16_t error_line, CallerRecord& caller,
+                                    CarriedValues& carried) {
+  const std::string host = platform::HostPath(dos_path, env);
   const bool whole = platform::AtErrorLine(
       error_line, [&] { return platform::FileSize(host) >= kPcboardSysRecord; });
-  if (!whole) {
-    platform::RingLocalBell(d.Io.Console);
-    platform::WriteConsole(d.Io.Console, "Error reading PCBOARD.SYS\r\n");
-    platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
-    EndWithoutWriteBack(d);
-  }
-  d.Carried.PcboardSys = platform::AtErrorLine(
+  if (!whole) return {DropFileFailure::PcboardSysShort};
+  carried.PcboardSys = platform::AtErrorLine(
       error_line, [&] { return platform::ReadAt(host, 0, kPcboardSysRecord); });
-  ParsePcboardSys(d.Carried.PcboardSys, d.Caller);
-  if (d.Caller.BaudText.empty()) EndWithoutWriteBack(d);
+  ParsePcboardSys(carried.PcboardSys, caller);
+  if (caller.BaudText.empty()) return {DropFileFailure::NoConnectRate};
+  return {};
 }
 
-void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line) {
-  const std::string record = FormatPcboardSys(d.Caller, d.Carried);
-  platform::AtErrorLine(error_line,
-                        [&] { platform::WriteAt(HostPathOf(d, dos_path), 0, record, false); });
+void WritePcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+                           int16_t error_line, const CallerRecord& caller,
+                           const CarriedValues& carried) {
+  const std::string record = FormatPcboardSys(caller, carried);
+  platform::AtErrorLine(
+      error_line, [&] { platform::WriteAt(platform::HostPath(dos_path, env), 0, record, false); });
 }
 
-void ReadPcboardSys(DoorContext& d) {
-  d.Caller.DropFileType = 1;
-  CheckDropFile(d, d.Caller.DropFilePath, lines::kPcboardSysRead);
-  ReadPcboardSysRecord(d, d.Caller.DropFilePath, lines::kPcboardSysRead);
-  ReadPcboardDat(d);
-  ReadUsersRecord(d, lines::kUsersFileRead);
+DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 1;
+  const std::string& path = caller.DropFilePath;
+  if (const DropFileResult check = CheckDropFile(io.Env, path, lines::kPcboardSysRead);
+      check.Failure != DropFileFailure::None)
+    return check;
+  const DropFileResult record =
+      ReadPcboardSysRecord(io.Env, path, lines::kPcboardSysRead, caller, carried);
+  if (record.Failure != DropFileFailure::None) return record;
+  ReadPcboardDat(io.Env, caller, carried);
+  ReadUsersRecord(io.Env, lines::kUsersFileRead, caller, carried);
+  return {};
 }
 
-void WritePcboardSys(DoorContext& d) {
-  WriteUsersRecord(d, lines::kPcboardSysWrite);
-  WritePcboardSysRecord(d, d.Caller.DropFilePath, lines::kPcboardSysWrite);
+void WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
+                     const CarriedValues& carried) {
+  WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
+  WritePcboardSysRecord(io.Env, caller.DropFilePath, lines::kPcboardSysWrite, caller, carried);
 }
 
 }  // namespace dropfiles

@@ -4,7 +4,9 @@
 #pragma once
 #include <string>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 
 namespace dropfiles {
 
@@ -15,13 +17,18 @@ void ParsePcboardSys(const std::string& record, CallerRecord& caller);
 // The record as read with the written fields set from the caller.
 std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadPcboardSys(DoorContext& d);
-void WritePcboardSys(DoorContext& d);
+DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
+                     const CarriedValues& carried);
 
 // Shared with USERS.SYS: record 1 of the PCBOARD.SYS at dos_path into carried.PcboardSys
-// and the caller. A file shorter than a record gives the "Error reading PCBOARD.SYS"
-// message, an empty connect rate ends the program at once; neither writes anything back.
-void ReadPcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line);
-void WritePcboardSysRecord(DoorContext& d, const std::string& dos_path, int16_t error_line);
+// and the caller. A file shorter than a record is PcboardSysShort, an empty connect
+// rate NoConnectRate.
+DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+                                    int16_t error_line, CallerRecord& caller,
+                                    CarriedValues& carried);
+void WritePcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+                           int16_t error_line, const CallerRecord& caller,
+                           const CarriedValues& carried);
 
 }  // namespace dropfiles

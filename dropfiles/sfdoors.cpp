@@ -1,6 +1,5 @@
 #include "dropfiles/sfdoors.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -17,7 +16,7 @@ void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& con
 
   caller.DropFileType = 7;
   caller.LocalDisplay = -1;
-  caller.LastDateOn = DashedDateOf(context.Now);
+  caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);
   caller.TimesOn = 1;
   carried.Lines = lines;
@@ -79,18 +78,6 @@ std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carri
   out.push_back(caller.City);
   if (!line(33).empty()) out.push_back(line(33));
   return JoinCrLf(out);
-}
-
-void ReadSfDoors(DoorContext& d) {
-  d.Caller.DropFileType = 7;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kSfDoorsRead, kSfDoorsLines, true);
-  ParseSfDoors(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteSfDoors(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatSfDoors(d.Caller, d.Carried),
-                    lines::kSfDoorsWrite);
 }
 
 }  // namespace dropfiles

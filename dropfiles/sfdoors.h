@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -15,8 +16,5 @@ std::string SfDoorsLogonText(int64_t seconds);
 void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& context,
                   CallerRecord& caller, CarriedValues& carried);
 std::string FormatSfDoors(const CallerRecord& caller, const CarriedValues& carried);
-
-void ReadSfDoors(DoorContext& d);
-void WriteSfDoors(DoorContext& d);
 
 }  // namespace dropfiles

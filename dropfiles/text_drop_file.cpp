@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
-#include "dropfiles/drop_file.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -15,23 +14,19 @@ namespace {
 
 const std::string kNoLine;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsDigit;
 
 // Digits at text[i...], at most max_digits of them; -1 when there are none.
 int TakeDigits(std::string_view text, size_t& i, size_t max_digits) {
-  int value = -1;
-  size_t taken = 0;
-  while (i < text.size() && IsDigit(text[i]) && taken < max_digits) {
-    value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
-    ++i;
-    ++taken;
-  }
+  const size_t start = i;
+  while (i < text.size() && i - start < max_digits && IsDigit(text[i])) ++i;
+  if (i == start) return -1;
+  int value = 0;
+  std::from_chars(text.data() + start, text.data() + i, value);
   return value;
 }
 
 }  // namespace
-
-ParseContext MakeParseContext(const DoorContext& d) { return {platform::Now(d.Io.Clock)}; }
 
 std::vector<std::string> TakeLines(std::string_view bytes, size_t max_lines, bool trim) {
   std::vector<std::string> all = platform::SplitLines(bytes);
@@ -83,23 +78,6 @@ std::string FitField(std::string_view text, size_t width) {
   return field;
 }
 
-std::string TimeOfDayText(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.Hour % 100, now.Minute % 100);
-  return text;
-}
-
-int16_t MinuteOfDayOf(const platform::LocalTime& now) {
-  return static_cast<int16_t>(now.Hour * 60 + now.Minute);
-}
-
-std::string DashedDateOf(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.Month % 100, now.Day % 100,
-                now.Year % 100);
-  return text;
-}
-
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
   std::string t = platform::Trim(text);
   if (t.size() == 4 && std::all_of(t.begin(), t.end(), IsDigit))
@@ -130,8 +108,8 @@ int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {
 }
 
 void LogonAtNow(CallerRecord& caller, const ParseContext& context) {
-  caller.LogonTimeText = TimeOfDayText(context.Now);
-  caller.LogonMinute = MinuteOfDayOf(context.Now);
+  caller.LogonTimeText = platform::TimeOfDayText(context.Now);
+  caller.LogonMinute = platform::MinuteOfDay(context.Now);
 }
 
 int16_t PortNumberOf(std::string_view port_text) {
@@ -158,15 +136,13 @@ std::string Number(int64_t value) { return platform::PlainNumber(value); }
 
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
-std::string HostPathOf(const DoorContext& d, const std::string& dos_path) {
-  return platform::HostPath(dos_path, d.Io.Env);
-}
-
-std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos_path,
-                                          int16_t error_line, size_t max_lines, bool trim) {
-  CheckDropFile(d, dos_path, error_line);
+std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environment& env,
+                                                         const std::string& dos_path,
+                                                         int16_t error_line, size_t max_lines,
+                                                         bool trim) {
+  if (CheckDropFile(env, dos_path, error_line).Failure != DropFileFailure::None) return {};
   return platform::AtErrorLine(error_line, [&] {
-    const std::string host = HostPathOf(d, dos_path);
+    const std::string host = platform::HostPath(dos_path, env);
     size_t got = 0;
     const uint64_t size = platform::FileSize(host);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kMaxDropFileBytes));
@@ -176,10 +152,10 @@ std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos
   });
 }
 
-void WriteTextDropFile(DoorContext& d, const std::string& dos_path, std::string_view bytes,
-                       int16_t error_line) {
-  platform::AtErrorLine(error_line,
-                        [&] { platform::RewriteInPlace(HostPathOf(d, dos_path), bytes); });
+void WriteTextDropFile(const platform::Environment& env, const std::string& dos_path,
+                       std::string_view bytes, int16_t error_line) {
+  platform::AtErrorLine(
+      error_line, [&] { platform::RewriteInPlace(platform::HostPath(dos_path, env), bytes); });
 }
 
 }  // namespace dropfiles

@@ -3,14 +3,15 @@
 // write them, port and carried-number texts, and the file I/O of the thin shells.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context/caller_record.h"
 #include "context/carried.h"
-#include "context/door_context.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 
 namespace dropfiles {
 
@@ -18,7 +19,6 @@ namespace dropfiles {
 struct ParseContext {
   platform::LocalTime Now;
 };
-ParseContext MakeParseContext(const DoorContext& d);
 
 // A drop file longer than this is read only this far (no format needs more).
 constexpr size_t kMaxDropFileBytes = 16u << 20;
@@ -40,11 +40,6 @@ std::string BeforeFirstBlank(std::string_view text);
 // The text written into a fixed field: its first width bytes, filled with blanks.
 std::string FitField(std::string_view text, size_t width);
 
-// "hh:mm" of a 24-hour clock.
-std::string TimeOfDayText(const platform::LocalTime& now);
-int16_t MinuteOfDayOf(const platform::LocalTime& now);
-// "mm-dd-yy".
-std::string DashedDateOf(const platform::LocalTime& now);
 // A logon time text as a minute of the day: "09:45", "9:45", "4:59 pm", "16:59:03".
 // Text that names no time of day gives fallback.
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback);
@@ -62,12 +57,14 @@ std::string Number(int64_t value);  // plain decimal digits
 std::string YesNo(bool on);         // "Y" / "N"
 
 // The thin I/O shells. Every configured path goes through platform::HostPath.
-std::string HostPathOf(const DoorContext& d, const std::string& dos_path);
-// CheckDropFile, then the file's lines (error_line stamped on any file failure).
-std::vector<std::string> ReadTextDropFile(DoorContext& d, const std::string& dos_path,
-                                          int16_t error_line, size_t max_lines, bool trim);
+// The file's lines after CheckDropFile; none when it does not open for reading
+// (error_line stamped on any file failure).
+std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environment& env,
+                                                         const std::string& dos_path,
+                                                         int16_t error_line, size_t max_lines,
+                                                         bool trim);
 // The whole file rewritten in place with the formatted bytes, in one write.
-void WriteTextDropFile(DoorContext& d, const std::string& dos_path, std::string_view bytes,
-                       int16_t error_line);
+void WriteTextDropFile(const platform::Environment& env, const std::string& dos_path,
+                       std::string_view bytes, int16_t error_line);
 
 }  // namespace dropfiles

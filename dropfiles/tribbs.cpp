@@ -1,6 +1,5 @@
 #include "dropfiles/tribbs.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -66,18 +65,6 @@ std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carrie
       line(17),
       caller.SysopName,
   });
-}
-
-void ReadTriBbs(DoorContext& d) {
-  d.Caller.DropFileType = 10;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kTriBbsRead, kTriBbsLines, false);
-  ParseTriBbs(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteTriBbs(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatTriBbs(d.Caller, d.Carried),
-                    lines::kTriBbsWrite);
 }
 
 }  // namespace dropfiles

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -13,8 +14,5 @@ constexpr size_t kTriBbsLines = 18;
 void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried);
 std::string FormatTriBbs(const CallerRecord& caller, const CarriedValues& carried);
-
-void ReadTriBbs(DoorContext& d);
-void WriteTriBbs(DoorContext& d);
 
 }  // namespace dropfiles

@@ -1,6 +1,5 @@
 #include "dropfiles/userinfo.h"
 
-#include "context/error_lines.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -17,7 +16,7 @@ void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& co
   caller.BaudText = line(2);
   caller.ErrorCorrected = line(5) == "Y" ? 1 : 0;
   caller.LogonTimeText = platform::Trim(Left(line(6), 5));
-  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, MinuteOfDayOf(context.Now));
+  caller.LogonMinute = LogonMinuteFrom(caller.LogonTimeText, platform::MinuteOfDay(context.Now));
   caller.MinutesLeft = platform::ReadInt16(line(8));
   caller.Alias = line(15);
 }
@@ -46,18 +45,6 @@ std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carr
       number(18),
       platform::Trim(line(19)),
   });
-}
-
-void ReadUserInfo(DoorContext& d) {
-  d.Caller.DropFileType = 8;
-  const auto lines =
-      ReadTextDropFile(d, d.Caller.DropFilePath, lines::kUserInfoRead, kUserInfoLines, true);
-  ParseUserInfo(lines, MakeParseContext(d), d.Caller, d.Carried);
-}
-
-void WriteUserInfo(DoorContext& d) {
-  WriteTextDropFile(d, d.Caller.DropFilePath, FormatUserInfo(d.Caller, d.Carried),
-                    lines::kUserInfoWrite);
 }
 
 }  // namespace dropfiles

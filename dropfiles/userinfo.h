@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
 #include "dropfiles/text_drop_file.h"
 
 namespace dropfiles {
@@ -14,8 +15,5 @@ constexpr size_t kUserInfoLines = 19;
 void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& context,
                    CallerRecord& caller, CarriedValues& carried);
 std::string FormatUserInfo(const CallerRecord& caller, const CarriedValues& carried);
-
-void ReadUserInfo(DoorContext& d);
-void WriteUserInfo(DoorContext& d);
 
 }  // namespace dropfiles

@@ -68,27 +68,29 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
   return record;
 }
 
-void ReadUsersRecord(DoorContext& d, int16_t error_line) {
+void ReadUsersRecord(const platform::Environment& env, int16_t error_line, CallerRecord& caller,
+                     CarriedValues& carried) {
   platform::AtErrorLine(error_line, [&] {
-    const int16_t number = d.Caller.UserRecordNumber;
+    const int16_t number = caller.UserRecordNumber;
     if (number <= 0) platform::ErrorTrap(63);  // "Bad record number"
-    d.Carried.UsersRecord = std::string(kUsersRecord, '\0');
-    d.Carried.UsersRecordPresent = false;
-    if (d.Carried.UsersFilePath.empty()) return;
-    const std::string host = HostPathOf(d, d.Carried.UsersFilePath);
+    carried.UsersRecord = std::string(kUsersRecord, '\0');
+    carried.UsersRecordPresent = false;
+    if (carried.UsersFilePath.empty()) return;
+    const std::string host = platform::HostPath(carried.UsersFilePath, env);
     if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord) return;
-    d.Carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
-    d.Carried.UsersRecordPresent = true;
-    ParseUsersRecord(d.Carried.UsersRecord, d.Caller);
+    carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
+    carried.UsersRecordPresent = true;
+    ParseUsersRecord(carried.UsersRecord, caller);
   });
 }
 
-void WriteUsersRecord(DoorContext& d, int16_t error_line) {
-  if (!d.Carried.UsersRecordPresent) return;  // never create or extend the users file
-  const std::string record = FormatUsersRecord(d.Caller, d.Carried);
+void WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+                      const CallerRecord& caller, const CarriedValues& carried) {
+  if (!carried.UsersRecordPresent) return;  // never create or extend the users file
+  const std::string record = FormatUsersRecord(caller, carried);
   platform::AtErrorLine(error_line, [&] {
-    platform::WriteAt(HostPathOf(d, d.Carried.UsersFilePath),
-                      RecordOffset(d.Caller.UserRecordNumber), record, false);
+    platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
+                      RecordOffset(caller.UserRecordNumber), record, false);
   });
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 #include <string>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "platform/environment.h"
 
 namespace dropfiles {
 
@@ -19,7 +21,11 @@ std::string FieldFromLastDate(std::string_view last_date_on);
 // clamped to 0..255. With DropFileType 2 the comment comes from USERS.SYS.
 std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& carried);
 
-void ReadUsersRecord(DoorContext& d, int16_t error_line);
-void WriteUsersRecord(DoorContext& d, int16_t error_line);
+// Record UserRecordNumber of the users file PCBOARD.DAT named (error 63 for a number
+// below 1), or a blank record when the file does not hold it.
+void ReadUsersRecord(const platform::Environment& env, int16_t error_line, CallerRecord& caller,
+                     CarriedValues& carried);
+void WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+                      const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

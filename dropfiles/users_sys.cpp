@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "context/error_lines.h"
-#include "dropfiles/drop_file.h"
+#include "dropfiles/drop_file_io.h"
 #include "dropfiles/pcb_day_number.h"
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/pcboard_sys.h"
@@ -50,7 +50,7 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
                            const platform::LocalTime& now) {
   std::string record = carried.UsersSys;
   PutByte(record, 39, 1);
-  PutText(record, 134, 6, TimeOfDayText(now) + " ");
+  PutText(record, 134, 6, platform::TimeOfDayText(now) + " ");
   PutText(record, 141, 1, caller.ProtocolText);
   PutInt16(record, 145, caller.SecurityLevel);
   PutByte(record, 149, static_cast<uint8_t>(std::clamp<int64_t>(caller.PageLength, 0, 255)));
@@ -62,32 +62,39 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
   return record;
 }
 
-void ReadUsersSys(DoorContext& d) {
-  d.Caller.DropFileType = 2;
-  ReadPcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath), lines::kUsersSysPcboardRead);
-  ReadPcboardDat(d);
-  ReadUsersRecord(d, lines::kUsersSysUsersFileRead);
+DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
+  caller.DropFileType = 2;
+  const std::string& path = caller.DropFilePath;
+  const DropFileResult pcboard = ReadPcboardSysRecord(io.Env, PcboardSysBeside(path),
+                                                      lines::kUsersSysPcboardRead, caller, carried);
+  if (pcboard.Failure != DropFileFailure::None) return pcboard;
+  ReadPcboardDat(io.Env, caller, carried);
+  ReadUsersRecord(io.Env, lines::kUsersSysUsersFileRead, caller, carried);
 
-  CheckDropFile(d, d.Caller.DropFilePath, lines::kUsersSysRead);
-  const std::string host = HostPathOf(d, d.Caller.DropFilePath);
+  if (const DropFileResult check = CheckDropFile(io.Env, path, lines::kUsersSysRead);
+      check.Failure != DropFileFailure::None)
+    return check;
+  const std::string host = platform::HostPath(path, io.Env);
   std::string record = platform::AtErrorLine(
       lines::kUsersSysRead, [&] { return platform::ReadAt(host, 0, kUsersSysLayoutA); });
   if (UsersSysLength(FieldInt16(record, 0)) == kUsersSysLayoutB) {
     record = platform::AtErrorLine(lines::kUsersSysLayoutBRead,
                                    [&] { return platform::ReadAt(host, 0, kUsersSysLayoutB); });
   }
-  ParseUsersSys(record, d.Caller, d.Carried);
+  ParseUsersSys(record, caller, carried);
+  return {};
 }
 
-void WriteUsersSys(DoorContext& d) {
-  WriteUsersRecord(d, lines::kUsersSysPcboardWrite);
-  WritePcboardSysRecord(d, PcboardSysBeside(d.Caller.DropFilePath),
-                        lines::kUsersSysPcboardRecordWrite);
-  const std::string record = FormatUsersSys(d.Caller, d.Carried, platform::Now(d.Io.Clock));
+void WriteUsersSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
+  WriteUsersRecord(io.Env, lines::kUsersSysPcboardWrite, caller, carried);
+  WritePcboardSysRecord(io.Env, PcboardSysBeside(caller.DropFilePath),
+                        lines::kUsersSysPcboardRecordWrite, caller, carried);
+  const std::string record = FormatUsersSys(caller, carried, io.Now);
   const int16_t line =
       record.size() >= kUsersSysLayoutB ? lines::kUsersSysLayoutBWrite : lines::kUsersSysWrite;
-  platform::AtErrorLine(
-      line, [&] { platform::WriteAt(HostPathOf(d, d.Caller.DropFilePath), 0, record, false); });
+  platform::AtErrorLine(line, [&] {
+    platform::WriteAt(platform::HostPath(caller.DropFilePath, io.Env), 0, record, false);
+  });
 }
 
 }  // namespace dropfiles

@@ -4,7 +4,9 @@
 #pragma once
 #include <string>
 
-#include "context/door_context.h"
+#include "context/caller_record.h"
+#include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/clock.h"
 
 namespace dropfiles {
@@ -20,7 +22,7 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
 // PCBOARD.SYS of the directory of a USERS.SYS path.
 std::string PcboardSysBeside(const std::string& users_sys_path);
 
-void ReadUsersSys(DoorContext& d);
-void WriteUsersSys(DoorContext& d);
+DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
+void WriteUsersSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -6,8 +6,6 @@ namespace game {
 
 namespace {
 
-char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 constexpr std::string_view kCtermMusicOn = "\x1b[=2M";
 constexpr std::string_view kCtermMusicOff = "\x1b[=1M";
 
@@ -59,7 +57,8 @@ std::vector<HintPiece> HintPieces(std::string_view answer, std::string_view last
     const char c = answer[i];
     if (c == ' ') {
       pieces.push_back({' ', static_cast<int16_t>(hint_number == 2 ? 3 : 2)});
-    } else if (hint_number > 1 && i < last_guess.size() && Folded(last_guess[i]) == Folded(c)) {
+    } else if (hint_number > 1 && i < last_guess.size() &&
+               platform::UpperCaseLetter(last_guess[i]) == platform::UpperCaseLetter(c)) {
       pieces.push_back({c, 12});
     } else {
       pieces.push_back({'*', 3});
@@ -71,7 +70,7 @@ std::vector<HintPiece> HintPieces(std::string_view answer, std::string_view last
 bool AnswerMatches(std::string_view reply, std::string_view answer) {
   if (reply.size() != answer.size()) return false;
   for (size_t i = 0; i < reply.size(); ++i)
-    if (Folded(reply[i]) != Folded(answer[i])) return false;
+    if (platform::UpperCaseLetter(reply[i]) != platform::UpperCaseLetter(answer[i])) return false;
   return true;
 }
 

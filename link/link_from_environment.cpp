@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <cctype>
-#include <climits>
+#include <charconv>
 #include <string>
 #include <utility>
 
 #include "link/choose_connection.h"
 #include "link/link.h"
+#include "platform/numbers.h"
 
 namespace callerlink {
 
@@ -23,12 +25,10 @@ std::string Lowered(const std::string& value) {
 // Decimal digits only, within int; -1 otherwise.
 int DescriptorNumber(const std::string& digits) {
   if (digits.empty() || digits.size() > 10) return -1;
-  long long n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n > INT_MAX ? -1 : static_cast<int>(n);
+  if (!std::all_of(digits.begin(), digits.end(), platform::IsDigit)) return -1;
+  int n = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return error == std::errc() ? n : -1;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 namespace platform {
@@ -11,49 +13,40 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+namespace chrono = std::chrono;
+
+// Days since 1970-01-01 of a Gregorian date; a day past the month's end runs on into
+// the next month.
+int64_t DaysFromCivil(int year, int month, int day) {
+  const chrono::year_month_day date{chrono::year{year}, chrono::month{static_cast<unsigned>(month)},
+                                    chrono::day{static_cast<unsigned>(day)}};
+  return chrono::sys_days{date}.time_since_epoch().count();
 }
 
 LocalTime CivilFromSeconds(int64_t seconds) {
-  int64_t days = seconds / kSecondsPerDay;
-  int64_t rest = seconds % kSecondsPerDay;
-  if (rest < 0) rest += kSecondsPerDay, --days;
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t mp = (5 * day_of_year + 2) / 153;
+  const chrono::sys_seconds at{chrono::seconds{seconds}};
+  const chrono::sys_days day = chrono::floor<chrono::days>(at);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss time_of_day{at - day};
   LocalTime t;
-  t.Day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  t.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.Year = static_cast<int>(year_of_era + era * 400 + (t.Month <= 2));
-  t.Hour = static_cast<int>(rest / 3600);
-  t.Minute = static_cast<int>(rest / 60 % 60);
-  t.Second = static_cast<int>(rest % 60);
+  t.Year = static_cast<int>(date.year());
+  t.Month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.Day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.Hour = static_cast<int>(time_of_day.hours().count());
+  t.Minute = static_cast<int>(time_of_day.minutes().count());
+  t.Second = static_cast<int>(time_of_day.seconds().count());
   return t;
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
 std::string TwoDigits(int value) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02d", Clamp(value, 0, 99));
+  std::snprintf(text, sizeof text, "%02d", std::clamp(value, 0, 99));
   return text;
 }
 
 std::string FourDigits(int value) {
   char text[8];
-  std::snprintf(text, sizeof text, "%04d", Clamp(value, 0, 9999));
+  std::snprintf(text, sizeof text, "%04d", std::clamp(value, 0, 9999));
   return text;
 }
 
@@ -63,8 +56,8 @@ Clock ManualClock(int year, int month, int day, int hour, int minute, int second
   Clock clock;
   clock.Manual = true;
   clock.ManualEpochSeconds =
-      DaysFromCivil(year, Clamp(month, 1, 12), Clamp(day, 1, 31)) * kSecondsPerDay +
-      Clamp(hour, 0, 23) * 3600 + Clamp(minute, 0, 59) * 60 + Clamp(second, 0, 59);
+      DaysFromCivil(year, std::clamp(month, 1, 12), std::clamp(day, 1, 31)) * kSecondsPerDay +
+      std::clamp(hour, 0, 23) * 3600 + std::clamp(minute, 0, 59) * 60 + std::clamp(second, 0, 59);
   clock.ManualMs = 0;
   return clock;
 }
@@ -84,7 +77,7 @@ LocalTime Now(const Clock& clock) {
   t.Day = parts.tm_mday;
   t.Hour = parts.tm_hour;
   t.Minute = parts.tm_min;
-  t.Second = Clamp(parts.tm_sec, 0, 59);  // a leap second shows as :59
+  t.Second = std::clamp(parts.tm_sec, 0, 59);  // a leap second shows as :59
   return t;
 }
 
@@ -122,14 +115,11 @@ int32_t MsIntoSecond(const Clock& clock) {
   return static_cast<int32_t>(now.tv_nsec / 1000000);
 }
 
-int16_t MinuteOfDay(const Clock& clock) {
-  const LocalTime t = Now(clock);
-  return static_cast<int16_t>(t.Hour * 60 + t.Minute);
-}
+int16_t MinuteOfDay(const Clock& clock) { return MinuteOfDay(Now(clock)); }
 
 std::string ClockText(const Clock& clock) {
   const LocalTime t = Now(clock);
-  return TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute) + ":" + TwoDigits(t.Second);
+  return TimeOfDayText(t) + ":" + TwoDigits(t.Second);
 }
 
 std::string DateText(const Clock& clock) {
@@ -142,8 +132,13 @@ std::string SixDigitDate(const Clock& clock) {
   return TwoDigits(t.Month) + TwoDigits(t.Day) + TwoDigits(t.Year % 100);
 }
 
-std::string DashedDate(const Clock& clock) {
-  const LocalTime t = Now(clock);
+int16_t MinuteOfDay(const LocalTime& t) { return static_cast<int16_t>(t.Hour * 60 + t.Minute); }
+
+std::string TimeOfDayText(const LocalTime& t) {
+  return TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute);
+}
+
+std::string DashedDate(const LocalTime& t) {
   return TwoDigits(t.Month) + "-" + TwoDigits(t.Day) + "-" + TwoDigits(t.Year % 100);
 }
 

@@ -30,6 +30,10 @@ int16_t MinuteOfDay(const Clock& clock);       // hours x 60 + minutes
 std::string ClockText(const Clock& clock);     // "hh:mm:ss", 24-hour
 std::string DateText(const Clock& clock);      // "mm-dd-yyyy"
 std::string SixDigitDate(const Clock& clock);  // "mmddyy"
-std::string DashedDate(const Clock& clock);    // "mm-dd-yy"
+
+// The same of one reading of the clock, for code given the time rather than the clock.
+int16_t MinuteOfDay(const LocalTime& t);
+std::string TimeOfDayText(const LocalTime& t);  // "hh:mm", 24-hour
+std::string DashedDate(const LocalTime& t);     // "mm-dd-yy"
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/numbers.h"
+
 namespace platform {
 
 namespace {
@@ -112,7 +114,7 @@ Step DecodeCsi(std::string_view p) {
   bool first_done = false, foreign = false;
   for (size_t i = 2; i < p.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(p[i]);
-    if (b >= '0' && b <= '9') {
+    if (IsDigit(p[i])) {
       if (!first_done) first = std::min(9999, (first < 0 ? 0 : first * 10) + (b - '0'));
     } else if (b == ';' || b == ':') {
       first_done = true;
@@ -134,7 +136,7 @@ Step DecodeCsi(std::string_view p) {
 Step DecodeSs3(std::string_view p) {
   for (size_t i = 2; i < p.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(p[i]);
-    if ((b >= '0' && b <= '9') || b == ';') continue;
+    if (IsDigit(p[i]) || b == ';') continue;
     if (b >= 0x40 && b <= 0x7E) return Done(i + 1, LetterKey(static_cast<char>(b)));
     return Done(i, std::nullopt);
   }

@@ -1,5 +1,6 @@
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +10,6 @@
 namespace platform {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the longest prefix of text that forms a decimal number.
 size_t NumberPrefix(std::string_view text) {
@@ -38,10 +37,8 @@ size_t NumberPrefix(std::string_view text) {
 }
 
 template <class Int> Int Clamped(double value) {
-  const int64_t whole = RoundHalfEven(value);
-  if (whole < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
-  if (whole > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(whole);
+  return static_cast<Int>(std::clamp<int64_t>(RoundHalfEven(value), std::numeric_limits<Int>::min(),
+                                              std::numeric_limits<Int>::max()));
 }
 
 }  // namespace
@@ -109,8 +106,7 @@ std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperCaseLetter(c);
   return out;
 }
 

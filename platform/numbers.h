@@ -28,4 +28,11 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string UpperCase(std::string_view text);  // letters a-z only
 
+// '0' to '9' and nothing else.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// a-z as A-Z; every other byte as it is.
+constexpr char UpperCaseLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/numbers.h"
+
 namespace platform {
 
 namespace {
@@ -110,7 +112,7 @@ std::vector<int> Params(std::string_view text) {
   for (char c : text) {
     if (c == ';') {
       if (out.size() < 32) out.push_back(0);
-    } else if (c >= '0' && c <= '9') {
+    } else if (IsDigit(c)) {
       int& v = out.back();
       v = std::min(9999, v * 10 + (c - '0'));
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 namespace platform {
 
@@ -16,12 +17,6 @@ constexpr int kMaxNumber = 100000;  // digits beyond this add nothing
 constexpr int kMaxDots = 8;
 constexpr int kMaxAccidentals = 12;
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct Reader {
   std::string_view Text;
   size_t At = 0;
@@ -32,7 +27,7 @@ struct Reader {
   bool AtEnd() const { return At >= Text.size(); }
   char Peek() {
     SkipBlanks();
-    return AtEnd() ? '\0' : Upper(Text[At]);
+    return AtEnd() ? '\0' : UpperCaseLetter(Text[At]);
   }
   bool NextIsDigit() { return IsDigit(Peek()); }
   // A run of digits (blanks before it allowed), or -1 when none follows.
@@ -126,10 +121,10 @@ bool ApplyMode(MusicState& state, char letter) {
 
 std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
   std::vector<Tone> tones;
-  state.Tempo = Clamp(state.Tempo, 32, 255);
-  state.Octave = Clamp(state.Octave, 0, 6);
-  state.Length = Clamp(state.Length, 1, 64);
-  state.Mode = Clamp(state.Mode, 0, 2);
+  state.Tempo = std::clamp(state.Tempo, 32, 255);
+  state.Octave = std::clamp(state.Octave, 0, 6);
+  state.Length = std::clamp(state.Length, 1, 64);
+  state.Mode = std::clamp(state.Mode, 0, 2);
   Emitter emit{state, tones};
   Reader in{notes};
 
@@ -171,7 +166,7 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
           } else if (next == '.') {
             dots = std::min(kMaxDots, dots + in.Dots());
           } else if (IsDigit(next) && length < 0) {
-            length = Clamp(in.Number(), 1, 64);
+            length = std::clamp(in.Number(), 1, 64);
           } else {
             break;
           }
@@ -184,7 +179,7 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
       case 'N': {
         const int number = in.Number();
         if (number < 0) break;
-        const int note_number = Clamp(number, 0, 84);
+        const int note_number = std::clamp(number, 0, 84);
         const int dots = in.Dots();
         emit.Add(FrequencyOf(note_number), state.Length, dots, note_number == 0);
         break;
@@ -193,22 +188,22 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
         const int number = in.Number();
         if (number < 0) break;
         const int dots = in.Dots();
-        emit.Add(0, Clamp(number, 1, 64), dots, true);
+        emit.Add(0, std::clamp(number, 1, 64), dots, true);
         break;
       }
       case 'L': {
         const int number = in.Number();
-        if (number >= 0) state.Length = Clamp(number, 1, 64);
+        if (number >= 0) state.Length = std::clamp(number, 1, 64);
         break;
       }
       case 'O': {
         const int number = in.Number();
-        if (number >= 0) state.Octave = Clamp(number, 0, 6);
+        if (number >= 0) state.Octave = std::clamp(number, 0, 6);
         break;
       }
       case 'T': {
         const int number = in.Number();
-        if (number >= 0) state.Tempo = Clamp(number, 32, 255);
+        if (number >= 0) state.Tempo = std::clamp(number, 32, 255);
         break;
       }
       case '<':

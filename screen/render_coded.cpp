@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/numbers.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"
 
@@ -80,8 +81,7 @@ std::string Lead(int16_t foreground, int16_t background, bool blink, int16_t col
 
 void ApplyLetterCase(std::string& text, int16_t letter_case) {
   if (letter_case == 1) {
-    for (char& c : text)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    text = platform::UpperCase(text);
   } else if (letter_case == -1) {
     for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "door/drop_file.h"
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
 #include "platform/exits.h"
@@ -57,7 +58,7 @@ class LeaveDoorCall : public ::testing::Test {
         drop_file);
     d.Startup.CommandText = door::MakeCommandText({dir / "node1.cfg", "/FD"});
     d.Caller.DropFilePath = drop_file;
-    dropfiles::ReadDropFile(d);
+    door::ReadDropFile(d);
     dropfiles::FixUpCaller(d.Caller);
     d.Caller.DoorTitle = "Zentrova's Melodarc! ";
     d.Caller.BbsName = "  Corp BBS  ";

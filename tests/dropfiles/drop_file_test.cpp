@@ -1,32 +1,30 @@
 // The framework on files: the choice by name, case-insensitive paths, missing files,
-// the write-back by DropFileType, and bad input of every kind.
+// the write-back by DropFileType, and bad input of every kind. The screens the door
+// shows for the failures are tested with the door.
 #include "dropfiles/drop_file.h"
 
 #include <gtest/gtest.h>
 
 #include "drop_test_support.h"
+#include "dropfiles/drop_formats.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
-#include "tests/support/headless.h"
 
 namespace dropfiles {
 namespace {
 
-using drop_test::Slurp;
 using drop_test::TrapOf;
-using drop_test::WriteFile;
 
-struct Node {
-  testing_support::TempDir Dir;
-  DoorContext D = testing_support::HeadlessContext();
+// A node directory of a BBS whose drop files the door is configured with.
+struct Node : drop_test::BbsDir {
   Node() { std::filesystem::create_directories(Dir.Path / "sbbs" / "node2"); }
   // The BBS's spelling on disk; the door's path is upper case.
   void Drop(const std::string& name_on_disk, const std::string& bytes) {
-    WriteFile(Dir / ("sbbs/node2/" + name_on_disk), bytes);
+    Put("sbbs/node2/" + name_on_disk, bytes);
     D.Caller.DropFilePath = platform::UpperCase(Dir / ("sbbs/node2/" + name_on_disk));
   }
-  std::string Read(const std::string& name_on_disk) {
-    return Slurp(Dir / ("sbbs/node2/" + name_on_disk));
+  std::string Read(const std::string& name_on_disk) const {
+    return File("sbbs/node2/" + name_on_disk);
   }
 };
 
@@ -42,11 +40,11 @@ TEST(ReadDropFile, FindsTheBbsSpellingOfAnUpperCasedPath) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, DoorSysText("\n"));
-    ReadDropFile(n.D);
+    n.D.Read();
     EXPECT_EQ(n.D.Caller.DropFileType, 3);
     EXPECT_EQ(n.D.Caller.UserName, "JANE CALLER");
     n.D.Caller.MinutesRemaining = 19;
-    WriteDropFile(n.D);
+    n.D.Write();
     const std::string back = n.Read(name);
     EXPECT_EQ(std::count(back.begin(), back.end(), '\n'), 52);
     EXPECT_EQ(std::count(back.begin(), back.end(), '\r'), 52);
@@ -68,9 +66,62 @@ TEST(ReadDropFile, ChoiceByTheEndOfThePath) {
     SCOPED_TRACE(c.name);
     Node n;
     n.Drop(c.name, c.bytes);
-    ReadDropFile(n.D);
+    n.D.Read();
     EXPECT_EQ(n.D.Caller.DropFileType, c.type);
   }
+}
+
+TEST(FormatNamed, TheFirstNameThePathMatchesInTheTablesOrder) {
+  struct Case {
+    std::string_view path;
+    int16_t type;  // 0: no format
+  };
+  constexpr Case kCases[] = {
+      {"C:\\PCB\\NODE1\\PCBOARD.SYS", 1},
+      {"/BBS/USERS.SYS", 2},
+      {"/BBS/MYUSERS.SYS", 2},  // the end of the path, not the file name
+      {"/BBS/DOOR32.SYS", 11},
+      {"/BBS/DOOR.SYS", 3},
+      {"/BBS/CALLINFO.BBS", 4},
+      {"/BBS/DORINFO1.DEF", 6},
+      {"DORINFOA.DEF", 6},
+      {"/X/DORINFO/A.B", 6},  // anywhere in the last 12 characters
+      {"/BBS/DORINFO12.DEF", 0},
+      {"/BBS/SFDOORS.DAT", 7},
+      {"/BBS/USERINFO.DAT", 8},
+      {"/BBS/GTUSER.BBS", 9},
+      {"/BBS/TRIBBS.SYS", 10},
+      {"/BBS/DOOR.SYS.BAK", 0},
+      {"/bbs/door.sys", 0},  // the door upper-cases the configured path
+      {"", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const DropFormat* format = FormatNamed(c.path);
+    EXPECT_EQ(format == nullptr ? 0 : format->DropFileType, c.type);
+  }
+}
+
+TEST(FormatOfType, EachTypeHasOneRowAndFiveNone) {
+  for (const DropFormat& format : DropFormats()) {
+    SCOPED_TRACE(format.Name);
+    EXPECT_EQ(FormatOfType(format.DropFileType), &format);
+    // Read one way: by its own reader or as text; written back one way or not at all.
+    if (format.Read != nullptr) {
+      EXPECT_EQ(format.Parse, nullptr);
+      EXPECT_EQ(format.Write != nullptr, format.WrittenBack);
+    } else {
+      EXPECT_NE(format.Parse, nullptr);
+      EXPECT_GT(format.Lines, 0u);
+      EXPECT_NE(format.ReadLine, 0);
+      EXPECT_EQ(format.Write, nullptr);
+      EXPECT_EQ(format.Format != nullptr, format.WrittenBack);
+      EXPECT_EQ(format.WriteLine != 0, format.WrittenBack);
+    }
+  }
+  EXPECT_EQ(DropFormats().size(), 10u);
+  EXPECT_EQ(FormatOfType(0), nullptr);
+  EXPECT_EQ(FormatOfType(5), nullptr);
 }
 
 TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
@@ -78,14 +129,14 @@ TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
   n.Drop("door.sys", DoorSysText("\r\n"));
   n.Drop("userinfo.dat", "JOHN DOE\nLOCAL\n");
   const std::string path = n.D.Caller.DropFilePath;
-  ReadDropFile(n.D);
+  n.D.Read();
   EXPECT_EQ(n.D.Caller.DropFileType, 8);
   EXPECT_EQ(n.D.Caller.DropFilePath, path);
   EXPECT_EQ(n.D.Caller.UserName, "JOHN DOE");
   EXPECT_EQ(n.D.Caller.ComPort, 1);  // from DOOR.SYS
   FixUpCaller(n.D.Caller);
   EXPECT_EQ(n.D.Caller.LocalMode, 1);
-  WriteDropFile(n.D);
+  n.D.Write();
   EXPECT_EQ(n.Read("door.sys"), DoorSysText("\r\n"));
   const std::string written = n.Read("userinfo.dat");
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 19);
@@ -94,17 +145,16 @@ TEST(ReadDropFile, UserInfoReadsTheDoorSysBesideItAndWritesOnlyItself) {
 TEST(ReadDropFile, GtUserTakesPortAndNodeFromTheConfiguration) {
   Node n;
   n.Drop("gtuser.bbs", "A JANE CALLER X 2400,9600 ANSI  06-15-94 60 45 09:50\r\n");
-  n.D.Startup.ConfigFile.Lines = {
-      n.D.Caller.DropFilePath, "BBS", "Sam", "Sysop", "2", "0", "MODDIR"};
-  n.D.Startup.ConfigFile.Next = 4;
-  n.D.Startup.ConfigFile.Open = true;
-  ReadDropFile(n.D);
+  n.D.Config.Lines = {n.D.Caller.DropFilePath, "BBS", "Sam", "Sysop", "2", "0", "MODDIR"};
+  n.D.Config.Next = 4;
+  n.D.Config.Open = true;
+  n.D.Read();
   EXPECT_EQ(n.D.Caller.ComPort, 2);
   EXPECT_EQ(n.D.Caller.ComPortText, "2");
   EXPECT_EQ(n.D.Caller.NodeNumber, 1);
-  EXPECT_EQ(platform::ReadLine(n.D.Startup.ConfigFile), "MODDIR");
+  EXPECT_EQ(platform::ReadLine(n.D.Config), "MODDIR");
   const std::string before = n.Read("gtuser.bbs");
-  WriteDropFile(n.D);  // nothing is written back for GTUSER.BBS
+  n.D.Write();  // nothing is written back for GTUSER.BBS
   EXPECT_EQ(n.Read("gtuser.bbs"), before);
 }
 
@@ -113,16 +163,12 @@ TEST(ReadDropFile, UnknownNamesAreTheConfigurationError) {
     SCOPED_TRACE(name);
     Node n;
     n.Drop(name, "x\n");
-    EXPECT_THROW(ReadDropFile(n.D), platform::ProgramEnd);
+    EXPECT_EQ(n.D.TryRead().Failure, DropFileFailure::UnknownName);
     EXPECT_EQ(n.D.Caller.DropFileType, 0);
-    bool shown = false;
-    for (int row = 1; row <= 25; ++row)
-      shown |= platform::RowText(n.D.Io.Console.Model, row).find("Configuration error!") == 0;
-    EXPECT_TRUE(shown);
   }
 }
 
-TEST(ReadDropFile, MissingFileIsError53AtTheReadersLine) {
+TEST(ReadDropFile, MissingFileIsReportedWithTheReadersLine) {
   struct Case {
     std::string name;
     int16_t line;
@@ -134,12 +180,9 @@ TEST(ReadDropFile, MissingFileIsError53AtTheReadersLine) {
     SCOPED_TRACE(c.name);
     Node n;
     n.D.Caller.DropFilePath = platform::UpperCase(n.Dir / ("sbbs/node2/" + c.name));
-    const auto e = TrapOf([&] { ReadDropFile(n.D); });
-    EXPECT_EQ(e.Number, 53);
-    EXPECT_EQ(e.Line, c.line);
-    EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 19).substr(19, 27),
-              "Error reading System File!!");
-    EXPECT_EQ(platform::CellAt(n.D.Io.Console.Model, 19, 20).Attr, 12);
+    const DropFileResult read = n.D.TryRead();
+    EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
+    EXPECT_EQ(read.ErrorLine, c.line);
   }
 }
 
@@ -147,34 +190,53 @@ TEST(ReadDropFile, UserInfoWithoutItsOwnFileIsLine75) {
   Node n;
   n.Drop("door.sys", DoorSysText("\n"));
   n.D.Caller.DropFilePath = platform::UpperCase(n.Dir / "sbbs/node2/USERINFO.DAT");
-  EXPECT_EQ(TrapOf([&] { ReadDropFile(n.D); }).Line, 75);
+  EXPECT_EQ(n.D.TryRead().ErrorLine, 75);
+  EXPECT_EQ(n.D.Caller.DropFilePath, platform::UpperCase(n.Dir / "sbbs/node2/USERINFO.DAT"));
 }
 
-TEST(WriteDropFile, NothingReadGivesTheWriteErrorScreen) {
-  Node n;
-  n.D.Caller.DropFileType = 0;
-  WriteDropFile(n.D);
-  EXPECT_EQ(platform::RowText(n.D.Io.Console.Model, 20).substr(19, 27),
-            "Error writing System File!!");
+TEST(WriteDropFile, OnlyTheTypesNoReaderSetsHaveNoWriter) {
+  struct Case {
+    int16_t type;
+    DropFileFailure want;
+  };
+  constexpr Case kCases[] = {{0, DropFileFailure::NoWriter},  {-1, DropFileFailure::NoWriter},
+                             {12, DropFileFailure::NoWriter}, {5, DropFileFailure::None},
+                             {9, DropFileFailure::None},      {11, DropFileFailure::None}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.type);
+    Node n;
+    n.D.Caller.DropFileType = c.type;
+    EXPECT_EQ(n.D.TryWrite().Failure, c.want);
+  }
 }
 
 TEST(WriteDropFile, Door32SysIsNeverWrittenBack) {
   Node n;
   n.Drop("door32.sys", "2\n5\n38400\nBBS\n1\nJANE\njane\n10\n44\n1\n1");
-  ReadDropFile(n.D);
-  WriteDropFile(n.D);
+  n.D.Read();
+  n.D.Write();
   EXPECT_EQ(n.Read("door32.sys"), "2\n5\n38400\nBBS\n1\nJANE\njane\n10\n44\n1\n1");
 }
 
 TEST(WriteDropFile, AFailedWriteIsTrappedWithTheWritersLine) {
-  Node n;
-  n.Drop("door.sys", DoorSysText("\n"));
-  ReadDropFile(n.D);
-  std::filesystem::remove(n.Dir / "sbbs/node2/door.sys");
-  std::filesystem::create_directory(n.Dir / "sbbs/node2/door.sys");  // cannot be written
-  const auto e = TrapOf([&] { WriteDropFile(n.D); });
-  EXPECT_NE(e.Number, 0);
-  EXPECT_EQ(e.Line, 9919);
+  struct Case {
+    std::string name;
+    int16_t line;
+  };
+  const Case kCases[] = {{"door.sys", 9919},    {"callinfo.bbs", 9917}, {"dorinfo1.def", 9920},
+                         {"sfdoors.dat", 9922}, {"userinfo.dat", 9923}, {"tribbs.sys", 9950}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Node n;
+    n.Drop("door.sys", DoorSysText("\n"));  // USERINFO.DAT reads it first
+    n.Drop(c.name, c.name == "door.sys" ? DoorSysText("\n") : "1\nJANE\n");
+    n.D.Read();
+    n.Remove("sbbs/node2/" + c.name);
+    std::filesystem::create_directory(n.Dir / ("sbbs/node2/" + c.name));  // cannot be written
+    const auto e = TrapOf([&] { n.D.TryWrite(); });
+    EXPECT_NE(e.Number, 0);
+    EXPECT_EQ(e.Line, c.line);
+  }
 }
 
 TEST(FixUpCaller, FirstNameAndLocalMode) {
@@ -211,9 +273,9 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
       SCOPED_TRACE(std::string(name) + " of " + std::to_string(bytes.size()) + " bytes");
       Node n;
       n.Drop(name, bytes);
-      ReadDropFile(n.D);
+      n.D.Read();
       FixUpCaller(n.D.Caller);
-      WriteDropFile(n.D);
+      n.D.Write();
       const std::string back = n.Read(name);
       if (std::string_view(name) == "door32.sys") {
         EXPECT_EQ(back, bytes);  // never written back

@@ -2,19 +2,18 @@
 // here byte by byte, read through ReadDropFile, changed by the sysop and written back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "drop_test_support.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/pcb_day_number.h"
 #include "dropfiles/users_sys.h"
 #include "platform/exits.h"
-#include "tests/support/headless.h"
 
 namespace dropfiles {
 namespace {
 
-using drop_test::Slurp;
 using drop_test::TrapOf;
-using drop_test::WriteFile;
 
 void Put(std::string& r, size_t at, std::string_view bytes) { r.replace(at, bytes.size(), bytes); }
 void Put16(std::string& r, size_t at, uint16_t v) {
@@ -67,25 +66,26 @@ std::string PcboardDat(size_t lines, const std::string& users) {
   return out;
 }
 
-struct PcbBoard {
-  testing_support::TempDir Dir;
-  DoorContext D = testing_support::HeadlessContext();
+// A PCBoard node: PCBOARD.SYS and PCBOARD.DAT in C:\PCB\NODE1, the users file in C:\PCB
+// with the caller as record 2.
+struct PcbBoard : drop_test::BbsDir {
   std::string Users = UsersRecord('a') + UsersRecord('A') + UsersRecord('0');
-  PcbBoard(size_t dat_lines = 119) {
-    D.Io.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
-    std::filesystem::create_directories(Dir.Path / "pcb" / "node1");
-    WriteFile(Dir / "pcb/node1/pcboard.sys", PcboardSys());
-    WriteFile(Dir / "pcb/node1/pcboard.dat", PcboardDat(dat_lines, "C:\\PCB\\USERS"));
-    WriteFile(Dir / "pcb/users", Users);
-    // The door upper-cases the configured path.
-    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
+  PcbBoard() {
+    D.Env.Values["KARVEL_DRIVE_C"] = Dir.Path.string();
+    Put("pcb/node1/pcboard.sys", PcboardSys());
+    Put("pcb/node1/pcboard.dat", PcboardDat(119, "C:\\PCB\\USERS"));
+    Put("pcb/users", Users);
+    ConfigureDropFile("PCBOARD.SYS");
   }
-  std::string File(const std::string& name) { return Slurp(Dir / name); }
+  // The door upper-cases the configured path.
+  void ConfigureDropFile(const std::string& name) {
+    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\" + name;
+  }
 };
 
 TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   PcbBoard b;
-  ReadDropFile(b.D);
+  b.D.Read();
   const CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 1);
   EXPECT_EQ(c.BaudText, "2400");
@@ -112,7 +112,7 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
   b.D.Caller.MinutesRemaining = 33;
   b.D.Caller.MinutesUsed = 17;
   b.D.Caller.LocalDisplay = 0;  // F9
-  WriteDropFile(b.D);
+  b.D.Write();
 
   std::string want_sys = PcboardSys();
   Put(want_sys, 0, " 0");
@@ -128,11 +128,11 @@ TEST(PcboardSys, RoundTripChangesOnlyTheNamedBytes) {
 
 TEST(PcboardSys, OneByteFieldsAreClampedInsteadOfFailing) {
   PcbBoard b;
-  ReadDropFile(b.D);
+  b.D.Read();
   b.D.Caller.SecurityLevel = 256;
   b.D.Caller.PageLength = -3;
   b.D.Caller.MinutesRemaining = 20;
-  WriteDropFile(b.D);
+  b.D.Write();
   const std::string users = b.File("pcb/users");
   EXPECT_EQ(static_cast<uint8_t>(users[400 + 107]), 255);
   EXPECT_EQ(static_cast<uint8_t>(users[400 + 110]), 0);
@@ -140,74 +140,68 @@ TEST(PcboardSys, OneByteFieldsAreClampedInsteadOfFailing) {
 }
 
 TEST(PcboardSys, UsersFileWithoutTheRecordIsReadBlankAndNeverExtended) {
-  PcbBoard b;
-  const std::string short_file = b.Users.substr(0, 399);
-  WriteFile(b.Dir / "pcb/users", short_file);
-  b.D.Caller.DropFilePath = "C:\\PCB\\NODE1\\PCBOARD.SYS";
-  ReadDropFile(b.D);
-  EXPECT_EQ(b.D.Caller.City, "");
-  EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
-  b.D.Caller.MinutesRemaining = 30;
-  WriteDropFile(b.D);
-  EXPECT_EQ(b.File("pcb/users"), short_file);
-  EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
-
-  std::filesystem::remove(b.Dir / "pcb/users");
-  DoorContext d2 = testing_support::HeadlessContext();
-  d2.Io.Env = b.D.Io.Env;
-  d2.Caller.DropFilePath = b.D.Caller.DropFilePath;
-  ReadDropFile(d2);
-  WriteDropFile(d2);
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/users"));
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/USERS"));
-}
-
-TEST(PcboardSys, FailuresCarryTheirNumberAndLine) {
-  {
-    PcbBoard b(118);
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
-    EXPECT_EQ(e.Number, 62);
-    EXPECT_EQ(e.Line, 60);
-  }
-  {
+  struct Case {
+    const char* what;
+    std::optional<size_t> users_file_bytes;  // none: no users file
+  };
+  constexpr Case kCases[] = {
+      {"one byte short of record 2", 799}, {"half a record", 399}, {"no users file", std::nullopt}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
     PcbBoard b;
-    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.dat");
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
-    EXPECT_EQ(e.Number, 53);
-    EXPECT_EQ(e.Line, 60);
-  }
-  {
-    PcbBoard b;
-    std::string sys = PcboardSys();
-    Put16(sys, 23, 0);
-    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
-    EXPECT_EQ(e.Number, 63);
-    EXPECT_EQ(e.Line, 70);
-  }
-  {
-    PcbBoard b;
-    std::filesystem::remove(b.Dir / "pcb/node1/pcboard.sys");
-    const auto e = TrapOf([&] { ReadDropFile(b.D); });
-    EXPECT_EQ(e.Number, 53);
-    EXPECT_EQ(e.Line, 50);
+    const std::string users = b.Users.substr(0, c.users_file_bytes.value_or(0));
+    if (c.users_file_bytes)
+      b.Put("pcb/users", users);
+    else
+      b.Remove("pcb/users");
+    b.D.Read();
+    EXPECT_FALSE(b.D.Carried.UsersRecordPresent);
+    EXPECT_EQ(b.D.Caller.City, "");
+    EXPECT_EQ(b.D.Caller.SecurityLevel, 0);
+    b.D.Caller.MinutesRemaining = 30;
+    b.D.Write();
+    EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 30);
+    EXPECT_EQ(b.Exists("pcb/users"), c.users_file_bytes.has_value());
+    EXPECT_FALSE(b.Exists("pcb/USERS"));
+    if (c.users_file_bytes) {
+      EXPECT_EQ(b.File("pcb/users"), users);
+    }
   }
 }
 
-TEST(PcboardSys, ShortRecordOrEmptyRateEndsWithoutWritingBack) {
-  for (const std::string& sys : {PcboardSys().substr(0, 127), PcboardSys("     ")}) {
+TEST(PcboardSys, FileFailuresAreTrappedWithTheirNumberAndLine) {
+  struct Case {
+    const char* what;
+    void (*spoil)(PcbBoard&);
+    int16_t number, line;
+  };
+  const Case kCases[] = {
+      {"PCBOARD.DAT of 118 lines",
+       [](PcbBoard& b) { b.Put("pcb/node1/pcboard.dat", PcboardDat(118, "C:\\PCB\\USERS")); }, 62,
+       60},
+      {"no PCBOARD.DAT", [](PcbBoard& b) { b.Remove("pcb/node1/pcboard.dat"); }, 53, 60},
+      {"user record 0",
+       [](PcbBoard& b) {
+         std::string sys = PcboardSys();
+         Put16(sys, 23, 0);
+         b.Put("pcb/node1/pcboard.sys", sys);
+       },
+       63, 70},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
     PcbBoard b;
-    WriteFile(b.Dir / "pcb/node1/pcboard.sys", sys);
-    EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
-    EXPECT_EQ(b.D.Caller.DropFileType, 0);
-    EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), sys);
+    c.spoil(b);
+    const auto e = TrapOf([&] { b.D.TryRead(); });
+    EXPECT_EQ(e.Number, c.number);
+    EXPECT_EQ(e.Line, c.line);
   }
 }
 
 TEST(PcboardSys, LocalRate) {
   PcbBoard b;
-  WriteFile(b.Dir / "pcb/node1/pcboard.sys", PcboardSys("Local"));
-  ReadDropFile(b.D);
+  b.Put("pcb/node1/pcboard.sys", PcboardSys("Local"));
+  b.D.Read();
   FixUpCaller(b.D.Caller);
   EXPECT_EQ(b.D.Caller.BaudText, "LOCAL");
   EXPECT_EQ(b.D.Caller.LocalMode, 1);
@@ -224,6 +218,22 @@ TEST(PcbDayNumber, DatesAndTheCenturyWindow) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.field);
     EXPECT_EQ(PcbDayNumberOfField(c.field), c.want);
+  }
+}
+
+TEST(PcbDayNumber, A36525DayCenturyAndMonthsWithout29February) {
+  struct Case {
+    int64_t year, month, day;
+    uint16_t want;
+  };
+  constexpr Case kCases[] = {
+      {1900, 1, 1, 1},      {1900, 3, 1, 60},     {1996, 2, 29, 35124},  {1996, 3, 1, 35124},
+      {2000, 2, 29, 36585}, {2000, 3, 1, 36585},  {2000, 12, 31, 36890}, {2024, 12, 31, 45656},
+      {2100, 3, 1, 7574},   {2000, 13, 5, 36530}, {2000, 0, 5, 36530},   {1899, 1, 1, 65172},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    EXPECT_EQ(PcbDayNumber(c.year, c.month, c.day), c.want);
   }
 }
 
@@ -250,15 +260,15 @@ std::string UsersSys(int16_t version, char mark = 'A') {
 }
 
 struct UsersSysBoard : PcbBoard {
-  UsersSysBoard(int16_t version, char mark = 'A') {
-    WriteFile(Dir / "pcb/node1/users.sys", UsersSys(version, mark));
-    D.Caller.DropFilePath = "C:\\PCB\\NODE1\\USERS.SYS";
+  explicit UsersSysBoard(int16_t version, char mark = 'A') {
+    Put("pcb/node1/users.sys", UsersSys(version, mark));
+    ConfigureDropFile("USERS.SYS");
   }
 };
 
 TEST(UsersSys, LayoutBRoundTrip) {
   UsersSysBoard b(1500);
-  ReadDropFile(b.D);
+  b.D.Read();
   CallerRecord& c = b.D.Caller;
   EXPECT_EQ(c.DropFileType, 2);
   EXPECT_EQ(c.UserName, "JANE CALLER");
@@ -273,7 +283,7 @@ TEST(UsersSys, LayoutBRoundTrip) {
   c.TimeAdjust = -10;  // the sysop gave 10 minutes
   c.MinutesRemaining = 33;
   c.MinutesUsed = 17;
-  WriteDropFile(b.D);
+  b.D.Write();
 
   std::string want = UsersSys(1500);
   want[39] = 1;
@@ -314,10 +324,10 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.version);
     UsersSysBoard b(k.version, k.mark);
-    ReadDropFile(b.D);
+    b.D.Read();
     EXPECT_EQ(b.D.Caller.Alias, k.alias);
     EXPECT_EQ(b.D.Carried.UsersSys.size(), k.written);
-    WriteDropFile(b.D);
+    b.D.Write();
     const std::string after = b.File("pcb/node1/users.sys");
     const std::string before = UsersSys(k.version, k.mark);
     ASSERT_EQ(after.size(), before.size());
@@ -329,22 +339,56 @@ TEST(UsersSys, VersionChoosesTheLayout) {
   }
 }
 
-TEST(UsersSys, MissingUsersSysIsError53AtLine110) {
-  UsersSysBoard b(1500);
-  std::filesystem::remove(b.Dir / "pcb/node1/users.sys");
-  const auto e = TrapOf([&] { ReadDropFile(b.D); });
-  EXPECT_EQ(e.Number, 53);
-  EXPECT_EQ(e.Line, 110);
-  EXPECT_FALSE(std::filesystem::exists(b.Dir / "pcb/node1/users.sys"));
+// Both PCBoard drop files beside each other: each is checked before it is read.
+TEST(PcbDropFiles, AMissingDropFileIsReportedWithItsReadersLineAndNotMade) {
+  struct Case {
+    std::string configured, on_disk;
+    int16_t line;
+  };
+  const Case kCases[] = {{"PCBOARD.SYS", "pcboard.sys", 50}, {"USERS.SYS", "users.sys", 110}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.configured);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    b.Remove("pcb/node1/" + c.on_disk);
+    const DropFileResult read = b.D.TryRead();
+    EXPECT_EQ(read.Failure, DropFileFailure::FileMissing);
+    EXPECT_EQ(read.ErrorLine, c.line);
+    EXPECT_FALSE(b.Exists("pcb/node1/" + c.on_disk));
+  }
 }
 
-TEST(UsersSys, MissingOrShortPcboardSys) {
-  UsersSysBoard b(1500);
-  WriteFile(b.Dir / "pcb/node1/pcboard.sys", "");
-  EXPECT_THROW(ReadDropFile(b.D), platform::ProgramEnd);
-  EXPECT_NE(platform::RowText(b.D.Io.Console.Model, 1).find("Error reading PCBOARD.SYS"),
-            std::string::npos);
-  EXPECT_EQ(b.D.Caller.DropFileType, 0);
+// PCBOARD.SYS is read first for both; a short record or no rate stops the reading there.
+TEST(PcbDropFiles, ShortPcboardSysOrEmptyRateIsReadNoFurther) {
+  struct Case {
+    const char* what;
+    std::string configured;
+    std::optional<std::string> pcboard_sys;  // none: no such file
+    DropFileFailure want;
+  };
+  const Case kCases[] = {
+      {"127 bytes", "PCBOARD.SYS", PcboardSys().substr(0, 127), DropFileFailure::PcboardSysShort},
+      {"blank rate", "PCBOARD.SYS", PcboardSys("     "), DropFileFailure::NoConnectRate},
+      {"USERS.SYS, PCBOARD.SYS empty", "USERS.SYS", "", DropFileFailure::PcboardSysShort},
+      {"USERS.SYS, no PCBOARD.SYS", "USERS.SYS", std::nullopt, DropFileFailure::PcboardSysShort},
+      {"USERS.SYS, blank rate", "USERS.SYS", PcboardSys("     "), DropFileFailure::NoConnectRate},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    if (c.pcboard_sys)
+      b.Put("pcb/node1/pcboard.sys", *c.pcboard_sys);
+    else
+      b.Remove("pcb/node1/pcboard.sys");
+    EXPECT_EQ(b.D.TryRead().Failure, c.want);
+    EXPECT_TRUE(b.D.Carried.UsersFilePath.empty());  // PCBOARD.DAT was not read
+    EXPECT_TRUE(b.D.Carried.UsersSys.empty());
+    EXPECT_EQ(b.Exists("pcb/node1/pcboard.sys"), c.pcboard_sys.has_value());
+    if (c.pcboard_sys) {
+      EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), *c.pcboard_sys);
+    }
+  }
 }
 
 }  // namespace

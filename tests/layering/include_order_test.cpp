@@ -22,7 +22,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"link", {"platform"}},
     {"context", {"link", "platform"}},
     {"screen", {"context", "link", "platform"}},
-    {"dropfiles", {"screen", "context", "link", "platform"}},
+    {"dropfiles", {"context", "link", "platform"}},
     {"door", {"dropfiles", "screen", "context", "link", "platform"}},
     {"game", {"door", "dropfiles", "screen", "context", "link", "platform"}},
 };

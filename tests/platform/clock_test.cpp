@@ -45,6 +45,8 @@ TEST(ManualClockTexts, DateAndTimeForms) {
       {2026, 1, 2, 0, 0, 0, "00:00:00", "01-02-2026", "010226", "01-02-26", 0, 0},
       {2000, 2, 29, 23, 59, 59, "23:59:59", "02-29-2000", "022900", "02-29-00", 86399, 1439},
       {1969, 7, 20, 20, 17, 40, "20:17:40", "07-20-1969", "072069", "07-20-69", 73060, 1217},
+      {1900, 3, 1, 0, 0, 1, "00:00:01", "03-01-1900", "030100", "03-01-00", 1, 0},
+      {2100, 12, 31, 12, 0, 0, "12:00:00", "12-31-2100", "123100", "12-31-00", 43200, 720},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.date);
@@ -52,7 +54,8 @@ TEST(ManualClockTexts, DateAndTimeForms) {
     EXPECT_EQ(platform::ClockText(clock), c.clock);
     EXPECT_EQ(platform::DateText(clock), c.date);
     EXPECT_EQ(platform::SixDigitDate(clock), c.six);
-    EXPECT_EQ(platform::DashedDate(clock), c.dashed);
+    EXPECT_EQ(platform::DashedDate(platform::Now(clock)), c.dashed);
+    EXPECT_EQ(platform::TimeOfDayText(platform::Now(clock)), std::string(c.clock).substr(0, 5));
     EXPECT_EQ(platform::SecondsOfDay(clock), c.seconds);
     EXPECT_EQ(platform::MinuteOfDay(clock), c.minute);
   }
@@ -75,6 +78,32 @@ TEST(ManualClockTexts, SleepsMoveTheWallClockOnAcrossMidnightAndMonthEnds) {
   EXPECT_EQ(platform::MonotonicMs(clock), 1000 + 307LL * 86400 * 1000);
   platform::SleepMs(clock, -5);  // a negative sleep is no sleep
   EXPECT_EQ(platform::MonotonicMs(clock), 1000 + 307LL * 86400 * 1000);
+}
+
+TEST(ManualClockTexts, CenturiesAreLeapYearsOnlyEvery400Years) {
+  struct Case {
+    int year;
+    const char* after_28_february;
+  };
+  constexpr Case kCases[] = {{1900, "03-01-1900"}, {2000, "02-29-2000"}, {2100, "03-01-2100"},
+                             {2024, "02-29-2024"}, {2023, "03-01-2023"}, {1600, "02-29-1600"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.year);
+    Clock clock = ManualClock(c.year, 2, 28, 23, 59, 59);
+    platform::SleepMs(clock, 1000);
+    EXPECT_EQ(platform::DateText(clock), c.after_28_february);
+    EXPECT_EQ(platform::ClockText(clock), "00:00:00");
+  }
+}
+
+TEST(ManualClockTexts, ADayPastTheMonthsEndRunsOnIntoTheNextMonth) {
+  EXPECT_EQ(platform::DateText(ManualClock(2026, 2, 31, 0, 0, 0)), "03-03-2026");
+  EXPECT_EQ(platform::DateText(ManualClock(2024, 2, 30, 0, 0, 0)), "03-01-2024");
+  EXPECT_EQ(platform::DateText(ManualClock(2026, 4, 31, 0, 0, 0)), "05-01-2026");
+  // Fields out of range are first clamped: month 12, day 31, 23:59:59.
+  EXPECT_EQ(platform::DateText(ManualClock(2026, 13, 40, 30, 70, 70)), "12-31-2026");
+  EXPECT_EQ(platform::ClockText(ManualClock(2026, 13, 40, 30, 70, 70)), "23:59:59");
+  EXPECT_EQ(platform::DateText(ManualClock(2026, 0, 0, 0, 0, 0)), "01-01-2026");
 }
 
 TEST(RealClock, IsTheSystemsLocalTime) {

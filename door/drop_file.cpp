@@ -1,0 +1,83 @@
+#include "door/drop_file.h"
+
+#include "dropfiles/drop_file.h"
+#include "platform/console.h"
+#include "platform/delay.h"
+#include "platform/exits.h"
+#include "screen/helpers.h"
+
+namespace door {
+
+namespace {
+
+using dropfiles::DropFileFailure;
+
+dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::Now(d.Io.Clock)}; }
+
+// No writer may run after these: the BBS gets its drop file back as it left it.
+[[noreturn]] void EndWithoutWriteBack(DoorContext& d) {
+  d.Caller.DropFileType = 0;
+  throw platform::ProgramEnd{};
+}
+
+[[noreturn]] void ConfigurationError(DoorContext& d) {
+  platform::RingLocalBell(d.Io.Console);
+  platform::WriteConsole(
+      d.Io.Console, "\r\n"
+                    "Configuration error!  You must specify the path to one of the following:\r\n"
+                    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
+  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+  EndWithoutWriteBack(d);
+}
+
+// CheckDropFile's message before its error 53.
+[[noreturn]] void SystemFileMissing(DoorContext& d, int16_t error_line) {
+  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
+  platform::RingLocalBell(d.Io.Console);
+  platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
+  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
+  platform::ErrorTrap(53, error_line);
+}
+
+[[noreturn]] void PcboardSysShort(DoorContext& d) {
+  platform::RingLocalBell(d.Io.Console);
+  platform::WriteConsole(d.Io.Console, "Error reading PCBOARD.SYS\r\n");
+  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
+  EndWithoutWriteBack(d);
+}
+
+void WriteErrorScreen(DoorContext& d) {
+  platform::RingLocalBell(d.Io.Console);
+  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
+  screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
+  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[20;20HError writing System File!!");
+  platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
+}
+
+}  // namespace
+
+void ReadDropFile(DoorContext& d) {
+  const dropfiles::DropFileResult read =
+      dropfiles::ReadDropFile(IoOf(d), d.Startup.ConfigFile, d.Caller, d.Carried);
+  switch (read.Failure) {
+    case DropFileFailure::None:
+    case DropFileFailure::NoWriter:
+      return;
+    case DropFileFailure::UnknownName:
+      ConfigurationError(d);
+    case DropFileFailure::FileMissing:
+      SystemFileMissing(d, read.ErrorLine);
+    case DropFileFailure::PcboardSysShort:
+      PcboardSysShort(d);
+    case DropFileFailure::NoConnectRate:
+      EndWithoutWriteBack(d);
+  }
+}
+
+void WriteDropFile(DoorContext& d) {
+  const dropfiles::DropFileResult written = dropfiles::WriteDropFile(IoOf(d), d.Caller, d.Carried);
+  if (written.Failure == DropFileFailure::NoWriter) WriteErrorScreen(d);
+}
+
+}  // namespace door
