@@ -8,11 +8,12 @@ import termios
 import time
 
 from harness import KEYS
-from test_door_services import (RELOADS, expected_door_sys, jump_to, node_dir, start,
-                                status_minutes, to_wager_prompt, wait_ended, wait_status,
-                                written_back)
+from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, start,
+                     status_minutes, to_wager_prompt, wait_ended, wait_settled, wait_status,
+                     written_back)
 
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS : "
+# The wager prompt with the "1" of half_typed_reply after it.
+HALF_TYPED = WAGER_PROMPT + " 1"
 
 
 def seen(c):
@@ -41,17 +42,6 @@ def differences(now, before):
     return out[:8]
 
 
-def settle(side, quiet=0.3, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        if side.mark() == last:
-            return
-        last = side.mark()
-    raise AssertionError("the door kept sending")
-
-
 def console_mode(d):
     """True when the sysop's terminal is in its normal (cooked, echoing) mode."""
     lflag = termios.tcgetattr(d._slaves[-1])[3]
@@ -63,8 +53,8 @@ def half_typed_reply(door, tmp, **kwargs):
     d = start(door, tmp, **kwargs)
     to_wager_prompt(d)
     d.type("1")
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
     return d
 
 
@@ -101,8 +91,8 @@ def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path
     d.caller.wait_for("fine!")
 
     end_chat(d)
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
     assert differences(cells(d.caller), before) == []
     assert cells(d.console)[0] == before_console[0]
     # The reply typed before F10 is still there and typing goes on after it.
@@ -139,7 +129,7 @@ def test_seven_minute_chat_gives_the_minutes_back(door, tmp_path):
     wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
     # The wager prompt's three minutes did not run out during the chat: the reply
     # goes on as typed.
-    d.caller.wait_for(WAGER_PROMPT + "1")
+    d.caller.wait_for(HALF_TYPED)
     d.type("0\r")
     d.caller.wait_for("ANSWER :")
     d.key(KEYS["f8"])
@@ -208,8 +198,8 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
     d.caller.wait_for("Press (ENTER) to Continue")
     assert not console_mode(d)
     d.type("\r")
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
     assert differences(cells(d.caller), before) == [], d.caller.text()
     time.sleep(2)
     assert d.proc.poll() is None and "timeout" not in d.caller.text()

@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from test_game import song_record, wait_settled
+from support import song_record, wait_settled
 
 MENU_PROMPT = "[5] Quit"
 

@@ -5,53 +5,18 @@ whose tune goes to the WAV file of KARVEL_WAV; song files and replies that are w
 in every way."""
 
 import math
-import os
-import shutil
 import struct
 import time
 import wave
 
 import pytest
 
-from harness import REPO, write_config, write_door_sys
-
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS :"
-ANSWER = "YELLOW SUBMARINE"
-CLUE = "A yellow boat under the sea"
-
-
-def song_record(clue, notes, answer, closed=True):
-    """One 237-byte record: clue, ESC [MF notes byte 14, answer, blank padded."""
-    music = b"\x1b[MF" + notes + (b"\x0e" if closed else b"")
-    return b"".join(f.ljust(79, b" ")[:79] for f in (clue, music, answer))
-
-
-YELLOW = song_record(CLUE.encode(), b"T120L8O3CDEFG", ANSWER.encode())
-
-
-def game_dir(tmp, songs=YELLOW):
-    (tmp / "music.dat").write_bytes(songs)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
-    shutil.copy(os.path.join(REPO, "data", "ascii.mus"), tmp)
-    write_door_sys(tmp / "DOOR.SYS")
-    write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(tmp))
-    return tmp
+from support import (ANSWER, CLUE, WAGER_PROMPT, YELLOW, node_dir, song_record, start,
+                     to_wager_prompt, wait_settled)
 
 
 def moduser(tmp):
     return (tmp / "MODUSER.DAT").read_bytes()
-
-
-def start(door, tmp, credits="100", **kwargs):
-    return door(["door.cfg", "*" + credits], cwd=tmp, **kwargs)
-
-
-def to_wager_prompt(d):
-    d.caller.wait_for("Press (ENTER) to Continue")
-    d.type("\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type("\r")
-    d.caller.wait_for(WAGER_PROMPT)
 
 
 def row_with(side, needle):
@@ -72,19 +37,6 @@ def wager(d, text):
     d.caller.wait_for("ANSWER :")
 
 
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
-
-
 def colours(side, row, first_col, text):
     """(character, colour number) for each cell of text on row from first_col, the PC
     colour read back from pyte's foreground name and bold flag."""
@@ -98,7 +50,7 @@ def colours(side, row, first_col, text):
 
 
 def test_whole_game_start_100_win_10_then_20(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     d.caller.wait_for("Detecting Graphics..")
     row = d.caller.row(row_with(d.caller, "Detecting Graphics.."))
@@ -155,7 +107,7 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
 
 
 def test_title_screen_and_instructions_word_for_word(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     d.caller.wait_for("Press (ENTER) to Continue")
     # ansi.mus for a caller whose terminal answered; the box frames rows 8 to 17.
@@ -186,7 +138,7 @@ WAGER_REPLIES = [
 
 @pytest.mark.parametrize("reply, refusal", WAGER_REPLIES)
 def test_refused_wager_asks_again_with_credits_unchanged(door, tmp_path, reply, refusal):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     d.type(reply + "\r")
@@ -201,7 +153,7 @@ def test_refused_wager_asks_again_with_credits_unchanged(door, tmp_path, reply, 
 
 @pytest.mark.parametrize("reply", ["12abc", "   12abc", "12.0e0xyz"])
 def test_wager_read_up_to_the_first_character_that_is_no_number(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, reply)
@@ -217,7 +169,7 @@ def test_wager_read_up_to_the_first_character_that_is_no_number(door, tmp_path, 
 
 @pytest.mark.parametrize("reply", ["abc", "nan", "--5", ""])
 def test_wager_that_reads_as_zero_ends_the_game(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     d.type(reply + "\r")
@@ -237,7 +189,7 @@ ANSWERS = [
 
 @pytest.mark.parametrize("reply", ANSWERS)
 def test_answers_of_any_bytes_are_wrong_and_cost_the_wager(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, "10")
@@ -252,7 +204,7 @@ def test_answers_of_any_bytes_are_wrong_and_cost_the_wager(door, tmp_path, reply
 
 
 def test_three_wrong_answers_then_the_next_hints_uncover_what_was_in_place(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, "5")
@@ -288,7 +240,7 @@ SONG_FILES = [
 
 @pytest.mark.parametrize("songs, playable", SONG_FILES)
 def test_song_files_of_odd_content(door, tmp_path, songs, playable):
-    tmp = game_dir(tmp_path, songs)
+    tmp = node_dir(tmp_path, songs)
     d = start(door, tmp)
     d.caller.wait_for("Press (ENTER) to Continue")
     d.type("\r")
@@ -322,7 +274,7 @@ def test_song_files_of_odd_content(door, tmp_path, songs, playable):
 
 
 def test_tune_goes_out_exactly_as_stored(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp, env={"KARVEL_CTERM_MUSIC": "0"})
     to_wager_prompt(d)
     mark = d.caller.mark()
@@ -337,7 +289,7 @@ def test_old_song_without_byte_14_is_closed_after_its_notes(door, tmp_path):
     notes = notes[:75]
     old = song_record(b"An old tune", notes, b"OLD TUNE", closed=False)
     assert old[79:158] == b"\x1b[MF" + notes
-    tmp = game_dir(tmp_path, old)
+    tmp = node_dir(tmp_path, old)
     d = start(door, tmp, env={"KARVEL_CTERM_MUSIC": "0"})
     to_wager_prompt(d)
     mark = d.caller.mark()
@@ -390,7 +342,7 @@ def measured_frequency(samples, rate):
 
 def test_local_call_plays_the_tune_to_the_wav_file(door, tmp_path):
     # O2 A for a quarter, O3 C for an eighth, O2 E for a half, at 120 beats.
-    tmp = game_dir(tmp_path, song_record(b"Three notes", b"T120O2L4AO3L8CO2L2E",
+    tmp = node_dir(tmp_path, song_record(b"Three notes", b"T120O2L4AO3L8CO2L2E",
                                          ANSWER.encode()))
     wav_path = tmp / "tune.wav"
     d = door(["LOCAL", "*100"], cwd=tmp, caller=None, env={"KARVEL_WAV": str(wav_path)})
