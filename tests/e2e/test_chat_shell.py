@@ -7,6 +7,7 @@ either ends the call with the drop file written and the sysop's terminal as it w
 import termios
 import time
 
+from golden_screen import row_differences, shown
 from harness import KEYS
 from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, start,
                      status_minutes, to_wager_prompt, wait_ended, wait_settled, wait_status,
@@ -16,30 +17,18 @@ from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir
 HALF_TYPED = WAGER_PROMPT + " 1"
 
 
-def seen(c):
-    """A cell as a person sees it: the terminal's default colours are grey on black,
-    and a blank shows its background only."""
-    fg = "white" if c.fg == "default" else c.fg
-    bg = "black" if c.bg == "default" else c.bg
-    if c.data == " " and not c.reverse:
-        return (" ", bg)
-    return (c.data, fg, bg, c.bold, c.reverse, c.underscore)
-
-
 def cells(side):
-    """Character and colours of every cell of rows 1-23, and the cursor."""
+    """Text and colours of rows 1-23, as a golden screen holds them, and the cursor."""
     with side.lock:
-        shown = [[seen(side.screen.buffer[row][col]) for col in range(80)]
-                 for row in range(23)]
-        return shown, (side.screen.cursor.y, side.screen.cursor.x)
+        return shown(side, range(1, 24)), (side.screen.cursor.y, side.screen.cursor.x)
 
 
 def differences(now, before):
-    out = [(r + 1, c + 1, before[0][r][c], now[0][r][c]) for r in range(23) for c in range(80)
-           if now[0][r][c] != before[0][r][c]]
+    """The rows and the cursor that are not as before."""
+    out = row_differences(before[0], now[0], names=("before", "now"))
     if now[1] != before[1]:
-        out.append(("cursor", before[1], now[1]))
-    return out[:8]
+        out += f"\ncursor (row, column from 0): {before[1]} before, {now[1]} now"
+    return out
 
 
 def console_mode(d):
@@ -93,7 +82,8 @@ def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path
     end_chat(d)
     d.caller.wait_for(HALF_TYPED)
     wait_settled(d.caller)
-    assert differences(cells(d.caller), before) == []
+    changed = differences(cells(d.caller), before)
+    assert not changed, changed
     assert cells(d.console)[0] == before_console[0]
     # The reply typed before F10 is still there and typing goes on after it.
     d.type("0\r")
@@ -200,7 +190,8 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
     d.type("\r")
     d.caller.wait_for(HALF_TYPED)
     wait_settled(d.caller)
-    assert differences(cells(d.caller), before) == [], d.caller.text()
+    changed = differences(cells(d.caller), before)
+    assert not changed, changed
     time.sleep(2)
     assert d.proc.poll() is None and "timeout" not in d.caller.text()
     d.type("0\r")

@@ -12,10 +12,11 @@ import time
 
 import pytest
 
+from golden_screen import assert_screen
 from harness import KEYS
-from support import (FIRST_PROMPT, NOW, RELOADS, WAGER_PROMPT, door_sys_lines,
-                     expected_door_sys, node_dir, start, status_minutes, to_wager_prompt,
-                     wait_ended, wait_status, write_door_sys, written_back)
+from support import (FIRST_PROMPT, NOW, RELOADS, WAGER_PROMPT, YELLOW, door_sys_lines,
+                     expected_door_sys, node_dir, start, to_wager_prompt, wait_ended,
+                     wait_status, write_door_sys, written_back)
 
 GOODBYE = "Thank you for using Zentrova's Melodarc!"
 
@@ -28,9 +29,6 @@ def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
     d = start(door, tmp)
     d.caller.wait_for(FIRST_PROMPT)
     d.console.wait_for(FIRST_PROMPT)
-    assert d.console.row(24).startswith("1 (38400E) Jane Caller")
-    assert d.console.row(25)[14:24] == "Sec(0)=30 " and status_minutes(d) == "60"
-
     d.type("\r")
     d.caller.wait_for("INSTRUCTIONS")
     # Down: five minutes less; Left: one level less, each shown at once.
@@ -61,6 +59,29 @@ def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
     assert GOODBYE in d.caller.text()
     wait_ended(d)
     assert written_back(tmp) == expected_door_sys(l7="Y", l8="N", l9="N", l15="31")
+
+
+# The two faces of the status bar on the sysop's rows 24 and 25, against golden files.
+FACE_ROWS = (24, 25)
+STATUS_FACE = """The status bar of a DOOR.SYS caller (support.door_sys_lines) at the title screen:
+node, rate, name, the door, minutes used since the logon and its time; the date of the last
+call, level, calls, uploads and downloads, minutes left, the clock.
+Pinned: the door starts at 2026-12-22 10:05:00 (faketime), so the clock and the minutes used
+and left read the same in every run. Nothing masked."""
+HELP_FACE = """The help face of the status bar after Home: the sysop's keys, with the print,
+page and alarm marks of DOOR.SYS lines 7 to 9. Nothing on it varies; nothing masked."""
+
+
+def test_status_and_help_faces_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    d.console.wait_for(FIRST_PROMPT)
+    assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
+    d.key(KEYS["home"])
+    assert_screen(d.console, "help_face", HELP_FACE, rows=FACE_ROWS)
+    d.key(KEYS["home"])
+    assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
+    d.key(KEYS["f8"])
+    wait_ended(d)
 
 
 def test_f9_turns_the_local_display_off_and_on(door, tmp_path):

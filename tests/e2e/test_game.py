@@ -11,8 +11,9 @@ import wave
 
 import pytest
 
-from support import (ANSWER, CLUE, WAGER_PROMPT, YELLOW, node_dir, song_record, start,
-                     to_wager_prompt, wait_settled)
+from golden_screen import assert_screen
+from support import (ANSWER, CLUE, FIRST_PROMPT, WAGER_PROMPT, YELLOW, node_dir, song_record,
+                     start, to_wager_prompt, wait_settled)
 
 
 def moduser(tmp):
@@ -37,18 +38,6 @@ def wager(d, text):
     d.caller.wait_for("ANSWER :")
 
 
-def colours(side, row, first_col, text):
-    """(character, colour number) for each cell of text on row from first_col, the PC
-    colour read back from pyte's foreground name and bold flag."""
-    names = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-    out = []
-    for i in range(len(text)):
-        cell = side.cell(row, first_col + i)
-        fg = cell.fg if cell.fg != "default" else "white"
-        out.append((cell.data, names.index(fg) + (8 if cell.bold else 0)))
-    return out
-
-
 def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
@@ -61,11 +50,6 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
 
     # First song: right at the first answer, typed in small letters.
     wager(d, "10")
-    hint_row = row_with(d.caller, "HINT   :")
-    assert colours(d.caller, hint_row, 10, "****** *********") == \
-        [("*", 3)] * 6 + [(" ", 2)] + [("*", 3)] * 9
-    assert d.caller.row(row_with(d.caller, "CLUE   :")).rstrip() == "CLUE   : " + CLUE
-    assert d.caller.row(row_with(d.caller, "MUSIC  :")).rstrip() == "MUSIC  :"
     d.type("yellow submarine\r")
     d.caller.wait_for("That's Right!")
     d.caller.wait_for("Earnings:  10 Want to try another one [Y/N] ?")
@@ -82,12 +66,8 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     d.caller.wait_for("Want to Try Again [Y/N]?")
     assert "Wrong--  Want to Try Again [Y/N]?" in d.caller.text()
     d.type("y")
-    d.caller.wait_for("YELLOW SUBMARIN*")
+    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
     wait_settled(d.caller)
-    hint_row = row_with(d.caller, "YELLOW SUBMARIN*")
-    assert d.caller.row(hint_row).startswith("HINT   : ")
-    assert colours(d.caller, hint_row, 10, "YELLOW SUBMARIN*") == \
-        [(c, 12) for c in "YELLOW"] + [(" ", 3)] + [(c, 12) for c in "SUBMARIN"] + [("*", 3)]
     d.type("Yellow Submarine\r")
     d.caller.wait_for("Earnings:  30 Want to try another one [Y/N] ?")
     d.type("x")  # any other key asks again on a fresh line
@@ -106,25 +86,38 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     assert moduser(tmp) == b" 30\r\n"
 
 
-def test_title_screen_and_instructions_word_for_word(door, tmp_path):
-    tmp = node_dir(tmp_path, YELLOW)
-    d = start(door, tmp)
-    d.caller.wait_for("Press (ENTER) to Continue")
-    # ansi.mus for a caller whose terminal answered; the box frames rows 8 to 17.
-    assert d.caller.cell(8, 10).data == "\u250c" and d.caller.cell(17, 70).data == "\u2518"
+# The screens of the game as the caller sees them, each against its golden file.
+TITLE = """The title screen (data/ansi.mus) of a caller whose terminal answered the cursor
+probe, at its first prompt. Nothing on it varies; nothing masked."""
+INSTRUCTIONS = """The instruction screen, after ENTER at the title screen. Nothing on it varies;
+nothing masked."""
+FIRST_TRY = """A song shown after a wager of 10 from 100 credits: its clue, the tune (played by
+the caller's terminal, so nothing shown), every letter of the hint a star.
+Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
+SECOND_TRY = """The same song after a first answer wrong only in its last letter and Y to try
+again: the hint shows the letters that were in place.
+Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
+
+
+def test_title_and_instruction_screens_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    d.caller.wait_for(FIRST_PROMPT)
+    assert_screen(d.caller, "title", TITLE)
     d.type("\r")
     d.caller.wait_for("credits will be reflected on the BBS.")
-    wait_settled(d.caller)
-    screen = d.caller.text().split("\n")
-    assert screen[0].rstrip() == "=" * 77 and screen[3].rstrip() == "=" * 77
-    assert screen[4].rstrip() == "    'Melodarc' can be played with or without ansi graphics, and"
-    assert screen[13].rstrip() == " HINT:   ****** *********"
-    assert screen[17].rstrip() == \
-        "        You will also be given the chance to bet 'Credits' on a Tune. If You"
-    assert screen[20].rstrip() == " credits will be reflected on the BBS."
-    hint_row = 14
-    assert colours(d.caller, hint_row, 2, "HINT:") == [(c, 11) for c in "HINT:"]
-    assert colours(d.caller, hint_row, 10, "******") == [("*", 14)] * 6
+    assert_screen(d.caller, "instructions", INSTRUCTIONS)
+
+
+def test_song_screens_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    to_wager_prompt(d)
+    wager(d, "10")
+    assert_screen(d.caller, "song_first_try", FIRST_TRY)
+    d.type("YELLOW SUBMARINX\r")
+    d.caller.wait_for("Want to Try Again [Y/N]?")
+    d.type("y")
+    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
+    assert_screen(d.caller, "song_second_try", SECOND_TRY)
 
 
 # Replies to the wager prompt: what each reads as, and what the game does with it.
