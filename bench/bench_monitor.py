@@ -21,7 +21,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from harness import BINARY, REPO, Door, set_winsize, write_config, write_door_sys  # noqa: E402
+from harness import BINARY, REPO, Door, set_winsize  # noqa: E402
+from support import write_config, write_door_sys  # noqa: E402
 
 
 def proc_counters(pid):

@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from harness import BINARY, Door  # noqa: E402
-from test_game import game_dir, song_record  # noqa: E402
+from support import node_dir, song_record  # noqa: E402
 
 FULL = 32766
 
@@ -42,7 +42,7 @@ def time_delete(runs):
 def read_to_first_song(songs):
     from pathlib import Path
     with tempfile.TemporaryDirectory() as tmp:
-        d = Door(["door.cfg", "*100"], game_dir(Path(tmp), songs))
+        d = Door(["door.cfg", "*100"], node_dir(Path(tmp), songs))
         try:
             d.caller.wait_for("Press (ENTER) to Continue")
             d.type("\r")

@@ -333,29 +333,3 @@ KEYS = {
     "esc": b"\x1b", "alt-x": b"\x1bx", "alt-n": b"\x1bn",
 }
 
-
-def door_sys_lines(**over):
-    """A 52-line DOOR.SYS as a BBS on COM1 writes it."""
-    lines = {
-        1: "COM1:", 2: "38400", 3: "8", 4: "1", 5: "38400", 6: "Y", 7: "N", 8: "Y", 9: "Y",
-        10: "Jane Caller", 11: "Springfield, IL", 12: "555-123-4567", 13: "555-765-4321",
-        14: "SECRET", 15: "30", 16: "12", 17: "06/15/94", 18: "3600", 19: "60", 20: "GR",
-        21: "23", 22: "N", 23: "1,2,3", 24: "7", 25: "12/31/99", 26: "42", 27: "Z",
-        28: "3", 29: "5", 30: "300", 31: "9999", 32: "01/01/70", 33: "C:\\PCB\\MAIN",
-        34: "C:\\PCB\\GEN", 35: "Sysop", 36: "Janie", 37: "00:05", 38: "Y", 39: "Y",
-        40: "Y", 41: "7", 42: "0", 43: "12/22/26", 44: "10:00", 45: "10:30", 46: "32768",
-        47: "5", 48: "1024", 49: "2048", 50: "Hi there", 51: "0", 52: "100",
-    }
-    lines.update(over)
-    return [lines[n] for n in range(1, 53)]
-
-
-def write_door_sys(path, line_end="\r\n", **over):
-    with open(path, "wb") as f:
-        f.write(("".join(l + line_end for l in door_sys_lines(**over))).encode("cp437"))
-
-
-def write_config(path, dropfile, moduser_dir=".", extra=()):
-    lines = [dropfile, "Test BBS", "Jane", "Doe"] + list(extra) + [moduser_dir]
-    with open(path, "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))

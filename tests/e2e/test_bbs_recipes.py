@@ -5,20 +5,18 @@ over. The caller plays to the first wager and leaves with 0 (or loses a wager, f
 one package that reads the result back)."""
 
 import os
-import shutil
 import signal
 import stat
 import time
 
 import pytest
 
-from harness import BINARY, REPO
-from test_dropfiles import filler, i16, pcboard_sys_record, put, users_file_record
+from harness import BINARY
+from support import (DO, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT, WILL, filler, game_files,
+                     i16, pcboard_sys_record, put, to_wager_prompt, users_file_record,
+                     write_config)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
-NOW = "@2026-12-22 10:05:00"
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS :"
-IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, DO, 1])
 
 
@@ -31,15 +29,7 @@ def install_door(directory):
     """The door's directory: the program, the song file and the title screens."""
     directory.mkdir(parents=True, exist_ok=True)
     os.symlink(BINARY, directory / "melodarc")
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), directory)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), directory)
-    shutil.copy(os.path.join(REPO, "data", "ascii.mus"), directory)
-
-
-def write_config(path, drop_file, moduser_dir):
-    """nodeN.cfg as the recipes give it: drop file, BBS name, sysop, MODUSER.DAT."""
-    lines = [drop_file, "My BBS", "Jane", "Doe", moduser_dir]
-    path.write_bytes("".join(l + "\r\n" for l in lines).encode("cp437"))
+    game_files(directory)
 
 
 def place(path, data):
@@ -58,14 +48,10 @@ def run_script(path, door_dir, exports=""):
 
 
 def play_and_quit(d, balance="100"):
-    d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
-    d.type(b"\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type(b"\r")
-    d.caller.wait_for(WAGER_PROMPT)
+    to_wager_prompt(d, timeout=15)
     assert f"You currently Have  {balance}." in d.caller.text()
     d.type(b"0\r")
-    d.caller.wait_for("Please wait while My BBS reloads.")
+    d.caller.wait_for(RELOADS)
     assert d.wait() == 0
 
 
@@ -102,11 +88,7 @@ def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path):
     # Both nodes at once: node 1 leaves at the first wager, node 2 loses 10 credits.
     node1, node2 = calls[1][2], calls[2][2]
     for d in (node1, node2):
-        d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
-        d.type(b"\r")
-        d.caller.wait_for("INSTRUCTIONS")
-        d.type(b"\r")
-        d.caller.wait_for(WAGER_PROMPT)
+        to_wager_prompt(d, timeout=15)
     assert "You currently Have  250." in node1.caller.text()
     assert "You currently Have  40." in node2.caller.text()
     node2.type(b"10\r")
@@ -118,7 +100,7 @@ def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path):
     node2.type(b"N")
     node1.type(b"0\r")
     for d in (node1, node2):
-        d.caller.wait_for("Please wait while My BBS reloads.")
+        d.caller.wait_for(RELOADS)
         assert d.wait() == 0
     # Line 1 of MODUSER.DAT is the credit change Synchronet adds to the account.
     assert (calls[1][0] / "MODUSER.DAT").read_bytes() == b" 0\r\n"
@@ -237,7 +219,7 @@ def test_raw_telnet_socket(door, tmp_path, package):
     d.type(b"\r" + NEGOTIATION)
     d.caller.wait_for(WAGER_PROMPT)
     d.type(b"0\r")
-    d.caller.wait_for("Please wait while My BBS reloads.")
+    d.caller.wait_for(RELOADS)
     assert d.wait() == 0
     assert (root / "node1" / "door.sys").read_bytes() == door_sys_written(lines_of(drop), 60)
 
@@ -271,11 +253,7 @@ def test_envy_hang_up_writes_door_sys_back(door, tmp_path):
     (door_dir / "node1").mkdir()
     d = door([], cwd=root, argv=[str(door_dir / "run.sh"), "1"], caller="stdio",
              console=False, faketime=NOW, env={"KARVEL_COM1": "/nonexistent/ttyS0"})
-    d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
-    d.type(b"\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type(b"\r")
-    d.caller.wait_for(WAGER_PROMPT)
+    to_wager_prompt(d, timeout=15)
     d.hang_up()
     assert d.wait(timeout=5) == 0
     assert (root / "temp" / "1" / "door.sys").read_bytes() == door_sys_written(
@@ -318,7 +296,7 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
     place(drive_c / "pcb" / "main" / "users", bytes(users))
     (drive_c / "pcb" / "melodarc").mkdir()
     (door_dir / "pcb.cfg").write_bytes(
-        b"C:\\PCB\\PCBOARD.SYS\r\nMy BBS\r\nJane\r\nDoe\r\nC:\\PCB\\MELODARC\r\n")
+        b"C:\\PCB\\PCBOARD.SYS\r\nTest BBS\r\nJane\r\nDoe\r\nC:\\PCB\\MELODARC\r\n")
     d = door([], cwd=tmp_path, faketime=NOW, argv=["/bin/sh", "-c",
              f"cd {door_dir} && KARVEL_DRIVE_C={drive_c} KARVEL_CONSOLE=stdio "
              "./melodarc pcb.cfg *100"])
@@ -355,11 +333,7 @@ def test_hang_up_signalled_by_the_bbs(door, tmp_path, package):
     write_config(door_dir / "node1.cfg", str(drop_path), str(tmp_path / "node1"))
     d = door([], cwd=door_dir, argv=["./melodarc", "node1.cfg", "/FD", "*100"],
              caller="stdio", caller_cooked=True, console=False, faketime=NOW)
-    d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
-    d.type(b"\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type(b"\r")
-    d.caller.wait_for(WAGER_PROMPT)
+    to_wager_prompt(d, timeout=15)
     started = time.monotonic()
     os.kill(d.proc.pid, signal.SIGHUP)
     assert d.wait(timeout=5) == 0

@@ -7,49 +7,28 @@ either ends the call with the drop file written and the sysop's terminal as it w
 import termios
 import time
 
+from golden_screen import row_differences, shown
 from harness import KEYS
-from test_door_services import (RELOADS, expected_door_sys, jump_to, node_dir, start,
-                                status_minutes, to_wager_prompt, wait_ended, wait_status,
-                                written_back)
+from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, start,
+                     status_minutes, to_wager_prompt, wait_ended, wait_settled, wait_status,
+                     written_back)
 
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS : "
-
-
-def seen(c):
-    """A cell as a person sees it: the terminal's default colours are grey on black,
-    and a blank shows its background only."""
-    fg = "white" if c.fg == "default" else c.fg
-    bg = "black" if c.bg == "default" else c.bg
-    if c.data == " " and not c.reverse:
-        return (" ", bg)
-    return (c.data, fg, bg, c.bold, c.reverse, c.underscore)
+# The wager prompt with the "1" of half_typed_reply after it.
+HALF_TYPED = WAGER_PROMPT + " 1"
 
 
 def cells(side):
-    """Character and colours of every cell of rows 1-23, and the cursor."""
+    """Text and colours of rows 1-23, as a golden screen holds them, and the cursor."""
     with side.lock:
-        shown = [[seen(side.screen.buffer[row][col]) for col in range(80)]
-                 for row in range(23)]
-        return shown, (side.screen.cursor.y, side.screen.cursor.x)
+        return shown(side, range(1, 24)), (side.screen.cursor.y, side.screen.cursor.x)
 
 
 def differences(now, before):
-    out = [(r + 1, c + 1, before[0][r][c], now[0][r][c]) for r in range(23) for c in range(80)
-           if now[0][r][c] != before[0][r][c]]
+    """The rows and the cursor that are not as before."""
+    out = row_differences(before[0], now[0], names=("before", "now"))
     if now[1] != before[1]:
-        out.append(("cursor", before[1], now[1]))
-    return out[:8]
-
-
-def settle(side, quiet=0.3, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        if side.mark() == last:
-            return
-        last = side.mark()
-    raise AssertionError("the door kept sending")
+        out += f"\ncursor (row, column from 0): {before[1]} before, {now[1]} now"
+    return out
 
 
 def console_mode(d):
@@ -63,8 +42,8 @@ def half_typed_reply(door, tmp, **kwargs):
     d = start(door, tmp, **kwargs)
     to_wager_prompt(d)
     d.type("1")
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
     return d
 
 
@@ -101,9 +80,10 @@ def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path
     d.caller.wait_for("fine!")
 
     end_chat(d)
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
-    assert differences(cells(d.caller), before) == []
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
+    changed = differences(cells(d.caller), before)
+    assert not changed, changed
     assert cells(d.console)[0] == before_console[0]
     # The reply typed before F10 is still there and typing goes on after it.
     d.type("0\r")
@@ -139,7 +119,7 @@ def test_seven_minute_chat_gives_the_minutes_back(door, tmp_path):
     wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
     # The wager prompt's three minutes did not run out during the chat: the reply
     # goes on as typed.
-    d.caller.wait_for(WAGER_PROMPT + "1")
+    d.caller.wait_for(HALF_TYPED)
     d.type("0\r")
     d.caller.wait_for("ANSWER :")
     d.key(KEYS["f8"])
@@ -208,9 +188,10 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
     d.caller.wait_for("Press (ENTER) to Continue")
     assert not console_mode(d)
     d.type("\r")
-    d.caller.wait_for(WAGER_PROMPT + "1")
-    settle(d.caller)
-    assert differences(cells(d.caller), before) == [], d.caller.text()
+    d.caller.wait_for(HALF_TYPED)
+    wait_settled(d.caller)
+    changed = differences(cells(d.caller), before)
+    assert not changed, changed
     time.sleep(2)
     assert d.proc.poll() is None and "timeout" not in d.caller.text()
     d.type("0\r")

@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from test_game import ANSWER, WAGER_PROMPT, YELLOW, game_dir, song_record, start, wait_settled
+from support import ANSWER, WAGER_PROMPT, YELLOW, node_dir, song_record, start, wait_settled
 
 PROBE = b"\x1b[c\x1b[6n"
 MUSIC_ON = b"\x1b[=2M"
@@ -96,7 +96,7 @@ def without_probe(stream):
 @pytest.fixture
 def plain_stream(door, tmp_path_factory):
     """The bytes of the same game with the probe switched off."""
-    tmp = game_dir(tmp_path_factory.mktemp("plain"))
+    tmp = node_dir(tmp_path_factory.mktemp("plain"), YELLOW)
     stream, _ = play(door, tmp, [(0, CTERM_DA + CPR)], env={"KARVEL_CTERM_MUSIC": "0"})
     return stream
 
@@ -121,7 +121,7 @@ OTHER_REPLIES = [
 
 @pytest.mark.parametrize("script", CTERM_REPLIES)
 def test_cterm_caller_gets_every_tune_wrapped(door, tmp_path, plain_stream, script):
-    stream, _ = play(door, game_dir(tmp_path), script)
+    stream, _ = play(door, node_dir(tmp_path, YELLOW), script)
     assert stream.count(PROBE) == 1
     tune = YELLOW[79:158]
     # Two showings of the song: each tune as 5 + 79 + 5 bytes, in that order.
@@ -132,7 +132,7 @@ def test_cterm_caller_gets_every_tune_wrapped(door, tmp_path, plain_stream, scri
 
 @pytest.mark.parametrize("script", OTHER_REPLIES)
 def test_other_callers_get_the_tune_as_stored(door, tmp_path, plain_stream, script):
-    stream, waited = play(door, game_dir(tmp_path), script)
+    stream, waited = play(door, node_dir(tmp_path, YELLOW), script)
     assert stream.count(PROBE) == 1
     assert b"\x1b[=" not in stream
     assert stream.count(YELLOW[79:158]) == 2
@@ -147,7 +147,7 @@ def test_switched_off_no_probe_and_no_wrapping(door, tmp_path, plain_stream):
 
 def test_old_song_without_byte_14_is_closed_and_wrapped(door, tmp_path):
     notes = (b"T200L16" + b"CDEFGAB" * 10)[:75]
-    tmp = game_dir(tmp_path, song_record(b"An old tune", notes, ANSWER.encode(), closed=False))
+    tmp = node_dir(tmp_path, song_record(b"An old tune", notes, ANSWER.encode(), closed=False))
     stream, _ = play(door, tmp, [(0, CTERM_DA + CPR)])
     closed = b"\x1b[MF" + notes + b"\x0e"
     assert stream.count(MUSIC_ON + closed + MUSIC_OFF) == 2

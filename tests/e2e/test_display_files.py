@@ -5,7 +5,7 @@ with the page prompt, or in one piece when it positions the cursor itself."""
 import time
 
 from harness import KEYS
-from test_door_services import FIRST_PROMPT, node_dir, start, wait_ended
+from support import FIRST_PROMPT, node_dir, start, wait_ended
 
 PAGE_PROMPT = "Press (ENTER) to Continue or (E) to Exit"
 

@@ -3,19 +3,18 @@ the standard streams with "/FD", KARVEL_LINK, a local call; the file is never wr
 
 import os
 import re
-import shutil
 import termios
 import time
 
 import pytest
 
-from harness import BINARY, KEYS, REPO, Side, write_config
+from harness import KEYS, Side
+from support import (DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, game_files, to_wager_prompt,
+                     write_config)
 
-IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 # What a telnet client sends unasked: window size, terminal type, echo and binary.
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE,
                      IAC, WILL, 24, IAC, DO, 1, IAC, DO, 3, IAC, WILL, 0])
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS :"
 
 
 def door32_lines(comm_type, handle, name="Jane Caller", alias="Janie", level="30",
@@ -32,20 +31,9 @@ def write_door32(path, lines, line_end="\r\n", final=True):
 
 @pytest.fixture
 def game_dir(tmp_path):
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp_path)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp_path)
+    game_files(tmp_path)
     write_config(tmp_path / "door.cfg", str(tmp_path / "DOOR32.SYS"))
     return tmp_path
-
-
-def to_wager_prompt(d, send=None):
-    """Through the title and instruction screens to the first wager prompt."""
-    send = send or d.type
-    d.caller.wait_for("Press (ENTER) to Continue")
-    send(b"\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    send(b"\r")
-    d.caller.wait_for(WAGER_PROMPT)
 
 
 def prompt_row(d):
@@ -73,7 +61,7 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
                                         door32_lines(2, d.socket_fd), line_end, final)
 
     d = door(["door.cfg", "*100"], caller="socket", link_env=False, before_start=write_file,
-             faketime="@2026-12-22 10:05:00")
+             faketime=NOW)
     d.caller.wait_for("Detecting Graphics", timeout=10)
     d.type(NEGOTIATION)
     to_wager_prompt(d, send=lambda b: d.type(NEGOTIATION[:3] + b))
@@ -96,7 +84,7 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
     assert (game_dir / file_name).read_bytes() == written["bytes"]
     assert not (game_dir / "KARVEL.ERR").exists()
     assert sorted(p.name for p in game_dir.iterdir()) == sorted(
-        ["ansi.mus", "music.dat", "door.cfg", "stderr.log", ".faketime", file_name,
+        ["ansi.mus", "ascii.mus", "music.dat", "door.cfg", "stderr.log", ".faketime", file_name,
          "MODUSER.DAT"])
 
 

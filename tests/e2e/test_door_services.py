@@ -5,91 +5,20 @@ back; the hang-up at a prompt on every kind of link; the error trap for a missin
 short configuration file and a missing drop file; odd configuration and drop files;
 any byte and telnet negotiation from the caller."""
 
-import datetime
 import os
 import re
-import shutil
 import signal
 import time
 
 import pytest
 
-from harness import BINARY, KEYS, REPO, door_sys_lines, write_config, write_door_sys
+from golden_screen import assert_screen
+from harness import KEYS
+from support import (FIRST_PROMPT, NOW, RELOADS, WAGER_PROMPT, YELLOW, door_sys_lines,
+                     expected_door_sys, node_dir, start, to_wager_prompt, wait_ended,
+                     wait_status, write_door_sys, written_back)
 
-NOW = "@2026-12-22 10:05:00"
-FIRST_PROMPT = "Press (ENTER) to Continue"
 GOODBYE = "Thank you for using Zentrova's Melodarc!"
-RELOADS = "Please wait while Test BBS reloads."
-
-
-def node_dir(tmp, door_sys=True, lines=None):
-    """A node directory: song file, title screen, DOOR.SYS (lines replaced by number)
-    and door.cfg."""
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
-    if door_sys:
-        put_door_sys(tmp / "DOOR.SYS", lines or {})
-    write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(tmp))
-    return tmp
-
-
-def put_door_sys(path, over, line_end=b"\r\n"):
-    """DOOR.SYS with lines replaced by number."""
-    lines = door_sys_lines()
-    for number, value in over.items():
-        lines[number - 1] = value
-    path.write_bytes(b"".join(l.encode("latin-1") + line_end for l in lines))
-
-
-def start(door, tmp, args=("door.cfg", "*100"), **kwargs):
-    kwargs.setdefault("faketime", NOW)
-    began = time.monotonic()
-    d = door(list(args), cwd=tmp, **kwargs)
-    d.started = began
-    return d
-
-
-def jump_to(d, clock):
-    """Sets the door's clock to clock ("2026-12-22 14:10:00") now. libfaketime adds the
-    time since the program started to the stamp in its file, so that is taken off."""
-    target = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S")
-    elapsed = datetime.timedelta(seconds=int(time.monotonic() - d.started))
-    d.set_time("@" + (target - elapsed).strftime("%Y-%m-%d %H:%M:%S"))
-
-
-def written_back(tmp, name="DOOR.SYS"):
-    data = (tmp / name).read_bytes()
-    assert data.endswith(b"\r\n") and b"\n" not in data.replace(b"\r\n", b"")
-    return data.decode("cp437").split("\r\n")[:-1]
-
-
-def expected_door_sys(**changed):
-    """The 52 lines as read, line 17 in its written form, and the lines changed."""
-    lines = door_sys_lines()
-    lines[16] = "06-15-94"
-    for number, value in changed.items():
-        lines[int(number[1:]) - 1] = value
-    return lines
-
-
-def wait_ended(d, timeout=10.0):
-    code = d.wait(timeout)
-    assert code == 0
-    return code
-
-
-def status_minutes(d):
-    """Minutes remaining as the status bar shows them (row 25, columns 71-73)."""
-    return d.console.row(25)[70:73].strip()
-
-
-def wait_status(d, check, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check(d.console.row(24), d.console.row(25)):
-            return
-        time.sleep(0.05)
-    raise AssertionError("status bar not as expected:\n" + d.console.text())
 
 
 # --- a whole call ended by the sysop
@@ -100,9 +29,6 @@ def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
     d = start(door, tmp)
     d.caller.wait_for(FIRST_PROMPT)
     d.console.wait_for(FIRST_PROMPT)
-    assert d.console.row(24).startswith("1 (38400E) Jane Caller")
-    assert d.console.row(25)[14:24] == "Sec(0)=30 " and status_minutes(d) == "60"
-
     d.type("\r")
     d.caller.wait_for("INSTRUCTIONS")
     # Down: five minutes less; Left: one level less, each shown at once.
@@ -135,6 +61,29 @@ def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
     assert written_back(tmp) == expected_door_sys(l7="Y", l8="N", l9="N", l15="31")
 
 
+# The two faces of the status bar on the sysop's rows 24 and 25, against golden files.
+FACE_ROWS = (24, 25)
+STATUS_FACE = """The status bar of a DOOR.SYS caller (support.door_sys_lines) at the title screen:
+node, rate, name, the door, minutes used since the logon and its time; the date of the last
+call, level, calls, uploads and downloads, minutes left, the clock.
+Pinned: the door starts at 2026-12-22 10:05:00 (faketime), so the clock and the minutes used
+and left read the same in every run. Nothing masked."""
+HELP_FACE = """The help face of the status bar after Home: the sysop's keys, with the print,
+page and alarm marks of DOOR.SYS lines 7 to 9. Nothing on it varies; nothing masked."""
+
+
+def test_status_and_help_faces_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    d.console.wait_for(FIRST_PROMPT)
+    assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
+    d.key(KEYS["home"])
+    assert_screen(d.console, "help_face", HELP_FACE, rows=FACE_ROWS)
+    d.key(KEYS["home"])
+    assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
+    d.key(KEYS["f8"])
+    wait_ended(d)
+
+
 def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
     tmp = node_dir(tmp_path)
     d = start(door, tmp)
@@ -154,7 +103,7 @@ def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
     wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller") and
                 "HOME=Help" in r25)
     d.type("\r")
-    d.console.wait_for("Enter 0 to Quit And Return To BBS")
+    d.console.wait_for(WAGER_PROMPT)
     d.key(KEYS["f8"])
     wait_ended(d)
     assert written_back(tmp)[5] == "Y"  # line 6: the display as it was at the end
@@ -300,7 +249,7 @@ def test_door_sys_of_ten_lines_has_no_minutes_left(door, tmp_path):
 
 def test_door_sys_with_nul_bytes(door, tmp_path):
     tmp = node_dir(tmp_path, door_sys=False)
-    put_door_sys(tmp / "DOOR.SYS", {10: "Jane\0Caller", 11: "\0\0\0", 50: "a\0b"})
+    write_door_sys(tmp / "DOOR.SYS", {10: "Jane\0Caller", 11: "\0\0\0", 50: "a\0b"})
     d = start(door, tmp)
     d.caller.wait_for(FIRST_PROMPT)
     d.key(KEYS["f8"])
@@ -312,7 +261,7 @@ def test_door_sys_with_nul_bytes(door, tmp_path):
 
 def test_door_sys_port_com99_is_a_local_call(door, tmp_path):
     tmp = node_dir(tmp_path, door_sys=False)
-    put_door_sys(tmp / "DOOR.SYS", {1: "COM99:"})
+    write_door_sys(tmp / "DOOR.SYS", {1: "COM99:"})
     d = start(door, tmp)
     d.console.wait_for(FIRST_PROMPT)
     time.sleep(0.3)
@@ -325,14 +274,6 @@ def test_door_sys_port_com99_is_a_local_call(door, tmp_path):
 
 
 # --- whatever the caller sends
-
-
-def to_wager_prompt(d):
-    d.caller.wait_for(FIRST_PROMPT)
-    d.type("\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type("\r")
-    d.caller.wait_for("Enter 0 to Quit And Return To BBS")
 
 
 def test_caller_bytes_0_to_255_at_a_prompt(door, tmp_path):
@@ -380,7 +321,7 @@ def test_telnet_negotiation_in_the_middle_of_a_line(door, tmp_path):
     d.type("\r\0")
     d.caller.wait_for("INSTRUCTIONS")
     d.type("\r\n")
-    d.caller.wait_for("Enter 0 to Quit And Return To BBS")
+    d.caller.wait_for(WAGER_PROMPT)
     # "1", a window-size report, a DO, "2", then CR NUL: the wager is 12.
     seen = d.caller.mark()
     d.caller.send(b"1\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0\xff\xfd\x01" b"2\r\0")

@@ -8,15 +8,14 @@ so the caller has used 20 minutes and has the 60 minutes of the file plus 5 left
 
 import os
 import re
-import shutil
-import struct
 import time
 
 import pytest
 
-from harness import BINARY, KEYS, REPO, door_sys_lines, write_config
+from harness import KEYS
+from support import (NOW, door_sys_lines, filler, game_files, i16, padded, pcboard_sys_record,
+                     put, users_file_record, write_config)
 
-NOW = "@2026-12-22 10:05:00"
 USED = 20       # 10:05 minus the 09:45 logon
 LEFT = 60 + 5   # 60 minutes in the file, 5 given by the sysop's Up arrow
 
@@ -27,25 +26,6 @@ def crlf(lines):
 
 def lf(lines):
     return b"".join(l.encode("cp437") + b"\n" for l in lines)
-
-
-def filler(size, seed):
-    """Bytes no table names: every value 0-255 turns up, NUL and 0xFF included."""
-    return bytearray((i * 37 + seed) % 256 for i in range(size))
-
-
-def put(record, offset, value):
-    if isinstance(value, str):
-        value = value.encode("cp437")
-    record[offset:offset + len(value)] = value
-
-
-def i16(n):
-    return struct.pack("<h", n) if n < 0x8000 else struct.pack("<H", n)
-
-
-def text(value, width, pad=" "):
-    return value.ljust(width, pad)[:width]
 
 
 # --- the formats: each writes its files into a directory and says what must be there
@@ -125,25 +105,6 @@ def tribbs(tmp):
     return "TRIBBS.SYS", [], {"TRIBBS.SYS": crlf(out)}
 
 
-def pcboard_sys_record(size=144):
-    r = filler(size, 11)
-    put(r, 0, "-1 0-1 0 -1Y")        # display, printer, page, alarm, sysop flag, MNP, graphics
-    put(r, 13, "38400")
-    put(r, 18, "9600 ")
-    put(r, 23, i16(2))
-    put(r, 25, text("JANE", 15))
-    put(r, 40, text("SECRET", 12))
-    put(r, 52, i16(9 * 60 + 45))
-    put(r, 54, i16(5))
-    put(r, 56, "09:45")
-    put(r, 80, "  12")
-    put(r, 84, text("JANE CALLER", 25))
-    put(r, 109, i16(60))
-    r[111] = 1
-    put(r, 125, "1")
-    return r
-
-
 def pcboard_sys_written(r, door_type):
     w = bytearray(r)
     put(w, 8, "X")                  # PCBOARD.DAT line 78 is -1 and the flag was blank
@@ -159,23 +120,6 @@ def pcboard_dat(tmp):
     lines[28] = str(tmp / "data" / "USERS")
     lines[77] = "-1"
     return crlf(lines)
-
-
-def users_file_record(r, city, data_phone, home_phone, expert, comment, expiry):
-    put(r, 25, text(city, 24))
-    put(r, 61, text(data_phone, 13))
-    put(r, 74, text(home_phone, 13))
-    put(r, 87, "940615")
-    put(r, 98, expert)
-    put(r, 99, "Z")
-    put(r, 101, "261222")
-    r[107] = 30
-    put(r, 108, i16(12))
-    r[110] = 23
-    put(r, 111, i16(3))
-    put(r, 113, i16(5))
-    put(r, 123, text(comment, 30))
-    put(r, 185, expiry)
 
 
 def pcboard(tmp):
@@ -214,11 +158,11 @@ def users_sys(tmp):
     u = filler(1100, 3)             # layout B; real files run past 1,000 bytes
     put(u, 0, i16(1500))
     u[39] = 0
-    put(u, 40, text("JANE CALLER", 26, "\0"))
-    put(u, 66, text("SPRINGFIELD, IL", 25, "\0"))
-    put(u, 91, text("SECRET", 13, "\0"))
-    put(u, 104, text("555-765-4321", 14))
-    put(u, 118, text("555-123-4567", 14))
+    put(u, 40, padded("JANE CALLER", 26, "\0"))
+    put(u, 66, padded("SPRINGFIELD, IL", 25, "\0"))
+    put(u, 91, padded("SECRET", 13, "\0"))
+    put(u, 104, padded("555-765-4321", 14))
+    put(u, 118, padded("555-123-4567", 14))
     u[140] = 1
     put(u, 141, "Z")
     put(u, 145, i16(30))
@@ -226,10 +170,10 @@ def users_sys(tmp):
     u[149] = 23
     put(u, 150, i16(3))
     put(u, 152, i16(5))
-    put(u, 158, text("Comment kept in USERS.SYS here!", 31, "\0"))
+    put(u, 158, padded("Comment kept in USERS.SYS here!", 31, "\0"))
     put(u, 220, i16(30))
     put(u, 258, "1")
-    put(u, 259, text("Janie", 26, "\0"))
+    put(u, 259, padded("Janie", 26, "\0"))
     (tmp / "USERS.SYS").write_bytes(bytes(u))
 
     uw = bytearray(u)
@@ -239,7 +183,7 @@ def users_sys(tmp):
     put(uw, 220, i16(30 - 5))       # TimeAdjust -5 plus the 30 used today
     # 31 Dec 2026: 46021 + 31 + 334; above 32767, stored as the unsigned 16-bit number.
     put(uw, 222, i16(46386))
-    put(uw, 259, text("Janie", 26))
+    put(uw, 259, padded("Janie", 26))
 
     w = bytearray(users)
     wr = w[400:800]
@@ -274,11 +218,6 @@ def files_of(tmp):
             path = os.path.join(root, name)
             found[os.path.relpath(path, tmp)] = open(path, "rb").read()
     return found
-
-
-def game_files(tmp):
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
 
 
 HARNESS_FILES = {"stderr.log", ".faketime"}

@@ -5,7 +5,8 @@ import os
 
 import pytest
 
-from test_game import song_record, wait_settled
+from golden_screen import assert_screen
+from support import song_record, wait_settled
 
 MENU_PROMPT = "[5] Quit"
 
@@ -34,6 +35,16 @@ def quit_editor(d):
     wait_settled(d.console, quiet=0.2)
     d.key(b"5\r")
     assert d.wait() == 0
+
+
+MENU = """The song editor's menu (melodarc EDITOR) on the sysop's terminal, three songs in
+music.dat. Nothing on it varies; nothing masked."""
+
+
+def test_menu_golden(door, tmp_path):
+    d = editor(door, tmp_path, records(3))
+    assert_screen(d.console, "editor_menu", MENU)
+    quit_editor(d)
 
 
 def test_add_to_a_missing_file(door, tmp_path):

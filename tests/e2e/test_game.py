@@ -5,53 +5,19 @@ whose tune goes to the WAV file of KARVEL_WAV; song files and replies that are w
 in every way."""
 
 import math
-import os
-import shutil
 import struct
 import time
 import wave
 
 import pytest
 
-from harness import REPO, write_config, write_door_sys
-
-WAGER_PROMPT = "Enter 0 to Quit And Return To BBS :"
-ANSWER = "YELLOW SUBMARINE"
-CLUE = "A yellow boat under the sea"
-
-
-def song_record(clue, notes, answer, closed=True):
-    """One 237-byte record: clue, ESC [MF notes byte 14, answer, blank padded."""
-    music = b"\x1b[MF" + notes + (b"\x0e" if closed else b"")
-    return b"".join(f.ljust(79, b" ")[:79] for f in (clue, music, answer))
-
-
-YELLOW = song_record(CLUE.encode(), b"T120L8O3CDEFG", ANSWER.encode())
-
-
-def game_dir(tmp, songs=YELLOW):
-    (tmp / "music.dat").write_bytes(songs)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp)
-    shutil.copy(os.path.join(REPO, "data", "ascii.mus"), tmp)
-    write_door_sys(tmp / "DOOR.SYS")
-    write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(tmp))
-    return tmp
+from golden_screen import assert_screen
+from support import (ANSWER, CLUE, FIRST_PROMPT, WAGER_PROMPT, YELLOW, node_dir, song_record,
+                     start, to_wager_prompt, wait_settled)
 
 
 def moduser(tmp):
     return (tmp / "MODUSER.DAT").read_bytes()
-
-
-def start(door, tmp, credits="100", **kwargs):
-    return door(["door.cfg", "*" + credits], cwd=tmp, **kwargs)
-
-
-def to_wager_prompt(d):
-    d.caller.wait_for("Press (ENTER) to Continue")
-    d.type("\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    d.type("\r")
-    d.caller.wait_for(WAGER_PROMPT)
 
 
 def row_with(side, needle):
@@ -72,33 +38,8 @@ def wager(d, text):
     d.caller.wait_for("ANSWER :")
 
 
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
-
-
-def colours(side, row, first_col, text):
-    """(character, colour number) for each cell of text on row from first_col, the PC
-    colour read back from pyte's foreground name and bold flag."""
-    names = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-    out = []
-    for i in range(len(text)):
-        cell = side.cell(row, first_col + i)
-        fg = cell.fg if cell.fg != "default" else "white"
-        out.append((cell.data, names.index(fg) + (8 if cell.bold else 0)))
-    return out
-
-
 def test_whole_game_start_100_win_10_then_20(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     d.caller.wait_for("Detecting Graphics..")
     row = d.caller.row(row_with(d.caller, "Detecting Graphics.."))
@@ -109,11 +50,6 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
 
     # First song: right at the first answer, typed in small letters.
     wager(d, "10")
-    hint_row = row_with(d.caller, "HINT   :")
-    assert colours(d.caller, hint_row, 10, "****** *********") == \
-        [("*", 3)] * 6 + [(" ", 2)] + [("*", 3)] * 9
-    assert d.caller.row(row_with(d.caller, "CLUE   :")).rstrip() == "CLUE   : " + CLUE
-    assert d.caller.row(row_with(d.caller, "MUSIC  :")).rstrip() == "MUSIC  :"
     d.type("yellow submarine\r")
     d.caller.wait_for("That's Right!")
     d.caller.wait_for("Earnings:  10 Want to try another one [Y/N] ?")
@@ -130,12 +66,8 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     d.caller.wait_for("Want to Try Again [Y/N]?")
     assert "Wrong--  Want to Try Again [Y/N]?" in d.caller.text()
     d.type("y")
-    d.caller.wait_for("YELLOW SUBMARIN*")
+    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
     wait_settled(d.caller)
-    hint_row = row_with(d.caller, "YELLOW SUBMARIN*")
-    assert d.caller.row(hint_row).startswith("HINT   : ")
-    assert colours(d.caller, hint_row, 10, "YELLOW SUBMARIN*") == \
-        [(c, 12) for c in "YELLOW"] + [(" ", 3)] + [(c, 12) for c in "SUBMARIN"] + [("*", 3)]
     d.type("Yellow Submarine\r")
     d.caller.wait_for("Earnings:  30 Want to try another one [Y/N] ?")
     d.type("x")  # any other key asks again on a fresh line
@@ -154,25 +86,38 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     assert moduser(tmp) == b" 30\r\n"
 
 
-def test_title_screen_and_instructions_word_for_word(door, tmp_path):
-    tmp = game_dir(tmp_path)
-    d = start(door, tmp)
-    d.caller.wait_for("Press (ENTER) to Continue")
-    # ansi.mus for a caller whose terminal answered; the box frames rows 8 to 17.
-    assert d.caller.cell(8, 10).data == "\u250c" and d.caller.cell(17, 70).data == "\u2518"
+# The screens of the game as the caller sees them, each against its golden file.
+TITLE = """The title screen (data/ansi.mus) of a caller whose terminal answered the cursor
+probe, at its first prompt. Nothing on it varies; nothing masked."""
+INSTRUCTIONS = """The instruction screen, after ENTER at the title screen. Nothing on it varies;
+nothing masked."""
+FIRST_TRY = """A song shown after a wager of 10 from 100 credits: its clue, the tune (played by
+the caller's terminal, so nothing shown), every letter of the hint a star.
+Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
+SECOND_TRY = """The same song after a first answer wrong only in its last letter and Y to try
+again: the hint shows the letters that were in place.
+Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
+
+
+def test_title_and_instruction_screens_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    d.caller.wait_for(FIRST_PROMPT)
+    assert_screen(d.caller, "title", TITLE)
     d.type("\r")
     d.caller.wait_for("credits will be reflected on the BBS.")
-    wait_settled(d.caller)
-    screen = d.caller.text().split("\n")
-    assert screen[0].rstrip() == "=" * 77 and screen[3].rstrip() == "=" * 77
-    assert screen[4].rstrip() == "    'Melodarc' can be played with or without ansi graphics, and"
-    assert screen[13].rstrip() == " HINT:   ****** *********"
-    assert screen[17].rstrip() == \
-        "        You will also be given the chance to bet 'Credits' on a Tune. If You"
-    assert screen[20].rstrip() == " credits will be reflected on the BBS."
-    hint_row = 14
-    assert colours(d.caller, hint_row, 2, "HINT:") == [(c, 11) for c in "HINT:"]
-    assert colours(d.caller, hint_row, 10, "******") == [("*", 14)] * 6
+    assert_screen(d.caller, "instructions", INSTRUCTIONS)
+
+
+def test_song_screens_golden(door, tmp_path):
+    d = start(door, node_dir(tmp_path, YELLOW))
+    to_wager_prompt(d)
+    wager(d, "10")
+    assert_screen(d.caller, "song_first_try", FIRST_TRY)
+    d.type("YELLOW SUBMARINX\r")
+    d.caller.wait_for("Want to Try Again [Y/N]?")
+    d.type("y")
+    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
+    assert_screen(d.caller, "song_second_try", SECOND_TRY)
 
 
 # Replies to the wager prompt: what each reads as, and what the game does with it.
@@ -186,7 +131,7 @@ WAGER_REPLIES = [
 
 @pytest.mark.parametrize("reply, refusal", WAGER_REPLIES)
 def test_refused_wager_asks_again_with_credits_unchanged(door, tmp_path, reply, refusal):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     d.type(reply + "\r")
@@ -201,7 +146,7 @@ def test_refused_wager_asks_again_with_credits_unchanged(door, tmp_path, reply, 
 
 @pytest.mark.parametrize("reply", ["12abc", "   12abc", "12.0e0xyz"])
 def test_wager_read_up_to_the_first_character_that_is_no_number(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, reply)
@@ -217,7 +162,7 @@ def test_wager_read_up_to_the_first_character_that_is_no_number(door, tmp_path, 
 
 @pytest.mark.parametrize("reply", ["abc", "nan", "--5", ""])
 def test_wager_that_reads_as_zero_ends_the_game(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     d.type(reply + "\r")
@@ -237,7 +182,7 @@ ANSWERS = [
 
 @pytest.mark.parametrize("reply", ANSWERS)
 def test_answers_of_any_bytes_are_wrong_and_cost_the_wager(door, tmp_path, reply):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, "10")
@@ -252,7 +197,7 @@ def test_answers_of_any_bytes_are_wrong_and_cost_the_wager(door, tmp_path, reply
 
 
 def test_three_wrong_answers_then_the_next_hints_uncover_what_was_in_place(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     to_wager_prompt(d)
     wager(d, "5")
@@ -288,7 +233,7 @@ SONG_FILES = [
 
 @pytest.mark.parametrize("songs, playable", SONG_FILES)
 def test_song_files_of_odd_content(door, tmp_path, songs, playable):
-    tmp = game_dir(tmp_path, songs)
+    tmp = node_dir(tmp_path, songs)
     d = start(door, tmp)
     d.caller.wait_for("Press (ENTER) to Continue")
     d.type("\r")
@@ -322,7 +267,7 @@ def test_song_files_of_odd_content(door, tmp_path, songs, playable):
 
 
 def test_tune_goes_out_exactly_as_stored(door, tmp_path):
-    tmp = game_dir(tmp_path)
+    tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp, env={"KARVEL_CTERM_MUSIC": "0"})
     to_wager_prompt(d)
     mark = d.caller.mark()
@@ -337,7 +282,7 @@ def test_old_song_without_byte_14_is_closed_after_its_notes(door, tmp_path):
     notes = notes[:75]
     old = song_record(b"An old tune", notes, b"OLD TUNE", closed=False)
     assert old[79:158] == b"\x1b[MF" + notes
-    tmp = game_dir(tmp_path, old)
+    tmp = node_dir(tmp_path, old)
     d = start(door, tmp, env={"KARVEL_CTERM_MUSIC": "0"})
     to_wager_prompt(d)
     mark = d.caller.mark()
@@ -390,7 +335,7 @@ def measured_frequency(samples, rate):
 
 def test_local_call_plays_the_tune_to_the_wav_file(door, tmp_path):
     # O2 A for a quarter, O3 C for an eighth, O2 E for a half, at 120 beats.
-    tmp = game_dir(tmp_path, song_record(b"Three notes", b"T120O2L4AO3L8CO2L2E",
+    tmp = node_dir(tmp_path, song_record(b"Three notes", b"T120O2L4AO3L8CO2L2E",
                                          ANSWER.encode()))
     wav_path = tmp / "tune.wav"
     d = door(["LOCAL", "*100"], cwd=tmp, caller=None, env={"KARVEL_WAV": str(wav_path)})

@@ -14,7 +14,8 @@ import time
 
 import pytest
 
-from harness import BINARY, REPO, write_config, write_door_sys
+from harness import BINARY
+from support import game_files, to_wager_prompt, write_config, write_door_sys
 
 
 class Tmux:
@@ -75,8 +76,7 @@ class Tmux:
 def node(tmp_path, door):
     """A node directory with the song file and a DOOR.SYS caller; start() runs the door
     as a stdio door ("/FD") with no sysop terminal."""
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp_path)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp_path)
+    game_files(tmp_path)
     write_door_sys(tmp_path / "DOOR.SYS")
     write_config(tmp_path / "node1.cfg", str(tmp_path / "DOOR.SYS"))
 
@@ -97,14 +97,6 @@ def tmux(tmp_path):
     t = Tmux(tmp_path)
     yield t
     t.kill()
-
-
-def to_wager_prompt(d):
-    d.type("\r")
-    d.caller.wait_for("to Continue", timeout=10)
-    time.sleep(0.3)
-    d.type("\r")
-    d.caller.wait_for("To BBS", timeout=10)
 
 
 def test_monitor_watches_and_takes_over_the_call(node, tmux):

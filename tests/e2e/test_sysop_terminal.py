@@ -1,15 +1,14 @@
 """The sysop's terminal as a person sees it: the program run inside tmux, its screen
 read back with capture-pane."""
 
-import os
 import re
-import shutil
 import subprocess
 import time
 
 import pytest
 
-from harness import BINARY, REPO
+from harness import BINARY
+from support import game_files
 
 
 def tmux(*args, check=True):
@@ -58,8 +57,7 @@ def wait_screen(needle, timeout=10):
 
 @pytest.fixture
 def local_game(tmp_path):
-    shutil.copy(os.path.join(os.path.dirname(BINARY), "music.dat"), tmp_path)
-    shutil.copy(os.path.join(REPO, "data", "ansi.mus"), tmp_path)
+    game_files(tmp_path)
     tmux("kill-server", check=False)
     tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", str(tmp_path),
          f"{BINARY} LOCAL *100; sleep 60")

@@ -5,8 +5,8 @@ prompt, and the door must notice on its own within a second or two."""
 import time
 
 from harness import KEYS
-from test_door_services import (FIRST_PROMPT, RELOADS, expected_door_sys, node_dir,
-                                jump_to, start, wait_ended, wait_status, written_back)
+from support import (FIRST_PROMPT, RELOADS, expected_door_sys, jump_to, node_dir, start,
+                     wait_ended, wait_status, written_back)
 
 TIMEOUT_TEXT = "Keyboard timeout after 250.0 minutes . . ."
 EXPIRED_TEXT = "Sorry, but your time has expired!"
