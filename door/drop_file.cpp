@@ -5,6 +5,7 @@
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "screen/helpers.h"
+#include "screen/local_screen.h"
 
 namespace door {
 
@@ -22,36 +23,36 @@ dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::N
 
 [[noreturn]] void ConfigurationError(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(
-      d.Io.Console, "\r\n"
-                    "Configuration error!  You must specify the path to one of the following:\r\n"
-                    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
+  screen::ShowOnConsole(
+      d, "\r\n"
+         "Configuration error!  You must specify the path to one of the following:\r\n"
+         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+         "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
   platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
   EndWithoutWriteBack(d);
 }
 
 // CheckDropFile's message before its error 53.
 [[noreturn]] void SystemFileMissing(DoorContext& d, int16_t error_line) {
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
+  screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
+  screen::ShowOnConsole(d, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
   platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
   platform::ErrorTrap(53, error_line);
 }
 
 [[noreturn]] void PcboardSysShort(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "Error reading PCBOARD.SYS\r\n");
+  screen::ShowOnConsole(d, "Error reading PCBOARD.SYS\r\n");
   platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
   EndWithoutWriteBack(d);
 }
 
 void WriteErrorScreen(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
+  screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
-  platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[20;20HError writing System File!!");
+  screen::ShowOnConsole(d, "\x1b[0m\x1b[20;20HError writing System File!!");
   platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
 }
 

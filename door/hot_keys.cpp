@@ -8,14 +8,12 @@
 #include "door/sysop.h"
 #include "platform/console.h"
 #include "platform/screen_model.h"
+#include "screen/local_screen.h"
 #include "screen/status_line.h"
 
 namespace door {
 
 namespace {
-
-constexpr uint8_t kBarAttr = 0x70;     // black on light grey
-constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
 
 template <class T> T AddClamped(T value, int64_t delta) {
   const int64_t sum = static_cast<int64_t>(value) + delta;
@@ -40,27 +38,12 @@ void FlipSysopFlag(DoorContext& d, const char* letter) {
 }  // namespace
 
 void SwitchLocalDisplay(DoorContext& d) {
-  platform::ScreenModel& model = d.Io.Console.Model;
   if (d.Caller.LocalDisplay == 0) {
     d.Caller.LocalDisplay = -1;
-    platform::SetWindow(model, 1, platform::kScreenRows);
-    for (int row = 24; row <= 25; ++row)
-      for (int col = 1; col <= platform::kScreenCols; ++col)
-        platform::PutCell(model, row, col, platform::Cell{' ', kBarAttr});
-    platform::SetAttribute(model, kNormalAttr);
-    platform::SetWindow(model, 1, 23);
-    platform::PlaceCursor(model, 1, 1);
-    model.CursorVisible = true;
-    platform::RefreshConsole(d.Io.Console);
     screen::DrawStatusLine(d);
   } else {
     d.Caller.LocalDisplay = 0;
-    platform::SetWindow(model, 1, platform::kScreenRows);
-    platform::SetAttribute(model, kNormalAttr);
-    platform::PlaceCursor(model, 1, 1);
-    model.CursorVisible = false;
-    platform::ClearModel(model);
-    platform::RefreshConsole(d.Io.Console);
+    screen::ClearLocalScreen(d, false);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "screen/cursor.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 
@@ -55,7 +56,7 @@ void SetLocalCallValues(DoorContext& d) {
 
 [[noreturn]] void NoConfigurationFile(DoorContext& d) {
   ShowErrorBanner(d);
-  platform::WriteConsole(d.Io.Console, "No Configuration file has been specified!");
+  screen::ShowOnConsole(d, "No Configuration file has been specified!");
   platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
   throw platform::ProgramEnd{};
 }

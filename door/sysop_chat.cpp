@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/screen_model.h"
 #include "screen/cursor.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 
@@ -41,8 +42,7 @@ void SysopChat(DoorContext& d) {
 
   // 5: line after line until the sysop's Esc.
   for (;;) {
-    platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
-    platform::RefreshConsole(d.Io.Console);
+    screen::PlaceLocalCursor(d);
     if (d.Input.KeyBuffer == "\x1b") break;
     InputLine(d, {.MaxLength = 0,
                   .TimeLimit = 0,
@@ -70,14 +70,7 @@ void SysopChat(DoorContext& d) {
   // 8
   d.Input.ChatActive = 0;
   d.Caller.LocalDisplay = saved_display;
-  if (d.Caller.LocalDisplay == 0) {
-    platform::ScreenModel& model = d.Io.Console.Model;
-    platform::SetAttribute(model, 0x07);
-    platform::SetWindow(model, 1, platform::kScreenRows);
-    platform::ClearModel(model);
-    model.CursorVisible = false;
-    platform::RefreshConsole(d.Io.Console);
-  }
+  if (d.Caller.LocalDisplay == 0) screen::ClearLocalScreen(d, false);
 
   // 9
   ReturnToCall(d, saved);

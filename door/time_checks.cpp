@@ -13,6 +13,7 @@
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -97,10 +98,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
 
   platform::AtErrorLine(kLineCursor, [&] {
     // With the local display off the local screen stays blank and its cursor hidden.
-    if (d.Caller.LocalDisplay == -1) {
-      platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
-      platform::RefreshConsole(d.Io.Console);
-    }
+    screen::PlaceLocalCursor(d);
   });
 
   // Only an open link can be reset: a local call has none.

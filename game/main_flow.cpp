@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
 #include "screen/box.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 
 namespace game {
@@ -95,8 +96,7 @@ void SetIdentity(DoorContext& d) {
 
 void RunGame(DoorContext& d) {
   GameState g;
-  platform::ClearModel(d.Io.Console.Model);
-  platform::RefreshConsole(d.Io.Console);
+  screen::ClearLocalScreen(d);
   door::StartDoor(d);
   // The configuration file's next line names the directory of MODUSER.DAT; a local
   // call opens no configuration file and writes it in the current directory.

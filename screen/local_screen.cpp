@@ -1,0 +1,36 @@
+#include "screen/local_screen.h"
+
+#include "platform/console.h"
+#include "platform/screen_model.h"
+
+namespace screen {
+
+namespace {
+
+constexpr uint8_t kNormalAttr = 0x07;  // light grey on black
+constexpr int kOutputRows = 23;
+
+}  // namespace
+
+void ClearLocalScreen(DoorContext& d, bool cursor_visible) {
+  platform::ScreenModel& model = d.Io.Console.Model;
+  platform::SetWindow(model, 1, platform::kScreenRows);
+  platform::SetAttribute(model, kNormalAttr);
+  platform::ClearModel(model);
+  platform::SetWindow(model, 1, kOutputRows);
+  model.CursorVisible = cursor_visible;
+  platform::RefreshConsole(d.Io.Console);
+}
+
+void PlaceLocalCursor(DoorContext& d) {
+  if (d.Caller.LocalDisplay != -1) return;
+  platform::ScreenModel& model = d.Io.Console.Model;
+  platform::PlaceCursor(model, d.Cursor.CursorRow, d.Cursor.CursorCol);
+  platform::RefreshConsole(d.Io.Console);
+}
+
+void ShowOnConsole(DoorContext& d, std::string_view bytes) {
+  platform::WriteConsole(d.Io.Console, bytes);
+}
+
+}  // namespace screen
