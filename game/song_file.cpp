@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -18,16 +19,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path) {
   platform::ErrorTrap(platform::ErrorNumberFromErrno(errno, path));
-}
-
-bool WriteFully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -118,7 +109,7 @@ bool ReplaceSongFile(const std::string& song_path, std::string_view bytes, std::
     message = "Cannot create " + temp + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = platform::WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const int saved = errno;
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
