@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/mirror.h"
 #include "platform/monitor_wire.h"
 #include "platform/screen_model.h"
 
@@ -22,11 +23,7 @@ namespace platform {
 // its owner closes it.
 struct MonitorPeer {
   int Fd = -1;
-  std::array<Cell, kScreenCells> Drawn{};
-  bool DrawnValid = false;
-  int DrawnRow = 0, DrawnCol = 0;
-  bool DrawnCursorVisible = true;
-  int TermRows = 25, TermCols = 80;
+  Mirror Shown;
   bool Paused = false;  // the monitor's terminal runs the sysop's shell: nothing drawn
   bool Broken = false;  // cannot keep up, or its peer is gone
   std::string Outbox;
@@ -40,12 +37,7 @@ struct Console {
   int OutFd = -1;  // sysop terminal output, -1 headless
   bool Raw = false;
   termios Saved{};
-  // What the terminal shows now, for drawing only changed cells.
-  std::array<Cell, kScreenCells> Drawn{};
-  bool DrawnValid = false;
-  int DrawnRow = 0, DrawnCol = 0;
-  bool DrawnCursorVisible = true;
-  int TermRows = 25, TermCols = 80;
+  Mirror Shown;            // what the sysop terminal shows now
   bool Suspended = false;  // a shell has the terminal: nothing drawn or read
   MonitorPeer Monitor;
 };
@@ -87,11 +79,5 @@ void FlushMonitor(Console& console);
 void ResizeMonitor(Console& console, TerminalSize size);  // then everything again
 void PauseMonitor(Console& console);                      // its shell runs: no drawing
 void ResumeMonitor(Console& console);                     // everything again
-
-// The sysop terminal's rendering of the model: what the mirror writes, for tests.
-std::string RenderCellsUtf8(const ScreenModel& model, int row);
-// CP437 byte to Unicode code point, with the PC glyphs for 1-31 and 127.
-char32_t Cp437ToUnicode(uint8_t byte);
-std::string Utf8(char32_t code_point);
 
 }  // namespace platform
