@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/delay.h"
-#include "platform/files.h"
+#include "platform/error_log.h"
 #include "platform/numbers.h"
 #include "screen/helpers.h"
 
@@ -13,7 +13,6 @@ namespace door {
 namespace {
 
 constexpr uint8_t kBannerAttribute = 207;  // blinking bright white on red
-constexpr const char* kErrorLog = "KARVEL.ERR";
 
 }  // namespace
 
@@ -87,9 +86,9 @@ std::string_view ErrorText(int16_t number) {
 }
 
 std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock) {
-  return "Karvelin: ERROR # " + platform::ListingNumber(number) + " in Line" +
-         platform::ListingNumber(line) + " ON " + platform::DateText(clock) + " AT " +
-         platform::ClockText(clock) + "\r\n";
+  return platform::ErrorLogLine("ERROR # " + platform::ListingNumber(number) + " in Line" +
+                                    platform::ListingNumber(line),
+                                clock);
 }
 
 void ShowErrorBanner(DoorContext& d) {
@@ -105,11 +104,7 @@ void ShowErrorBanner(DoorContext& d) {
 }
 
 void LogError(DoorContext& d, int16_t number, int16_t line) {
-  try {
-    platform::AppendLine(kErrorLog, ErrorLogLine(number, line, d.Io.Clock));
-  } catch (...) {
-    // Disk full or no permission: the program still ends.
-  }
+  platform::AppendErrorLog(ErrorLogLine(number, line, d.Io.Clock));  // the program ends anyway
 }
 
 void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {

@@ -17,15 +17,13 @@
 #include "door/monitor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/error_log.h"
 #include "platform/numbers.h"
 #include "screen/status_line.h"
 
 namespace door {
 
 namespace {
-
-constexpr const char* kErrorLog = "KARVEL.ERR";
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = sockaddr_un{};
@@ -65,14 +63,8 @@ int BindPrivate(int fd, const sockaddr_un& address) {
 
 void NoMonitor(DoorContext& d, const std::string& why) {
   d.Monitor.Note = why;
-  const std::string line = "Karvelin: no monitor on node " + std::to_string(d.Caller.NodeNumber) +
-                           ": " + why + " ON " + platform::DateText(d.Io.Clock) + " AT " +
-                           platform::ClockText(d.Io.Clock) + "\r\n";
-  try {
-    platform::AppendLine(kErrorLog, line);
-  } catch (...) {
-    // The note is for the sysop's information; the call goes on without it.
-  }
+  platform::AppendErrorLog(platform::ErrorLogLine(
+      "no monitor on node " + std::to_string(d.Caller.NodeNumber) + ": " + why, d.Io.Clock));
 }
 
 std::string Printable(std::string_view text) {
