@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "link/link.h"
 #include "platform/delay.h"
 #include "platform/exits.h"

@@ -1,6 +1,7 @@
 // ErrorTrap's screen and the error log KARVEL.ERR.
 #include "door/error_trap.h"
 
+#include "monitor/monitor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/delay.h"
@@ -114,6 +115,7 @@ void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
   platform::WriteConsole(console, "\x1b[0;1;5;31m");
   platform::WriteConsole(console, ErrorText(error.Number));
   platform::WriteConsole(console, "\x1b[0;1;37m  Aborting.......\r\n\x1b[0m");
+  monitor::FlushMonitor(d.Monitor, console);  // the monitor sees the trap before the pause
   platform::Delay(d.Io.Clock, console, 2, true);
   LogError(d, error.Number, error.Line);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/time_checks.h"
 #include "link/link.h"
 #include "platform/clock.h"

@@ -11,7 +11,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
 #include "link/choose_connection.h"

@@ -10,7 +10,7 @@
 #include "context/error_lines.h"
 #include "door/error_trap.h"
 #include "door/leave_door.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "dropfiles/drop_file.h"
 #include "link/choose_connection.h"
 #include "platform/console.h"

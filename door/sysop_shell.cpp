@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/sysop.h"
 #include "door/time_checks.h"
 #include "link/link.h"
@@ -99,7 +99,7 @@ void CheckCallerAfterShell(DoorContext& d) {
 void SysopShell(DoorContext& d) {
   // Only a sysop at a terminal can have a shell: the local one, else the monitor's.
   const bool local_terminal = platform::HasTerminal(d.Io.Console);
-  if (!local_terminal && !platform::MonitorAttached(d.Io.Console)) return;
+  if (!local_terminal && !monitor::MonitorAttached(d.Monitor)) return;
 
   // 1-2
   const SavedCall saved = SaveCall(d);
@@ -114,10 +114,12 @@ void SysopShell(DoorContext& d) {
   platform::SetAttribute(model, 0x07);
   platform::ClearModel(model);
   platform::RefreshConsole(d.Io.Console);
-  if (local_terminal)
+  if (local_terminal) {
+    monitor::FlushMonitor(d.Monitor, d.Io.Console);  // a monitor sees the shell start
     RunShell(d);
-  else
+  } else {
     RunMonitorShell(d);
+  }
 
   // 4: the shell's minutes are no keyboard idleness.
   platform::ClearModel(model);

@@ -11,6 +11,7 @@
 #include "dropfiles/tribbs.h"
 #include "dropfiles/userinfo.h"
 #include "dropfiles/users_sys.h"
+#include "monitor/monitor.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/files.h"
@@ -42,6 +43,7 @@ void WriteErrorScreen(DoorContext& d) {
   platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[2J");
   screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
   platform::WriteConsole(d.Io.Console, "\x1b[0m\x1b[20;20HError writing System File!!");
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor sees it before the pause
   platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
 }
 

@@ -7,7 +7,6 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -55,18 +54,6 @@ void DrawTerminal(Console& console, std::string_view prefix) {
   if (!out.empty() && !WriteAll(console.OutFd, out)) console.Shown.Valid = false;
 }
 
-bool MonitorLive(const Console& console) {
-  const MonitorPeer& peer = console.Monitor;
-  return peer.Fd >= 0 && !peer.Broken && !peer.Paused;
-}
-
-// The monitor's mirror update as one Screen frame; queued bytes count as shown, since a
-// monitor that loses them is dropped.
-void MirrorMonitor(Console& console, std::string_view prefix) {
-  const std::string out = UpdateMirror(console.Monitor.Shown, console.Model, prefix);
-  if (!out.empty()) SendToMonitor(console, MonitorFrame::Screen, out);
-}
-
 }  // namespace
 
 bool AttachConsole(Console& console, int in_fd, int out_fd) {
@@ -105,7 +92,8 @@ void WriteConsole(Console& console, std::string_view bytes) {
 
 void RefreshConsole(Console& console) {
   if (Drawing(console)) DrawTerminal(console, {});
-  if (MonitorLive(console)) MirrorMonitor(console, {});
+  RemoteMirror& remote = console.Remote;
+  if (remote.Live) remote.Outbox += UpdateMirror(remote.Shown, console.Model);
 }
 
 void RedrawConsole(Console& console) {
@@ -157,58 +145,29 @@ void ResumeConsole(Console& console) {
 void RingLocalBell(Console& console) {
   // One byte: either rung or not, and what the terminal shows is the same.
   if (Drawing(console)) static_cast<void>(WriteAll(console.OutFd, "\a"));
-  if (MonitorLive(console)) SendToMonitor(console, MonitorFrame::Screen, "\a");
+  if (console.Remote.Live) console.Remote.Outbox += '\a';
 }
 
-void AttachMonitor(Console& console, int fd, TerminalSize size) {
-  console.Monitor = MonitorPeer{};
-  console.Monitor.Fd = fd;
-  ResizeMonitor(console, size);
+void ShowRemote(Console& console, int rows, int cols) {
+  RemoteMirror& remote = console.Remote;
+  remote.Live = true;
+  remote.Shown.Rows = rows;
+  remote.Shown.Cols = cols;
+  remote.Outbox += UpdateMirror(remote.Shown, console.Model, kClearTerminal);
 }
 
-int DetachMonitor(Console& console) {
-  const int fd = console.Monitor.Fd;
-  console.Monitor = MonitorPeer{};
-  return fd;
+void ResizeRemote(Console& console, int rows, int cols) {
+  if (console.Remote.Live) return ShowRemote(console, rows, cols);
+  console.Remote.Shown.Rows = rows;
+  console.Remote.Shown.Cols = cols;
 }
 
-bool MonitorAttached(const Console& console) { return console.Monitor.Fd >= 0; }
+void HideRemote(Console& console) { console.Remote.Live = false; }
 
-void SendToMonitor(Console& console, MonitorFrame type, std::string_view payload) {
-  MonitorPeer& peer = console.Monitor;
-  if (peer.Fd < 0 || peer.Broken) return;
-  peer.Outbox += EncodeFrame(type, payload);
-  FlushMonitor(console);
-  if (peer.Outbox.size() > kMonitorOutboxMax) peer.Broken = true;
-}
-
-void FlushMonitor(Console& console) {
-  MonitorPeer& peer = console.Monitor;
-  while (peer.Fd >= 0 && !peer.Broken && !peer.Outbox.empty()) {
-    const ssize_t n =
-        ::send(peer.Fd, peer.Outbox.data(), peer.Outbox.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) {
-      peer.Outbox.erase(0, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    peer.Broken = true;  // the monitor's side is gone
-  }
-}
-
-void ResizeMonitor(Console& console, TerminalSize size) {
-  MonitorPeer& peer = console.Monitor;
-  peer.Shown.Rows = size.Rows;
-  peer.Shown.Cols = size.Cols;
-  if (MonitorLive(console)) MirrorMonitor(console, kClearTerminal);
-}
-
-void PauseMonitor(Console& console) { console.Monitor.Paused = true; }
-
-void ResumeMonitor(Console& console) {
-  console.Monitor.Paused = false;
-  if (MonitorLive(console)) MirrorMonitor(console, kClearTerminal);
+std::string TakeRemoteBytes(Console& console) {
+  std::string bytes;
+  bytes.swap(console.Remote.Outbox);
+  return bytes;
 }
 
 }  // namespace platform

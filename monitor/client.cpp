@@ -1,12 +1,12 @@
 // The monitor command's decisions: which socket, which nodes, what a listing line says.
-#include "door/monitor_client.h"
+#include "monitor/client.h"
 
 #include <cstdio>
 
 #include "platform/console.h"
 #include "platform/numbers.h"
 
-namespace door {
+namespace monitor {
 
 namespace {
 
@@ -87,4 +87,4 @@ TypedKeys SplitAtDetach(std::string_view bytes) {
   return {std::string(bytes.substr(0, at)), true};
 }
 
-}  // namespace door
+}  // namespace monitor

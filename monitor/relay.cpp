@@ -18,39 +18,26 @@
 #include <map>
 #include <string>
 
-#include "door/monitor_client.h"
-#include "platform/monitor_wire.h"
+#include "monitor/client.h"
+#include "monitor/wire.h"
+#include "platform/descriptor.h"
 
-namespace door {
+namespace monitor {
 
 namespace {
-
-using platform::MonitorFrame;
 
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveAltScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int kAnswerMs = 2000;
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    } else {
-      return;
-    }
-  }
-}
+// Bytes to this process's own terminal or output. One that takes nothing more is gone,
+// and its input says so (end of file, hang-up) or the command is over anyway.
+void Show(int fd, std::string_view bytes) { static_cast<void>(platform::WriteAll(fd, bytes)); }
 
-void Say(std::string_view text) { WriteAll(STDERR_FILENO, std::string(text) + "\n"); }
+void Say(std::string_view text) { Show(STDERR_FILENO, std::string(text) + "\n"); }
 
-void SendFrame(int fd, MonitorFrame type, std::string_view payload) {
-  const std::string frame = platform::EncodeFrame(type, payload);
+void SendFrame(int fd, FrameType type, std::string_view payload) {
+  const std::string frame = EncodeFrame(type, payload);
   std::string_view rest = frame;
   while (!rest.empty()) {
     const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
@@ -64,31 +51,29 @@ void SendFrame(int fd, MonitorFrame type, std::string_view payload) {
   }
 }
 
-// Connects to path; on failure the sysop is told why and -1 comes back.
-int Connect(const std::string& path, bool quiet) {
+// Connects to path; on failure the sysop is told why and nothing comes back.
+platform::OwnedFd Connect(const std::string& path, bool quiet) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     if (!quiet) Say("Socket path too long: " + path);
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.IsOpen()) return {};
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     // Only a door of this user (or root) may draw on this terminal or ask for a shell.
     ucred door{};
     socklen_t size = sizeof door;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
         TrustedDoor(door.uid, ::getuid()))
       return fd;
-    ::close(fd);
     if (!quiet) Say("Refused: " + path + " is held by another user's program.");
-    return -1;
+    return {};
   }
   const int error = errno;
-  ::close(fd);
-  if (quiet) return -1;
+  if (quiet) return {};
   if (error == ENOENT)
     Say("No door is listening at " + path + ".");
   else if (error == ECONNREFUSED)
@@ -97,13 +82,13 @@ int Connect(const std::string& path, bool quiet) {
     Say("Permission denied: " + path + " belongs to another user.");
   else
     Say("Cannot connect to " + path + ": " + std::strerror(error));
-  return -1;
+  return {};
 }
 
 // The next frame from fd within ms, or nothing (the door is gone or silent).
-std::optional<platform::Frame> AwaitFrame(int fd, platform::FrameReader& in, int ms) {
+std::optional<Frame> AwaitFrame(int fd, FrameReader& in, int ms) {
   for (;;) {
-    if (auto frame = platform::TakeFrame(in)) return frame;
+    if (auto frame = TakeFrame(in)) return frame;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, ms);
     if (ready < 0 && errno == EINTR) continue;
@@ -111,11 +96,11 @@ std::optional<platform::Frame> AwaitFrame(int fd, platform::FrameReader& in, int
     char buffer[65536];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return std::nullopt;
-    platform::FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
+    FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
   }
 }
 
-platform::TerminalSize SizeOf(int fd) {
+TerminalSize SizeOf(int fd) {
   winsize ws{};
   if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     return {ws.ws_row, ws.ws_col};
@@ -132,17 +117,17 @@ termios RawMode(termios t) {
 struct Terminal {
   termios Saved{};
   sigset_t OldMask{};
-  int SignalFd = -1;
+  platform::OwnedFd SignalFd;
 };
 
 void EnterRelay(Terminal& t) {
   const termios raw = RawMode(t.Saved);
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  WriteAll(STDOUT_FILENO, kEnterAltScreen);
+  Show(STDOUT_FILENO, kEnterAltScreen);
 }
 
 void LeaveRelay(Terminal& t) {
-  WriteAll(STDOUT_FILENO, kLeaveAltScreen);
+  Show(STDOUT_FILENO, kLeaveAltScreen);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &t.Saved);
 }
 
@@ -194,20 +179,20 @@ struct Outcome {
 };
 
 Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t node,
-              platform::FrameReader& in) {
+              FrameReader& in) {
   for (;;) {
-    while (auto frame = platform::TakeFrame(in)) {
+    while (auto frame = TakeFrame(in)) {
       switch (frame->Type) {
-        case MonitorFrame::Screen:
-          WriteAll(STDOUT_FILENO, frame->Payload);
+        case FrameType::Screen:
+          Show(STDOUT_FILENO, frame->Payload);
           break;
-        case MonitorFrame::RunShell:
+        case FrameType::RunShell:
           RunShellHere(t, env, node);
-          SendFrame(sock, MonitorFrame::ShellDone, {});
+          SendFrame(sock, FrameType::ShellDone, {});
           break;
-        case MonitorFrame::Ended:
+        case FrameType::Ended:
           return {Ending::DoorEnded, frame->Payload};
-        case MonitorFrame::Refused:
+        case FrameType::Refused:
           return {Ending::Refused, frame->Payload};
         default:
           break;
@@ -215,7 +200,7 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
     }
     if (in.Broken)
       return {Ending::Lost, "The monitor stream of node " + std::to_string(node) + " is garbled."};
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd, POLLIN, 0}};
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd.Get(), POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return {Ending::Lost, std::string("poll: ") + std::strerror(errno)};
@@ -224,7 +209,7 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       char buffer[65536];
       const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n > 0) {
-        platform::FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
+        FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         return {Ending::Lost,
                 "The door of node " + std::to_string(node) +
@@ -237,15 +222,15 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       if (n <= 0 && errno != EINTR && errno != EAGAIN) return {Ending::Detached, {}};
       if (n > 0) {
         const TypedKeys typed = SplitAtDetach(std::string_view(buffer, static_cast<size_t>(n)));
-        if (!typed.Keys.empty()) SendFrame(sock, MonitorFrame::Keys, typed.Keys);
+        if (!typed.Keys.empty()) SendFrame(sock, FrameType::Keys, typed.Keys);
         if (typed.Detach) return {Ending::Detached, {}};
       }
     }
     if (fds[2].revents) {
       signalfd_siginfo info{};
-      if (::read(t.SignalFd, &info, sizeof info) == sizeof info) {
+      if (::read(t.SignalFd.Get(), &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGWINCH)
-          SendFrame(sock, MonitorFrame::Resize, platform::SizeText(SizeOf(STDOUT_FILENO)));
+          SendFrame(sock, FrameType::Resize, SizeText(SizeOf(STDOUT_FILENO)));
         else
           return {Ending::Detached, {}};  // SIGHUP, SIGTERM: this terminal is going away
       }
@@ -258,16 +243,16 @@ int Attach(const std::string& path, const platform::Environment& env) {
     Say("melodarc monitor needs a terminal on its standard input and output.");
     return 1;
   }
-  const int sock = Connect(path, false);
-  if (sock < 0) return 1;
-  SendFrame(sock, MonitorFrame::Attach, platform::SizeText(SizeOf(STDOUT_FILENO)));
-  platform::FrameReader in;
-  in.MaxPayload = platform::kDoorFrameMax;
-  const std::optional<platform::Frame> first = AwaitFrame(sock, in, kAnswerMs);
-  if (!first || first->Type != MonitorFrame::Facts) {
-    ::close(sock);
-    Say(first && first->Type == MonitorFrame::Refused ? first->Payload
-                                                      : "The door at " + path + " did not answer.");
+  platform::OwnedFd connection = Connect(path, false);
+  if (!connection.IsOpen()) return 1;
+  const int sock = connection.Get();
+  SendFrame(sock, FrameType::Attach, SizeText(SizeOf(STDOUT_FILENO)));
+  FrameReader in;
+  in.MaxPayload = kDoorFrameMax;
+  const std::optional<Frame> first = AwaitFrame(sock, in, kAnswerMs);
+  if (!first || first->Type != FrameType::Facts) {
+    Say(first && first->Type == FrameType::Refused ? first->Payload
+                                                   : "The door at " + path + " did not answer.");
     return 1;
   }
   const int32_t node = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
@@ -278,12 +263,12 @@ int Attach(const std::string& path, const platform::Environment& env) {
   sigemptyset(&watched);
   for (int signo : {SIGWINCH, SIGHUP, SIGTERM}) sigaddset(&watched, signo);
   ::sigprocmask(SIG_BLOCK, &watched, &t.OldMask);
-  t.SignalFd = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+  t.SignalFd.Reset(::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
   EnterRelay(t);
   const Outcome outcome = Relay(sock, t, env, node, in);
   LeaveRelay(t);
-  ::close(sock);
-  if (t.SignalFd >= 0) ::close(t.SignalFd);
+  connection.Reset();
+  t.SignalFd.Reset();
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
     case Ending::Detached:
@@ -317,23 +302,21 @@ int List(const platform::Environment& env) {
     Say("No node is listening in " + pattern.Directory + ".");
     return 1;
   }
-  WriteAll(STDOUT_FILENO, "Node  Caller                          Time\n");
+  Show(STDOUT_FILENO, "Node  Caller                          Time\n");
   for (const auto& [node, path] : found) {
-    const int sock = Connect(path, true);
+    const platform::OwnedFd sock = Connect(path, true);
     std::optional<NodeFacts> facts;
-    if (sock >= 0) {
-      SendFrame(sock, MonitorFrame::Query, {});
-      platform::FrameReader in;
-      in.MaxPayload = platform::kDoorFrameMax;
-      const auto answer = AwaitFrame(sock, in, kAnswerMs);
-      if (answer && answer->Type == MonitorFrame::Facts) facts = ParseFacts(answer->Payload);
-      ::close(sock);
+    if (sock.IsOpen()) {
+      SendFrame(sock.Get(), FrameType::Query, {});
+      FrameReader in;
+      in.MaxPayload = kDoorFrameMax;
+      const auto answer = AwaitFrame(sock.Get(), in, kAnswerMs);
+      if (answer && answer->Type == FrameType::Facts) facts = ParseFacts(answer->Payload);
     }
     char number[16];
     std::snprintf(number, sizeof number, "%4d  ", node);
-    WriteAll(STDOUT_FILENO,
-             (facts ? ListingLine(*facts) : std::string(number) + "(no answer: " + path + ")") +
-                 "\n");
+    Show(STDOUT_FILENO,
+         (facts ? ListingLine(*facts) : std::string(number) + "(no answer: " + path + ")") + "\n");
   }
   return 0;
 }
@@ -349,4 +332,4 @@ int RunMonitor(const std::vector<std::string>& arguments, const platform::Enviro
   return Attach(MonitorTargetPath(arguments[0], env), env);
 }
 
-}  // namespace door
+}  // namespace monitor
