@@ -9,7 +9,6 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +20,8 @@
 #include "monitor/client.h"
 #include "monitor/wire.h"
 #include "platform/descriptor.h"
+#include "platform/interactive_shell.h"
+#include "platform/raw_terminal.h"
 
 namespace monitor {
 
@@ -107,13 +108,6 @@ TerminalSize SizeOf(int fd) {
   return {};
 }
 
-termios RawMode(termios t) {
-  ::cfmakeraw(&t);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
 struct Terminal {
   termios Saved{};
   sigset_t OldMask{};
@@ -121,7 +115,7 @@ struct Terminal {
 };
 
 void EnterRelay(Terminal& t) {
-  const termios raw = RawMode(t.Saved);
+  const termios raw = platform::RawTerminalMode(t.Saved, 1);
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
   Show(STDOUT_FILENO, kEnterAltScreen);
 }
@@ -134,39 +128,9 @@ void LeaveRelay(Terminal& t) {
 // The door's F5: this terminal in its normal mode runs the sysop's shell, as this user.
 void RunShellHere(Terminal& t, const platform::Environment& env, int32_t node) {
   LeaveRelay(t);
-  std::string shell = platform::EnvOrEmpty(env, "SHELL");
-  if (shell.empty()) shell = "/bin/sh";
   Say("Sysop shell for node " + std::to_string(node) +
       ": the caller waits. Leave the shell to go back to the call.");
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
-    ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
-    ::execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
-    const std::string failed = "Cannot start " + shell + "\n";
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, failed.data(), failed.size());
-    ::_exit(127);
-  }
-  if (child > 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  // A job-control shell that ended without handing the terminal back.
-  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
-    struct sigaction old_ttou {};
-    ::sigaction(SIGTTOU, &ignore, &old_ttou);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    ::sigaction(SIGTTOU, &old_ttou, nullptr);
-  }
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  platform::RunInteractiveShell(env, {}, t.OldMask);
   ::tcgetattr(STDIN_FILENO, &t.Saved);  // the shell may have changed the normal mode
   EnterRelay(t);
 }

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 
 #include "platform/descriptor.h"
+#include "platform/raw_terminal.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -31,18 +32,6 @@ bool QuerySize(Console& console) {
   return rows != shown.Rows || cols != shown.Cols;
 }
 
-termios RawMode(termios t) {
-  t.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
 bool Drawing(const Console& console) { return console.OutFd >= 0 && !console.Suspended; }
 
 // One update of the sysop terminal in one write: the prefix (which always clears the
@@ -61,7 +50,7 @@ bool AttachConsole(Console& console, int in_fd, int out_fd) {
   termios saved{};
   if (in_fd < 0 || out_fd < 0 || !::isatty(in_fd) || !::isatty(out_fd)) return false;
   if (::tcgetattr(in_fd, &saved) != 0) return false;
-  termios raw = RawMode(saved);
+  termios raw = RawTerminalMode(saved, 0);
   if (::tcsetattr(in_fd, TCSANOW, &raw) != 0) return false;
   console.Saved = saved;
   console.Raw = true;
@@ -133,7 +122,7 @@ void SuspendConsole(Console& console) {
 void ResumeConsole(Console& console) {
   if (console.OutFd < 0 || !console.Suspended) return;
   if (console.Raw) {
-    termios raw = RawMode(console.Saved);
+    termios raw = RawTerminalMode(console.Saved, 0);
     ::tcsetattr(console.InFd, TCSANOW, &raw);
     ::tcflush(console.InFd, TCIFLUSH);  // typing the shell did not read is no hot key
   }

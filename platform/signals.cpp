@@ -12,12 +12,12 @@ namespace platform {
 
 namespace {
 
+constexpr int kCaught[] = {SIGHUP, SIGTERM, SIGINT};
+
 sigset_t CaughtSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  for (int signo : kCaught) sigaddset(&set, signo);
   return set;
 }
 
@@ -28,7 +28,9 @@ void CatchSignals(Signals& signals) {
   sigset_t set = CaughtSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   signals.Fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  signal(SIGPIPE, SIG_IGN);  // a gone caller shows as a write error, not a death
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);  // a gone caller shows as a write error, not a death
 }
 
 SignalSeen TakeSignal(Signals& signals) {
@@ -43,10 +45,11 @@ SignalSeen TakeSignal(Signals& signals) {
   }
 }
 
-void RestoreSignalsForChild() {
-  sigset_t set = CaughtSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_DFL);
+sigset_t ChildSignalMask() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  for (int signo : kCaught) sigdelset(&mask, signo);
+  return mask;
 }
 
 void ReleaseSignals(Signals& signals) {

@@ -30,18 +30,22 @@ TEST(Signals, HangUpAndTerminationArriveOnTheDescriptor) {
   signal(SIGPIPE, SIG_DFL);
 }
 
-TEST(Signals, ChildGetsDefaultsBack) {
+TEST(Signals, AChildStartsWithoutTheCaughtOnesBlocked) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);  // blocked before: stays so for the child
   Signals s;
   CatchSignals(s);
-  RestoreSignalsForChild();
+  const sigset_t child = ChildSignalMask();
+  for (int signo : {SIGHUP, SIGTERM, SIGINT}) EXPECT_FALSE(sigismember(&child, signo)) << signo;
+  EXPECT_TRUE(sigismember(&child, SIGUSR1));
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
-  EXPECT_FALSE(sigismember(&blocked, SIGHUP));
-  EXPECT_FALSE(sigismember(&blocked, SIGINT));
-  struct sigaction pipe_action {};
-  sigaction(SIGPIPE, nullptr, &pipe_action);
-  EXPECT_EQ(pipe_action.sa_handler, SIG_DFL);
+  EXPECT_TRUE(sigismember(&blocked, SIGHUP)) << "this process keeps them blocked";
   ReleaseSignals(s);
+  sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
+  signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace
