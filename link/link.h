@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
-
 namespace callerlink {
 
 constexpr uint16_t kFossilSignature = 0x1954;
@@ -57,11 +55,6 @@ struct OpenArgs {
   int16_t FlowControl = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both
   int16_t Fossil = 0;       // 1: the connection the BBS handed over
 };
-
-// The connection that OpenLink uses for these arguments: with Fossil, KARVEL_LINK
-// (stdio, fd:N, telnet:N; stdio by default); without, the device KARVEL_COM<n>, else
-// /dev/ttyS<n-1>.
-LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env);
 
 // Opens link_spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
 // and usable, something else when not; without, 0.

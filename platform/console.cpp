@@ -85,10 +85,6 @@ void RefreshConsole(Console& console) {
   if (remote.Live) remote.Outbox += UpdateMirror(remote.Shown, console.Model);
 }
 
-void RedrawConsole(Console& console) {
-  if (Drawing(console)) DrawTerminal(console, kClearTerminal);
-}
-
 void PollConsoleInput(Console& console, int64_t now_ms) {
   if (console.InFd >= 0 && !console.Suspended) {
     char buf[256];

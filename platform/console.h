@@ -48,7 +48,6 @@ bool HasTerminal(const Console& console);
 void WriteConsole(Console& console, std::string_view bytes);
 // Mirrors the model's changes (after direct cell or cursor edits).
 void RefreshConsole(Console& console);
-void RedrawConsole(Console& console);  // everything again (after a shell)
 
 // Reads what the terminal has sent, without waiting, into console.Keys.
 void PollConsoleInput(Console& console, int64_t now_ms);
