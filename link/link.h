@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace callerlink {
 
 constexpr uint16_t kFossilSignature = 0x1954;
@@ -27,7 +29,7 @@ struct Link {
   LinkKind Kind = LinkKind::None;
   int InFd = -1, OutFd = -1;
   bool Open = false;
-  bool OwnsFd = false;         // a serial device the door opened itself
+  platform::OwnedFd Device;    // a serial device the door opened itself
   bool HasModemLines = false;  // carrier is DCD
   bool HungUp = false;         // end of file, POLLHUP, EIO, ECONNRESET, write error
   bool CarrierEvent = false;   // the watch fired inside CharWaiting or SendText

@@ -229,8 +229,9 @@ void RunMonitorShell(MonitorState& m, platform::Console& console, platform::Cloc
       pollfd p{link_fd, POLLRDHUP, 0};
       if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR))) break;
     }
-    if (platform::WaitReadable(clock, {m.PollFd.Get(), signals.Fd}, 1000) && signals.Fd >= 0) {
-      pollfd s{signals.Fd, POLLIN, 0};
+    const int signal_fd = signals.Fd.Get();
+    if (platform::WaitReadable(clock, {m.PollFd.Get(), signal_fd}, 1000) && signal_fd >= 0) {
+      pollfd s{signal_fd, POLLIN, 0};
       if (::poll(&s, 1, 0) > 0) break;  // SIGHUP or SIGTERM: acted on by the caller of F5
     }
   }

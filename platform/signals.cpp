@@ -27,17 +27,17 @@ void CatchSignals(Signals& signals) {
   ReleaseSignals(signals);
   sigset_t set = CaughtSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  signals.Fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  signals.Fd.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);  // a gone caller shows as a write error, not a death
 }
 
 SignalSeen TakeSignal(Signals& signals) {
-  if (signals.Fd < 0) return SignalSeen::None;
+  if (!signals.Fd.IsOpen()) return SignalSeen::None;
   signalfd_siginfo info{};
   for (;;) {
-    ssize_t n = read(signals.Fd, &info, sizeof info);
+    ssize_t n = read(signals.Fd.Get(), &info, sizeof info);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof info)) return SignalSeen::None;
     if (info.ssi_signo == SIGHUP) return SignalSeen::HangUp;
@@ -53,9 +53,8 @@ sigset_t ChildSignalMask() {
 }
 
 void ReleaseSignals(Signals& signals) {
-  if (signals.Fd < 0) return;
-  close(signals.Fd);
-  signals.Fd = -1;
+  if (!signals.Fd.IsOpen()) return;
+  signals.Fd.Reset();
   // Signals still pending are consumed first: unblocking them would end the process by
   // their default action instead of the door's orderly way out.
   sigset_t set = CaughtSet();

@@ -3,12 +3,14 @@
 #pragma once
 #include <signal.h>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 enum class SignalSeen { None, HangUp, Terminate };
 
 struct Signals {
-  int Fd = -1;
+  OwnedFd Fd;
 };
 
 void CatchSignals(Signals& signals);      // blocks the three and opens the signalfd

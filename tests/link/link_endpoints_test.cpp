@@ -122,7 +122,7 @@ TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {
   link_spec.DevicePath = pty.SlavePath;
   EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
   ASSERT_TRUE(link.Open);
-  EXPECT_TRUE(link.OwnsFd);
+  EXPECT_TRUE(link.Device.IsOpen());
   EXPECT_FALSE(link.HasModemLines);
   EXPECT_EQ(NoCarrier(link), 0);
   EXPECT_EQ(PollFd(link), link.InFd);

@@ -9,7 +9,7 @@ namespace {
 TEST(Signals, HangUpAndTerminationArriveOnTheDescriptor) {
   Signals s;
   CatchSignals(s);
-  ASSERT_GE(s.Fd, 0);
+  ASSERT_TRUE(s.Fd.IsOpen());
   EXPECT_EQ(TakeSignal(s), SignalSeen::None);
   raise(SIGHUP);  // blocked: waits on the descriptor instead of ending the test
   EXPECT_EQ(TakeSignal(s), SignalSeen::HangUp);
@@ -22,7 +22,7 @@ TEST(Signals, HangUpAndTerminationArriveOnTheDescriptor) {
   // A signal left unread must not end the process when the signals are released.
   raise(SIGTERM);
   ReleaseSignals(s);
-  EXPECT_EQ(s.Fd, -1);
+  EXPECT_FALSE(s.Fd.IsOpen());
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   EXPECT_FALSE(sigismember(&blocked, SIGTERM));
