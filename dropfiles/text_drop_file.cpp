@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "dropfiles/drop_file.h"
 #include "platform/exits.h"
@@ -84,9 +83,7 @@ std::string FitField(std::string_view text, size_t width) {
 }
 
 std::string TimeOfDayText(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", now.Hour % 100, now.Minute % 100);
-  return text;
+  return platform::ZeroPadded(now.Hour % 100, 2) + ":" + platform::ZeroPadded(now.Minute % 100, 2);
 }
 
 int16_t MinuteOfDayOf(const platform::LocalTime& now) {
@@ -94,10 +91,8 @@ int16_t MinuteOfDayOf(const platform::LocalTime& now) {
 }
 
 std::string DashedDateOf(const platform::LocalTime& now) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.Month % 100, now.Day % 100,
-                now.Year % 100);
-  return text;
+  return platform::ZeroPadded(now.Month % 100, 2) + "-" + platform::ZeroPadded(now.Day % 100, 2) +
+         "-" + platform::ZeroPadded(now.Year % 100, 2);
 }
 
 int16_t LogonMinuteFrom(std::string_view text, int16_t fallback) {

@@ -21,6 +21,7 @@
 #include "monitor/wire.h"
 #include "platform/descriptor.h"
 #include "platform/interactive_shell.h"
+#include "platform/numbers.h"
 #include "platform/raw_terminal.h"
 
 namespace monitor {
@@ -228,6 +229,9 @@ int Attach(const std::string& path, const platform::Environment& env) {
   for (int signo : {SIGWINCH, SIGHUP, SIGTERM}) sigaddset(&watched, signo);
   ::sigprocmask(SIG_BLOCK, &watched, &t.OldMask);
   t.SignalFd.Reset(::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
+  // Without the descriptor nobody would read them: this terminal's hang-up then ends the
+  // monitor by its default action.
+  if (!t.SignalFd.IsOpen()) ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   EnterRelay(t);
   const Outcome outcome = Relay(sock, t, env, node, in);
   LeaveRelay(t);
@@ -277,10 +281,8 @@ int List(const platform::Environment& env) {
       const auto answer = AwaitFrame(sock.Get(), in, kAnswerMs);
       if (answer && answer->Type == FrameType::Facts) facts = ParseFacts(answer->Payload);
     }
-    char number[16];
-    std::snprintf(number, sizeof number, "%4d  ", node);
-    Show(STDOUT_FILENO,
-         (facts ? ListingLine(*facts) : std::string(number) + "(no answer: " + path + ")") + "\n");
+    const std::string unanswered = platform::SpacePadded(node, 4) + "  (no answer: " + path + ")";
+    Show(STDOUT_FILENO, (facts ? ListingLine(*facts) : unanswered) + "\n");
   }
   return 0;
 }

@@ -3,7 +3,8 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstdio>
+
+#include "platform/numbers.h"
 
 namespace platform {
 
@@ -45,17 +46,9 @@ LocalTime CivilFromSeconds(int64_t seconds) {
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", Clamp(value, 0, 99));
-  return text;
-}
+std::string TwoDigits(int value) { return ZeroPadded(Clamp(value, 0, 99), 2); }
 
-std::string FourDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04d", Clamp(value, 0, 9999));
-  return text;
-}
+std::string FourDigits(int value) { return ZeroPadded(Clamp(value, 0, 9999), 4); }
 
 }  // namespace
 

@@ -28,6 +28,9 @@ void CatchSignals(Signals& signals) {
   sigset_t set = CaughtSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   signals.Fd.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  // Without the descriptor nobody would read them: blocked, the BBS could not end the
+  // door; their default action ends it instead.
+  if (!signals.Fd.IsOpen()) sigprocmask(SIG_UNBLOCK, &set, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);  // a gone caller shows as a write error, not a death

@@ -110,7 +110,9 @@ OpenArgs Args(int16_t fossil) {
 
 class LinkEndpoints : public ::testing::Test {
  protected:
-  void SetUp() override { signal(SIGPIPE, SIG_IGN); }  // as platform/signals does
+  void SetUp() override {
+    ASSERT_NE(signal(SIGPIPE, SIG_IGN), SIG_ERR);  // as platform/signals does
+  }
 };
 
 TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {

@@ -94,10 +94,10 @@ TEST(WriteAll, GivesUpOnAStuckOrGoneReaderWithErrno) {
   EXPECT_FALSE(WriteAll(sockets.Ours.Get(), text));  // nobody reads
   EXPECT_EQ(errno, EAGAIN);
   sockets.Theirs.Reset();
-  signal(SIGPIPE, SIG_IGN);
+  ASSERT_NE(signal(SIGPIPE, SIG_IGN), SIG_ERR);
   EXPECT_FALSE(WriteAll(sockets.Ours.Get(), "gone"));
   EXPECT_EQ(errno, EPIPE);
-  signal(SIGPIPE, SIG_DFL);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
   EXPECT_FALSE(WriteAll(-1, "x"));
   EXPECT_EQ(errno, EBADF);
 }

@@ -11,23 +11,23 @@ TEST(Signals, HangUpAndTerminationArriveOnTheDescriptor) {
   CatchSignals(s);
   ASSERT_TRUE(s.Fd.IsOpen());
   EXPECT_EQ(TakeSignal(s), SignalSeen::None);
-  raise(SIGHUP);  // blocked: waits on the descriptor instead of ending the test
+  ASSERT_EQ(raise(SIGHUP), 0);  // blocked: waits on the descriptor instead of ending the test
   EXPECT_EQ(TakeSignal(s), SignalSeen::HangUp);
-  raise(SIGTERM);
+  ASSERT_EQ(raise(SIGTERM), 0);
   EXPECT_EQ(TakeSignal(s), SignalSeen::Terminate);
-  raise(SIGINT);
+  ASSERT_EQ(raise(SIGINT), 0);
   EXPECT_EQ(TakeSignal(s), SignalSeen::Terminate);
   EXPECT_EQ(TakeSignal(s), SignalSeen::None);
-  raise(SIGPIPE);  // ignored
+  ASSERT_EQ(raise(SIGPIPE), 0);  // ignored
   // A signal left unread must not end the process when the signals are released.
-  raise(SIGTERM);
+  ASSERT_EQ(raise(SIGTERM), 0);
   ReleaseSignals(s);
   EXPECT_FALSE(s.Fd.IsOpen());
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   EXPECT_FALSE(sigismember(&blocked, SIGTERM));
   ReleaseSignals(s);  // twice is harmless
-  signal(SIGPIPE, SIG_DFL);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
 }
 
 TEST(Signals, AChildStartsWithoutTheCaughtOnesBlocked) {
@@ -45,7 +45,7 @@ TEST(Signals, AChildStartsWithoutTheCaughtOnesBlocked) {
   EXPECT_TRUE(sigismember(&blocked, SIGHUP)) << "this process keeps them blocked";
   ReleaseSignals(s);
   sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
-  signal(SIGPIPE, SIG_DFL);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
 }
 
 }  // namespace
