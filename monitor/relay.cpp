@@ -39,18 +39,8 @@ void Show(int fd, std::string_view bytes) { static_cast<void>(platform::WriteAll
 void Say(std::string_view text) { Show(STDERR_FILENO, std::string(text) + "\n"); }
 
 void SendFrame(int fd, FrameType type, std::string_view payload) {
-  const std::string frame = EncodeFrame(type, payload);
-  std::string_view rest = frame;
-  while (!rest.empty()) {
-    const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      rest.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the door is gone: the read side says so
-    }
-  }
+  // A door that is gone (SIGPIPE is ignored: EPIPE) shows on the read side.
+  static_cast<void>(platform::WriteAll(fd, EncodeFrame(type, payload)));
 }
 
 // Connects to path; on failure the sysop is told why and nothing comes back.
@@ -290,6 +280,10 @@ int List(const platform::Environment& env) {
 }  // namespace
 
 int RunMonitor(const std::vector<std::string>& arguments, const platform::Environment& env) {
+  // A door that has gone shows as a failed send and the end of its stream, not a death.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
   if (arguments.size() > 1) {
     Say("Usage: melodarc monitor [NODE | SOCKET]");
     return 2;
