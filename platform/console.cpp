@@ -2,13 +2,13 @@
 // code page 437 as UTF-8, PC attributes as SGR, only changed cells redrawn.
 #include "platform/console.h"
 
-#include "platform/descriptor.h"
-#include "platform/raw_terminal.h"
-
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/descriptor.h"
+#include "platform/raw_terminal.h"
 
 namespace platform {
 

@@ -5,7 +5,6 @@
 #pragma once
 #include <termios.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
