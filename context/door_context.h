@@ -6,9 +6,9 @@
 #include "context/caller_record.h"
 #include "context/carried.h"
 #include "context/door_state.h"
-#include "context/monitor_state.h"
 #include "context/screen_state.h"
 #include "link/link.h"
+#include "monitor/monitor_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -36,5 +36,5 @@ struct DoorContext {
   door::InputState Input;
   screen::CursorState Cursor;
   screen::StatusState Status;
-  door::MonitorState Monitor;  // the sysop monitor socket (door/monitor.h)
+  monitor::MonitorState Monitor;  // the sysop monitor (monitor/monitor.h)
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/files.h"
 
 namespace door {
@@ -17,6 +18,7 @@ struct StartupState {
   int16_t EntryMinute = 0;             // minute of the day at start-up
   int16_t CtermTerminal = 0;           // -1: the caller's terminal is CTerm (SyncTERM)
   int ConsoleFd = -1;                  // the sysop terminal's descriptor, never the caller's
+  platform::OwnedFd ConsoleDevice;     // the KARVEL_CONSOLE device, opened by the door
 };
 
 struct TimeState {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "link/link.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
@@ -36,7 +36,7 @@ bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = tr
   const int console_fd = with_console ? d.Io.Console.InFd : -1;
   const int link_fd = with_link ? callerlink::PollFd(d.Io.Link) : -1;
   const bool woke = platform::WaitReadable(
-      d.Io.Clock, {link_fd, d.Io.Signals.Fd, MonitorPollFd(d), console_fd}, ms);
+      d.Io.Clock, {link_fd, d.Io.Signals.Fd.Get(), MonitorPollFd(d), console_fd}, ms);
   ServiceMonitor(d);
   return woke;
 }

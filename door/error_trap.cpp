@@ -1,10 +1,11 @@
 // ErrorTrap's screen and the error log KARVEL.ERR.
 #include "door/error_trap.h"
 
+#include "monitor/monitor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/delay.h"
-#include "platform/files.h"
+#include "platform/error_log.h"
 #include "platform/numbers.h"
 #include "screen/helpers.h"
 
@@ -13,7 +14,6 @@ namespace door {
 namespace {
 
 constexpr uint8_t kBannerAttribute = 207;  // blinking bright white on red
-constexpr const char* kErrorLog = "KARVEL.ERR";
 
 }  // namespace
 
@@ -87,9 +87,9 @@ std::string_view ErrorText(int16_t number) {
 }
 
 std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock) {
-  return "Karvelin: ERROR # " + platform::ListingNumber(number) + " in Line" +
-         platform::ListingNumber(line) + " ON " + platform::DateText(clock) + " AT " +
-         platform::ClockText(clock) + "\r\n";
+  return platform::ErrorLogLine("ERROR # " + platform::ListingNumber(number) + " in Line" +
+                                    platform::ListingNumber(line),
+                                clock);
 }
 
 void ShowErrorBanner(DoorContext& d) {
@@ -105,11 +105,7 @@ void ShowErrorBanner(DoorContext& d) {
 }
 
 void LogError(DoorContext& d, int16_t number, int16_t line) {
-  try {
-    platform::AppendLine(kErrorLog, ErrorLogLine(number, line, d.Io.Clock));
-  } catch (...) {
-    // Disk full or no permission: the program still ends.
-  }
+  platform::AppendErrorLog(ErrorLogLine(number, line, d.Io.Clock));  // the program ends anyway
 }
 
 void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
@@ -119,6 +115,7 @@ void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
   platform::WriteConsole(console, "\x1b[0;1;5;31m");
   platform::WriteConsole(console, ErrorText(error.Number));
   platform::WriteConsole(console, "\x1b[0;1;37m  Aborting.......\r\n\x1b[0m");
+  monitor::FlushMonitor(d.Monitor, console);  // the monitor sees the trap before the pause
   platform::Delay(d.Io.Clock, console, 2, true);
   LogError(d, error.Number, error.Line);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/line_editor.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/time_checks.h"
 #include "link/link.h"
 #include "platform/clock.h"
@@ -92,8 +92,8 @@ void WaitForInput(DoorContext& d, Waiter& w) {
   const int console_fd = quiet ? -1 : d.Io.Console.InFd;
   // The monitor's socket is never readable without news (ServiceMonitor takes it all).
   const int monitor_fd = MonitorPollFd(d);
-  w.Woke = platform::WaitReadable(d.Io.Clock, {link_fd, console_fd, monitor_fd, d.Io.Signals.Fd},
-                                  timeout);
+  w.Woke = platform::WaitReadable(
+      d.Io.Clock, {link_fd, console_fd, monitor_fd, d.Io.Signals.Fd.Get()}, timeout);
 }
 
 void CheckCarrier(DoorContext& d) {

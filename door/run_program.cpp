@@ -11,7 +11,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
 #include "link/choose_connection.h"
@@ -61,6 +61,7 @@ void AttachSysopConsole(DoorContext& d) {
   const CommandMarkers markers = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   const ConsoleChoice choice = ChooseConsole(markers.Local, d.Io.Env);
   int in_fd = -1, out_fd = -1;
+  platform::OwnedFd device;
   switch (choice.Source) {
     case ConsoleSource::Headless:
       return;
@@ -74,21 +75,21 @@ void AttachSysopConsole(DoorContext& d) {
       out_fd = 1;
       break;
     case ConsoleSource::Device:
-      in_fd = out_fd = ::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (in_fd < 0) return;
+      device.Reset(::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+      if (!device.IsOpen()) return;
+      in_fd = out_fd = device.Get();
       break;
   }
   if (CouldBeCallersLink(d, markers, in_fd) || CouldBeCallersLink(d, markers, out_fd) ||
-      !platform::AttachConsole(d.Io.Console, in_fd, out_fd)) {
-    if (in_fd > 2) ::close(in_fd);
+      !platform::AttachConsole(d.Io.Console, in_fd, out_fd))
     return;
-  }
   d.Startup.ConsoleFd = in_fd;
+  d.Startup.ConsoleDevice = std::move(device);
 }
 
 void ReleaseConsole(DoorContext& d) {
   platform::DetachConsole(d.Io.Console);
-  if (d.Startup.ConsoleFd > 2) ::close(d.Startup.ConsoleFd);
+  d.Startup.ConsoleDevice.Reset();
   d.Startup.ConsoleFd = -1;
 }
 

@@ -11,7 +11,7 @@
 #include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/leave_door.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "dropfiles/drop_file.h"
 #include "link/choose_connection.h"
 #include "platform/console.h"

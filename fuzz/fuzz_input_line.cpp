@@ -8,6 +8,7 @@
 
 #include "door/input_line.h"
 #include "link/link.h"
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.Startup.FossilMode = data[0] >> 7;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
+  const platform::OwnedFd door_end(fds[0]), caller_end(fds[1]);
   callerlink::OpenLink(d.Io.Link,
                        {.Kind = callerlink::LinkKind::Descriptor, .Fd = fds[0], .DevicePath = ""},
                        {.Fossil = 1});
@@ -44,7 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const platform::CarrierGone&) {
   }
   callerlink::CloseLink(d.Io.Link);
-  close(fds[0]);
-  close(fds[1]);
   return 0;
 }

@@ -5,20 +5,20 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/monitor.h"
-#include "platform/monitor_wire.h"
+#include "monitor/monitor.h"
+#include "monitor/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  platform::FrameReader reader;
+  monitor::FrameReader reader;
   for (size_t at = 0; at < bytes.size(); at += 7) {
-    platform::FeedFrames(reader, bytes.substr(at, 7));
-    while (auto frame = platform::TakeFrame(reader)) {
-      door::ParseFacts(frame->Payload);
-      platform::ParseSize(frame->Payload);
+    monitor::FeedFrames(reader, bytes.substr(at, 7));
+    while (auto frame = monitor::TakeFrame(reader)) {
+      monitor::ParseFacts(frame->Payload);
+      monitor::ParseSize(frame->Payload);
     }
     // Whatever stays is less than one whole frame: nothing piles up.
-    if (reader.Buffer.size() >= platform::kFrameHeader + reader.MaxPayload) abort();
+    if (reader.Buffer.size() >= monitor::kFrameHeader + reader.MaxPayload) abort();
   }
   return 0;
 }

@@ -5,20 +5,12 @@
 
 #include <cerrno>
 
+#include "platform/descriptor.h"
 #include "platform/screen_model.h"
 
 namespace game {
 
 namespace {
-
-void WriteFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 std::optional<std::string> ReadPlainLine(EditorIo& io) {
   for (;;) {
@@ -87,7 +79,9 @@ void EditorWrite(EditorIo& io, std::string_view bytes) {
     platform::WriteConsole(*io.Console, bytes);
     platform::TakeMusic(io.Console->Model);  // a listed tune is shown as nothing, not played
   } else {
-    WriteFd(io.OutFd, bytes);
+    // Output that cannot be written has no reader left; the editor ends at the end of
+    // its input.
+    [[maybe_unused]] const bool written = platform::WriteAll(io.OutFd, bytes);
   }
 }
 

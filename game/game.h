@@ -20,6 +20,8 @@ int RunEditor(DoorContext& d);  // the song editor on the local console
 
 // The steps of the game, in the order the flow runs them.
 void SayLine(DoorContext& d, GameState& g, int16_t colour);
+// MessageText = text, then SayLine; stay: the next text goes on this line.
+void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay = false);
 void WriteModUser(DoorContext& d, const GameState& g);  // replaced whole; failures trapped
 // One song for the accepted Wager. False when the song file holds no song (nothing
 // is shown then and Winnings stay as they are).

@@ -2,16 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "door/monitor_client.h"
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "game/game.h"
+#include "monitor/client.h"
 
 int main(int argc, char** argv) {
   DoorContext d;
   d.Startup.Arguments.assign(argv + 1, argv + argc);
-  if (door::IsMonitorCommand(d.Startup.Arguments))
-    return door::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
+  if (monitor::IsMonitorCommand(d.Startup.Arguments))
+    return monitor::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
   game::SetIdentity(d);
   if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);

@@ -45,11 +45,6 @@ constexpr std::array<const char*, 2> kProductLines = {
     "          Traditional tunes, ANSI music, and credits on every song",
 };
 
-void Say(DoorContext& d, GameState& g, std::string text, int16_t colour) {
-  g.MessageText = std::move(text);
-  SayLine(d, g, colour);
-}
-
 void ShowTitleScreen(DoorContext& d) {
   screen::ClearScreen(d, 0);
   std::string name = (d.Caller.AnsiMode != 0) ? "ansi.mus" : "ascii.mus";

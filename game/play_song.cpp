@@ -39,12 +39,6 @@ door::InputArgs OneKeyPrompt(const char* prompt) {
           .Echo = 1};
 }
 
-void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay = false) {
-  g.MessageText = std::move(text);
-  if (stay) g.StayOnLine = 0;
-  SayLine(d, g, colour);
-}
-
 bool CtermMusic(const DoorContext& d) {
   return d.Startup.CtermTerminal == -1 &&
          platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) != "0";

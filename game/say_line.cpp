@@ -10,4 +10,10 @@ void SayLine(DoorContext& d, GameState& g, int16_t colour) {
   g.StayOnLine = 1;
 }
 
+void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay) {
+  g.MessageText = std::move(text);
+  if (stay) g.StayOnLine = 0;
+  SayLine(d, g, colour);
+}
+
 }  // namespace game

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -18,16 +19,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path) {
   platform::ErrorTrap(platform::ErrorNumberFromErrno(errno, path));
-}
-
-bool WriteFully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -44,34 +35,29 @@ std::string SongFilePath(const std::string& dir) {
   return (base / "music.dat").string();
 }
 
-SongFile::~SongFile() { CloseSongFile(*this); }
-
 void OpenSongFile(SongFile& file, const std::string& path) {
   CloseSongFile(file);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Fail(path);
   file.Path = path;
-  file.Fd = fd;
+  file.Fd.Reset(fd);
 }
 
-void CloseSongFile(SongFile& file) {
-  if (file.Fd >= 0) ::close(file.Fd);
-  file.Fd = -1;
-}
+void CloseSongFile(SongFile& file) { file.Fd.Reset(); }
 
 uint64_t SongFileSize(const SongFile& file) {
   struct stat st {};
-  if (file.Fd < 0 || ::fstat(file.Fd, &st) != 0 || st.st_size < 0) return 0;
+  if (!file.Fd.IsOpen() || ::fstat(file.Fd.Get(), &st) != 0 || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
 SongRecord ReadSong(const SongFile& file, int64_t n, bool* eof) {
   std::string buffer(kRecordSize, '\0');
   size_t got = 0;
-  if (n >= 1 && file.Fd >= 0) {
+  if (n >= 1 && file.Fd.IsOpen()) {
     const off_t offset = static_cast<off_t>((n - 1) * static_cast<int64_t>(kRecordSize));
     while (got < kRecordSize) {
-      const ssize_t r = ::pread(file.Fd, buffer.data() + got, kRecordSize - got,
+      const ssize_t r = ::pread(file.Fd.Get(), buffer.data() + got, kRecordSize - got,
                                 offset + static_cast<off_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
@@ -88,7 +74,7 @@ void WriteSong(const SongFile& file, int64_t n, const SongRecord& song) {
   const off_t offset = static_cast<off_t>((n - 1) * static_cast<int64_t>(kRecordSize));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(file.Fd, bytes.data() + done, bytes.size() - done,
+    const ssize_t w = ::pwrite(file.Fd.Get(), bytes.data() + done, bytes.size() - done,
                                offset + static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) Fail(file.Path);
@@ -101,7 +87,7 @@ std::string ReadAllBytes(const SongFile& file) {
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t r =
-        ::pread(file.Fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        ::pread(file.Fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) Fail(file.Path);
     if (r == 0) break;
@@ -113,16 +99,17 @@ std::string ReadAllBytes(const SongFile& file) {
 
 bool ReplaceSongFile(const std::string& song_path, std::string_view bytes, std::string& message) {
   const std::string temp = (std::filesystem::path(song_path).parent_path() / "music.$$$").string();
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  platform::OwnedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.IsOpen()) {
     message = "Cannot create " + temp + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
-  const int saved = errno;
-  ok = (::close(fd) == 0) && ok;
+  bool ok = platform::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+  int error = ok ? 0 : errno;
+  if (const int closed = fd.Close(); error == 0) error = closed;  // a late write error
+  ok = error == 0;
   if (!ok) {
-    message = "Cannot write " + temp + ": " + std::strerror(saved);
+    message = "Cannot write " + temp + ": " + std::strerror(error);
     ::unlink(temp.c_str());
     return false;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/song_record.h"
+#include "platform/descriptor.h"
 
 namespace game {
 
@@ -13,13 +14,10 @@ namespace game {
 // dir/music.dat (the name a new file gets).
 std::string SongFilePath(const std::string& dir = ".");
 
+// Moved, never copied; closed when its owner goes.
 struct SongFile {
   std::string Path;
-  int Fd = -1;
-  SongFile() = default;
-  SongFile(const SongFile&) = delete;
-  SongFile& operator=(const SongFile&) = delete;
-  ~SongFile();
+  platform::OwnedFd Fd;
 };
 
 // Opens for reading and writing, created empty when missing. Throws TrappedError.

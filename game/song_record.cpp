@@ -35,8 +35,6 @@ int64_t EditorCount(uint64_t file_size) {
   return static_cast<int64_t>((file_size + kRecordSize / 2) / kRecordSize);
 }
 
-int64_t DrawCount(uint64_t file_size) { return EditorCount(file_size) + 1; }
-
 bool HoldsSong(const SongRecord& song) {
   for (char c : song.Answer)
     if (c != ' ' && c != '\0') return true;

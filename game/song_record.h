@@ -30,8 +30,6 @@ std::string SongBytes(const SongRecord& song);
 
 // Whole records by the editor's rule (a trailing part over half a record counts).
 int64_t EditorCount(uint64_t file_size);
-// The old draw's count: the editor count plus one.
-int64_t DrawCount(uint64_t file_size);
 
 // A record holds a song when its answer is not blanks and zero bytes only.
 bool HoldsSong(const SongRecord& song);

@@ -16,11 +16,6 @@ namespace game {
 
 namespace {
 
-void Say(DoorContext& d, GameState& g, std::string text, int16_t colour) {
-  g.MessageText = std::move(text);
-  SayLine(d, g, colour);
-}
-
 bool FileHoldsSong(const DoorContext& d) {
   return platform::AtErrorLine(lines::kGameSongFile, [&] {
     return DrawSong(SongFilePath(), static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)))

@@ -83,10 +83,11 @@ uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
         open_error = ENOENT;
       } else {
         // Non-blocking so that a modem line without DCD does not hold the open.
-        link.InFd = open(link_spec.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (link.InFd < 0) open_error = errno;
-        link.OutFd = link.InFd;
-        link.OwnsFd = link.InFd >= 0;
+        const int fd =
+            open(link_spec.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) open_error = errno;
+        link.Device.Reset(fd);
+        link.InFd = link.OutFd = fd;
       }
       break;
     case LinkKind::None:
@@ -94,9 +95,8 @@ uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
   }
   if (!Usable(link.InFd, Direction::Read) || !Usable(link.OutFd, Direction::Write)) {
     if (open_error == 0) open_error = EBADF;
-    if (link.OwnsFd) close(link.InFd);
     const LinkKind kind = link.Kind;
-    link = Fresh(link);
+    link = Fresh(link);              // a device the door opened is closed with it
     if (args.Fossil == 1) return 0;  // no handed-over connection: the door says so
     // The built-in driver checks nothing: a port that is not there is a port without
     // carrier, and the door sees carrier loss at its next test.
@@ -133,8 +133,7 @@ void CloseLink(Link& link) {
   if (link.OutFd != link.InFd && link.SavedOutFlags >= 0)
     fcntl(link.OutFd, F_SETFL, link.SavedOutFlags);
   if (link.InFd >= 0 && link.SavedInFlags >= 0) fcntl(link.InFd, F_SETFL, link.SavedInFlags);
-  if (link.OwnsFd) close(link.InFd);
-  link = Fresh(link);
+  link = Fresh(link);  // a device the door opened is closed with it
 }
 
 void PumpInput(Link& link) {

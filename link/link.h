@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "platform/descriptor.h"
 
 namespace callerlink {
 
@@ -29,7 +29,7 @@ struct Link {
   LinkKind Kind = LinkKind::None;
   int InFd = -1, OutFd = -1;
   bool Open = false;
-  bool OwnsFd = false;         // a serial device the door opened itself
+  platform::OwnedFd Device;    // a serial device the door opened itself
   bool HasModemLines = false;  // carrier is DCD
   bool HungUp = false;         // end of file, POLLHUP, EIO, ECONNRESET, write error
   bool CarrierEvent = false;   // the watch fired inside CharWaiting or SendText
@@ -57,11 +57,6 @@ struct OpenArgs {
   int16_t FlowControl = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both
   int16_t Fossil = 0;       // 1: the connection the BBS handed over
 };
-
-// The connection that OpenLink uses for these arguments: with Fossil, KARVEL_LINK
-// (stdio, fd:N, telnet:N; stdio by default); without, the device KARVEL_COM<n>, else
-// /dev/ttyS<n-1>.
-LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env);
 
 // Opens link_spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
 // and usable, something else when not; without, 0.

@@ -55,15 +55,4 @@ std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-LinkSpec SpecFromEnvironment(const OpenArgs& args, const platform::Environment& env) {
-  if (args.Fossil == 1) {
-    auto found = env.Values.find("KARVEL_LINK");
-    return ParseLinkValue(found == env.Values.end() ? std::string() : found->second);
-  }
-  auto found = env.Values.find("KARVEL_COM" + std::to_string(args.Port));
-  std::optional<std::string> com_device;
-  if (found != env.Values.end()) com_device = found->second;
-  return MakeSpec(LinkKind::Serial, -1, SerialDevicePath(args.Port, com_device));
-}
-
 }  // namespace callerlink

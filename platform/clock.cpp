@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+
+#include "platform/numbers.h"
 
 namespace platform {
 
@@ -38,17 +39,9 @@ LocalTime CivilFromSeconds(int64_t seconds) {
   return t;
 }
 
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", std::clamp(value, 0, 99));
-  return text;
-}
+std::string TwoDigits(int value) { return ZeroPadded(std::clamp(value, 0, 99), 2); }
 
-std::string FourDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04d", std::clamp(value, 0, 9999));
-  return text;
-}
+std::string FourDigits(int value) { return ZeroPadded(std::clamp(value, 0, 9999), 4); }
 
 }  // namespace
 

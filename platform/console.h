@@ -5,33 +5,24 @@
 #pragma once
 #include <termios.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "platform/monitor_wire.h"
+#include "platform/mirror.h"
 #include "platform/screen_model.h"
 
 namespace platform {
 
-// A sysop monitor attached over a socket: a second mirror of the whole 80 x 25 model,
-// sent as Screen frames without ever waiting. What the socket does not take at once
-// waits in Outbox; a monitor that lets it grow past kMonitorOutboxMax is Broken, and
-// its owner closes it.
-struct MonitorPeer {
-  int Fd = -1;
-  std::array<Cell, kScreenCells> Drawn{};
-  bool DrawnValid = false;
-  int DrawnRow = 0, DrawnCol = 0;
-  bool DrawnCursorVisible = true;
-  int TermRows = 25, TermCols = 80;
-  bool Paused = false;  // the monitor's terminal runs the sysop's shell: nothing drawn
-  bool Broken = false;  // cannot keep up, or its peer is gone
+// A terminal far from this process that mirrors the model as well (the sysop monitor's).
+// Its updates are made with the sysop terminal's, by the same function, and wait in
+// Outbox as that terminal's bytes until its owner carries them there.
+struct RemoteMirror {
+  bool Live = false;  // updates are made: a terminal is there and draws
+  Mirror Shown;
   std::string Outbox;
 };
-constexpr size_t kMonitorOutboxMax = 64 * 1024;
 
 struct Console {
   ScreenModel Model;
@@ -40,14 +31,9 @@ struct Console {
   int OutFd = -1;  // sysop terminal output, -1 headless
   bool Raw = false;
   termios Saved{};
-  // What the terminal shows now, for drawing only changed cells.
-  std::array<Cell, kScreenCells> Drawn{};
-  bool DrawnValid = false;
-  int DrawnRow = 0, DrawnCol = 0;
-  bool DrawnCursorVisible = true;
-  int TermRows = 25, TermCols = 80;
+  Mirror Shown;            // what the sysop terminal shows now
   bool Suspended = false;  // a shell has the terminal: nothing drawn or read
-  MonitorPeer Monitor;
+  RemoteMirror Remote;
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
@@ -61,7 +47,6 @@ bool HasTerminal(const Console& console);
 void WriteConsole(Console& console, std::string_view bytes);
 // Mirrors the model's changes (after direct cell or cursor edits).
 void RefreshConsole(Console& console);
-void RedrawConsole(Console& console);  // everything again (after a shell)
 
 // Reads what the terminal has sent, without waiting, into console.Keys.
 void PollConsoleInput(Console& console, int64_t now_ms);
@@ -75,23 +60,14 @@ void ResumeConsole(Console& console);
 // The bell on the sysop terminal (nothing when headless or suspended).
 void RingLocalBell(Console& console);
 
-// The monitor peer: attached with the size of its terminal (a full draw is queued at
-// once), detached (the descriptor is handed back for its owner to close).
-void AttachMonitor(Console& console, int fd, TerminalSize size);
-int DetachMonitor(Console& console);
-bool MonitorAttached(const Console& console);
-// A frame to the monitor, queued behind what waits and sent as far as the socket takes.
-void SendToMonitor(Console& console, MonitorFrame type, std::string_view payload);
-// Sends what waits in the outbox without waiting; marks the peer Broken on failure.
-void FlushMonitor(Console& console);
-void ResizeMonitor(Console& console, TerminalSize size);  // then everything again
-void PauseMonitor(Console& console);                      // its shell runs: no drawing
-void ResumeMonitor(Console& console);                     // everything again
-
-// The sysop terminal's rendering of the model: what the mirror writes, for tests.
-std::string RenderCellsUtf8(const ScreenModel& model, int row);
-// CP437 byte to Unicode code point, with the PC glyphs for 1-31 and 127.
-char32_t Cp437ToUnicode(uint8_t byte);
-std::string Utf8(char32_t code_point);
+// The remote mirror drawn for from now on, everything again for a terminal of this
+// size (at attach, and back from a pause).
+void ShowRemote(Console& console, int rows, int cols);
+// Its terminal's new size: everything again while it is drawn for.
+void ResizeRemote(Console& console, int rows, int cols);
+// No more updates for it (its terminal is away or gone); what waits stays in Outbox.
+void HideRemote(Console& console);
+// What waits in its outbox, taken.
+std::string TakeRemoteBytes(Console& console);
 
 }  // namespace platform

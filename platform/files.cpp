@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 
 namespace platform {
@@ -28,48 +29,24 @@ constexpr int16_t kInputPastEnd = 62;
   ErrorTrap(ErrorNumberFromErrno(errno, host_path));
 }
 
-// Closes on every way out of a scope.
-struct Fd {
-  int Value = -1;
-  explicit Fd(int value) : Value(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (Value >= 0) close(Value);
-  }
-  int Release() {
-    const int value = Value;
-    Value = -1;
-    return value;
-  }
-};
-
-Fd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
+OwnedFd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
   if (host_path.empty()) ErrorTrap(ErrorNumberFromErrno(ENOENT));
   int fd;
   do fd = open(host_path.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowErrno(host_path);
-  return Fd(fd);
+  return OwnedFd(fd);
 }
 
-void CloseOrThrow(Fd& fd, const std::string& host_path) {
-  if (close(fd.Release()) != 0 && errno != EINTR) ThrowErrno(host_path);
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& host_path) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(host_path);
-    }
-    if (wrote == 0) {
-      errno = ENOSPC;
-      ThrowErrno(host_path);
-    }
-    bytes.remove_prefix(static_cast<size_t>(wrote));
+void CloseOrThrow(OwnedFd& fd, const std::string& host_path) {
+  if (const int error = fd.Close(); error != 0) {
+    errno = error;
+    ThrowErrno(host_path);
   }
+}
+
+void WriteOrThrow(const OwnedFd& fd, std::string_view bytes, const std::string& host_path) {
+  if (!WriteAll(fd.Get(), bytes)) ThrowErrno(host_path);
 }
 
 std::string ParentDirectory(const std::string& host_path) {
@@ -180,11 +157,10 @@ std::string HostPath(std::string_view path, const Environment& env) {
 int16_t FileExists(const std::string& host_path) {
   if (host_path.empty()) return 0;
   // Non-blocking, so that a FIFO without a writer cannot hold the door.
-  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const OwnedFd fd(open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.IsOpen()) return 0;
   struct stat st {};
-  const bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  close(fd);
+  const bool is_file = fstat(fd.Get(), &st) == 0 && !S_ISDIR(st.st_mode);
   return is_file ? -1 : 0;
 }
 
@@ -230,19 +206,19 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& host_path) {
-  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  OwnedFd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   // Blocking reads from here on; O_NONBLOCK only kept the open of a FIFO from hanging.
-  const int flags = fcntl(fd.Value, F_GETFL);
-  if (flags >= 0) fcntl(fd.Value, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   struct stat st {};
-  if (fstat(fd.Value, &st) == 0 && S_ISDIR(st.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
+  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
   std::string bytes;
   if (S_ISREG(st.st_mode) && st.st_size > 0)
     bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
   char chunk[65536];
   while (bytes.size() < kMaxReadBytes) {
     const size_t want = std::min(sizeof chunk, kMaxReadBytes - bytes.size());
-    const ssize_t got = read(fd.Value, chunk, want);
+    const ssize_t got = read(fd.Get(), chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) break;  // a FIFO or device with nothing to give
@@ -279,8 +255,8 @@ void CloseTextFile(TextFile& file) {
 }
 
 void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
-  Fd fd = OpenOrThrow(host_path, O_WRONLY | O_CREAT | O_TRUNC);
-  WriteAll(fd.Value, bytes, host_path);
+  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | O_CREAT | O_TRUNC);
+  WriteOrThrow(fd, bytes, host_path);
   CloseOrThrow(fd, host_path);
 }
 
@@ -307,11 +283,11 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
   std::string temporary = ParentDirectory(target) + "/.melodarc-XXXXXX";
   const int raw = mkostemp(temporary.data(), O_CLOEXEC);
   if (raw < 0) ThrowErrno(target);
-  Fd fd(raw);
+  OwnedFd fd(raw);
   try {
-    WriteAll(fd.Value, bytes, target);
-    if (fsync(fd.Value) != 0) ThrowErrno(target);
-    if (fchmod(fd.Value, mode) != 0) ThrowErrno(target);
+    WriteOrThrow(fd, bytes, target);
+    if (fsync(fd.Get()) != 0) ThrowErrno(target);
+    if (fchmod(fd.Get(), mode) != 0) ThrowErrno(target);
     CloseOrThrow(fd, target);
     if (rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(target);
   } catch (...) {
@@ -319,16 +295,13 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
     throw;
   }
   // The rename itself survives a crash once the directory is flushed too.
-  const int dir = open(ParentDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  const OwnedFd dir(open(ParentDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.IsOpen()) fsync(dir.Get());
 }
 
 void AppendLine(const std::string& host_path, std::string_view line_with_end) {
-  Fd fd = OpenOrThrow(host_path, O_WRONLY | O_APPEND | O_CREAT);
-  WriteAll(fd.Value, line_with_end, host_path);
+  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | O_APPEND | O_CREAT);
+  WriteOrThrow(fd, line_with_end, host_path);
   CloseOrThrow(fd, host_path);
 }
 
@@ -342,12 +315,12 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
   if (got != nullptr) *got = 0;
   if (size > kMaxReadBytes) ErrorTrap(kBadRecordNumber);
   const off_t start = CheckedOffset(offset, size);
-  Fd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  OwnedFd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   std::string bytes(size, '\0');
   size_t done = 0;
   while (done < size) {
     const ssize_t n =
-        pread(fd.Value, bytes.data() + done, size - done, start + static_cast<off_t>(done));
+        pread(fd.Get(), bytes.data() + done, size - done, start + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) break;
@@ -362,10 +335,10 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
 
 void WriteAt(const std::string& host_path, uint64_t offset, std::string_view bytes, bool create) {
   const off_t start = CheckedOffset(offset, bytes.size());
-  Fd fd = OpenOrThrow(host_path, O_WRONLY | (create ? O_CREAT : 0));
+  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | (create ? O_CREAT : 0));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd.Value, bytes.data() + done, bytes.size() - done,
+    const ssize_t n = pwrite(fd.Get(), bytes.data() + done, bytes.size() - done,
                              start + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -75,20 +75,39 @@ std::string NumberText(double value) {
   if (std::isnan(value)) value = 0;
   const char* sign = value < 0 ? "-" : " ";
   const double magnitude = std::fabs(value);
+  // Whole numbers in full; others, and those too large to show in full, in seven
+  // significant figures, as the single-precision listing of the PC did (printf's %.7G).
+  const bool whole = magnitude == std::floor(magnitude) && magnitude < 1e15;
   char digits[64];
-  if (magnitude == std::floor(magnitude) && magnitude < 1e15) {
-    std::snprintf(digits, sizeof digits, "%.0f", magnitude);
-  } else {
-    // Not whole, or too large to show in full: seven significant figures, as the
-    // single-precision listing of the PC did.
-    std::snprintf(digits, sizeof digits, "%.7G", magnitude);
-  }
-  return std::string(sign) + digits;
+  const std::to_chars_result written =
+      whole
+          ? std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0)
+          : std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::general, 7);
+  // At most 15 digits, or 7 and an exponent: the buffer always holds them.
+  if (written.ec != std::errc{}) return std::string(sign) + "0";
+  std::string text(sign);
+  for (const char* at = digits; at != written.ptr; ++at)
+    text += *at >= 'a' && *at <= 'z' ? static_cast<char>(*at - 'a' + 'A') : *at;
+  return text;
 }
 
 std::string ListingNumber(double value) { return NumberText(value) + " "; }
 
 std::string PlainNumber(int64_t value) { return std::to_string(value); }
+
+std::string ZeroPadded(int64_t value, size_t width) {
+  std::string digits =
+      std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+  const size_t used = digits.size() + (value < 0 ? 1 : 0);
+  if (used < width) digits.insert(0, width - used, '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
+std::string SpacePadded(int64_t value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
 
 std::string TrimLeft(std::string_view text) {
   size_t start = 0;

@@ -1,5 +1,6 @@
 // Numbers as the door reads and writes them in text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::string NumberText(double value);
 std::string ListingNumber(double value);
 // Plain decimal digits, a minus sign when negative (drop-file writers).
 std::string PlainNumber(int64_t value);
+// At least width characters: zeros after the sign, or blanks before it (printf's %0Nd
+// and %Nd).
+std::string ZeroPadded(int64_t value, size_t width);
+std::string SpacePadded(int64_t value, size_t width);
 // Trims blanks (and only blanks) on both sides / the left / the right.
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);

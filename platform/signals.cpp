@@ -12,12 +12,12 @@ namespace platform {
 
 namespace {
 
+constexpr int kCaught[] = {SIGHUP, SIGTERM, SIGINT};
+
 sigset_t CaughtSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  for (int signo : kCaught) sigaddset(&set, signo);
   return set;
 }
 
@@ -27,15 +27,20 @@ void CatchSignals(Signals& signals) {
   ReleaseSignals(signals);
   sigset_t set = CaughtSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  signals.Fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  signal(SIGPIPE, SIG_IGN);  // a gone caller shows as a write error, not a death
+  signals.Fd.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  // Without the descriptor nobody would read them: blocked, the BBS could not end the
+  // door; their default action ends it instead.
+  if (!signals.Fd.IsOpen()) sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);  // a gone caller shows as a write error, not a death
 }
 
 SignalSeen TakeSignal(Signals& signals) {
-  if (signals.Fd < 0) return SignalSeen::None;
+  if (!signals.Fd.IsOpen()) return SignalSeen::None;
   signalfd_siginfo info{};
   for (;;) {
-    ssize_t n = read(signals.Fd, &info, sizeof info);
+    ssize_t n = read(signals.Fd.Get(), &info, sizeof info);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof info)) return SignalSeen::None;
     if (info.ssi_signo == SIGHUP) return SignalSeen::HangUp;
@@ -43,16 +48,16 @@ SignalSeen TakeSignal(Signals& signals) {
   }
 }
 
-void RestoreSignalsForChild() {
-  sigset_t set = CaughtSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_DFL);
+sigset_t ChildSignalMask() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  for (int signo : kCaught) sigdelset(&mask, signo);
+  return mask;
 }
 
 void ReleaseSignals(Signals& signals) {
-  if (signals.Fd < 0) return;
-  close(signals.Fd);
-  signals.Fd = -1;
+  if (!signals.Fd.IsOpen()) return;
+  signals.Fd.Reset();
   // Signals still pending are consumed first: unblocking them would end the process by
   // their default action instead of the door's orderly way out.
   sigset_t set = CaughtSet();

@@ -1,18 +1,22 @@
 // SIGHUP, SIGTERM and SIGINT as readable events on a descriptor (signalfd), so the
 // poll loop sees them between its steps; SIGPIPE is ignored.
 #pragma once
+#include <signal.h>
+
+#include "platform/descriptor.h"
 
 namespace platform {
 
 enum class SignalSeen { None, HangUp, Terminate };
 
 struct Signals {
-  int Fd = -1;
+  OwnedFd Fd;
 };
 
 void CatchSignals(Signals& signals);      // blocks the three and opens the signalfd
 SignalSeen TakeSignal(Signals& signals);  // without waiting
-void RestoreSignalsForChild();            // in a forked child before exec
+// The signal mask a child process starts with: this one's, without the three.
+sigset_t ChildSignalMask();
 void ReleaseSignals(Signals& signals);
 
 }  // namespace platform

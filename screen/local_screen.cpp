@@ -1,5 +1,6 @@
 #include "screen/local_screen.h"
 
+#include "monitor/monitor.h"
 #include "platform/console.h"
 #include "platform/screen_model.h"
 
@@ -20,6 +21,7 @@ void ClearLocalScreen(DoorContext& d, bool cursor_visible) {
   platform::SetWindow(model, 1, kOutputRows);
   model.CursorVisible = cursor_visible;
   platform::RefreshConsole(d.Io.Console);
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);
 }
 
 void PlaceLocalCursor(DoorContext& d) {
@@ -27,10 +29,12 @@ void PlaceLocalCursor(DoorContext& d) {
   platform::ScreenModel& model = d.Io.Console.Model;
   platform::PlaceCursor(model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);
 }
 
 void ShowOnConsole(DoorContext& d, std::string_view bytes) {
   platform::WriteConsole(d.Io.Console, bytes);
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor sees it before any pause
 }
 
 }  // namespace screen

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor.h"
 #include "platform/exits.h"
 #include "platform/sound.h"
 
@@ -13,6 +14,7 @@ namespace screen {
 void WriteLocal(DoorContext& d, std::string_view bytes) {
   if (d.Caller.LocalDisplay != -1) return;
   platform::WriteConsole(d.Io.Console, bytes);
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor's terminal at once too
   // Music sequences in the bytes are not text: a caller at the local keyboard hears
   // them on the tone player; a remote caller's terminal plays its own copy.
   const std::vector<std::string> tunes = platform::TakeMusic(d.Io.Console.Model);
@@ -22,6 +24,9 @@ void WriteLocal(DoorContext& d, std::string_view bytes) {
 
 void SendRemoteUnwatched(DoorContext& d, std::string_view bytes) {
   if (d.Caller.LocalMode != 0 || bytes.empty()) return;
+  // What the local screen shows already reaches the monitor before the caller, whose
+  // send may wait.
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);
   callerlink::SendText(d.Io.Link, bytes);
 }
 

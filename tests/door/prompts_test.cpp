@@ -170,7 +170,7 @@ TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
     if (by_signal) {
       d.Caller.LocalMode = 1;
       platform::CatchSignals(d.Io.Signals);
-      raise(SIGHUP);
+      ASSERT_EQ(raise(SIGHUP), 0);
       EXPECT_THROW(door::DisplayFile(d, name, 0, 0), platform::CarrierGone);
       platform::ReleaseSignals(d.Io.Signals);
     } else {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "context/error_lines.h"
-#include "door/monitor.h"
+#include "door/node_monitor.h"
 #include "door/run_program.h"
 #include "platform/exits.h"
 #include "platform/files.h"

@@ -133,8 +133,9 @@ TEST(DrawSong, FromFilesOfNoneOneAndFiveSongsAndOddLengths) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / c.name;
     FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-    std::fclose(f);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), f), c.bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
     std::map<int32_t, int> seen;
     for (uint32_t seed = 0; seed < 300; ++seed) {
       const auto drawn = DrawSong(path, seed);

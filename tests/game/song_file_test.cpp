@@ -1,5 +1,6 @@
 #include "game/song_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,27 @@ std::string Songs(std::string_view answers) {
   std::string bytes;
   for (char c : answers) bytes += SongBytes(MakeSong("clue", "CDE", std::string(1, c)));
   return bytes;
+}
+
+TEST(SongFile, MovedItStaysOpenOnceAndClosesWithItsLastOwner) {
+  testing_support::TempDir dir;
+  Spit(dir / "music.dat", Songs("AB"));
+  SongFile first;
+  OpenSongFile(first, dir / "music.dat");
+  const int fd = first.Fd.Get();
+  SongFile moved(std::move(first));
+  EXPECT_FALSE(first.Fd.IsOpen());
+  EXPECT_EQ(SongFileSize(first), 0u);  // a moved-from file reads as none
+  EXPECT_EQ(ReadSong(moved, 2).Answer.substr(0, 1), "B");
+  SongFile assigned;
+  OpenSongFile(assigned, dir / "music.dat");
+  const int replaced = assigned.Fd.Get();
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.Fd.Get(), fd);
+  EXPECT_LT(fcntl(replaced, F_GETFD), 0) << "the file it held before is closed";
+  EXPECT_EQ(SongFileSize(assigned), 2 * 237u);
+  { const SongFile last = std::move(assigned); }
+  EXPECT_LT(fcntl(fd, F_GETFD), 0);
 }
 
 TEST(SongFile, RecordsAtTheirOffsetsAndPastTheEndAsZeros) {

@@ -49,7 +49,6 @@ TEST(SongRecord, CountsRoundTrailingPartsAtHalfARecord) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size);
     EXPECT_EQ(EditorCount(c.size), c.editor);
-    EXPECT_EQ(DrawCount(c.size), c.editor + 1);
   }
 }
 

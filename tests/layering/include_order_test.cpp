@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"platform", {}},
     {"link", {"platform"}},
-    {"context", {"link", "platform"}},
-    {"screen", {"context", "link", "platform"}},
-    {"dropfiles", {"context", "link", "platform"}},
-    {"door", {"dropfiles", "screen", "context", "link", "platform"}},
-    {"game", {"door", "dropfiles", "screen", "context", "link", "platform"}},
+    {"monitor", {"link", "platform"}},
+    {"context", {"monitor", "link", "platform"}},
+    {"screen", {"context", "monitor", "link", "platform"}},
+    {"dropfiles", {"context", "monitor", "link", "platform"}},
+    {"door", {"dropfiles", "screen", "context", "monitor", "link", "platform"}},
+    {"game", {"door", "dropfiles", "screen", "context", "monitor", "link", "platform"}},
 };
 
 // A test folder uses its layer, what that layer may use, and the shared test support;

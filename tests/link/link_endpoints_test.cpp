@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "link/link.h"
+#include "platform/descriptor.h"
 
 namespace callerlink {
 namespace {
@@ -59,9 +60,7 @@ struct Pair {
   }
 };
 
-void WriteAll(int fd, const std::string& bytes) {
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
+void Send(int fd, const std::string& bytes) { ASSERT_TRUE(platform::WriteAll(fd, bytes)); }
 
 // What arrives on fd within ms.
 std::string ReadFor(int fd, int ms) {
@@ -110,7 +109,9 @@ OpenArgs Args(int16_t fossil) {
 
 class LinkEndpoints : public ::testing::Test {
  protected:
-  void SetUp() override { signal(SIGPIPE, SIG_IGN); }  // as platform/signals does
+  void SetUp() override {
+    ASSERT_NE(signal(SIGPIPE, SIG_IGN), SIG_ERR);  // as platform/signals does
+  }
 };
 
 TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {
@@ -122,16 +123,16 @@ TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {
   link_spec.DevicePath = pty.SlavePath;
   EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
   ASSERT_TRUE(link.Open);
-  EXPECT_TRUE(link.OwnsFd);
+  EXPECT_TRUE(link.Device.IsOpen());
   EXPECT_FALSE(link.HasModemLines);
   EXPECT_EQ(NoCarrier(link), 0);
   EXPECT_EQ(PollFd(link), link.InFd);
 
   // Raw mode: single keys arrive without a line end, nothing is echoed back to the
   // caller, and LF goes out as LF.
-  WriteAll(pty.Master, "y");
+  Send(pty.Master, "y");
   EXPECT_EQ(TakeChars(link, 200), "y");
-  WriteAll(pty.Master, "hi\r\n\x03\x7f");
+  Send(pty.Master, "hi\r\n\x03\x7f");
   EXPECT_EQ(TakeChars(link, 200), "hi\r\x03\x7f");
   EXPECT_EQ(ReadFor(pty.Master, 100), "");
   SendText(link, "a\nb\xff");
@@ -175,7 +176,7 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
   ASSERT_EQ(tcgetattr(slave, &now), 0);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
-  WriteAll(pty.Master, "k");
+  Send(pty.Master, "k");
   EXPECT_EQ(TakeChars(link, 200), "k");
   EXPECT_EQ(ReadFor(pty.Master, 100), "");  // no echo
 
@@ -195,13 +196,13 @@ TEST_F(LinkEndpoints, PurgeInputDropsWhatWaits) {
   link_spec.Kind = LinkKind::Serial;
   link_spec.DevicePath = pty.SlavePath;
   OpenLink(link, link_spec, Args(0));
-  WriteAll(pty.Master, "junk typed ahead");
+  Send(pty.Master, "junk typed ahead");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(CharWaiting(link), 1);
   PurgeInput(link);
   EXPECT_EQ(CharWaiting(link), 0);
   EXPECT_EQ(ReadChar(link), 0);
-  WriteAll(pty.Master, "n");
+  Send(pty.Master, "n");
   EXPECT_EQ(TakeChars(link, 200), "n");
   CloseLink(link);
 }
@@ -221,7 +222,7 @@ TEST_F(LinkEndpoints, TelnetSocketFiltersInputAndEscapesOutput) {
                                 "\x00\x18\xff"s, "\xf0llo\xff\xff\r\0!"s};
   std::string got;
   for (const auto& piece : pieces) {
-    WriteAll(pair.Theirs, piece);
+    Send(pair.Theirs, piece);
     got += TakeChars(link, 60);
   }
   EXPECT_EQ(got, "hello\xff\r!");
@@ -276,7 +277,7 @@ TEST_F(LinkEndpoints, PlainDescriptorReadsCrLfAndCrNulAsCr) {
   link_spec.Fd = pair.Ours;
   EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
   EXPECT_FALSE(link.HasModemLines);
-  WriteAll(pair.Theirs, "a\r\nb\r\0c\n\xff\xfb\x01"s);
+  Send(pair.Theirs, "a\r\nb\r\0c\n\xff\xfb\x01"s);
   EXPECT_EQ(TakeChars(link, 150), "a\rb\rc\n\xff\xfb\x01");  // no telnet on this kind
   SendText(link, "\xff");
   EXPECT_EQ(ReadFor(pair.Theirs, 100), "\xff");
@@ -439,7 +440,7 @@ TEST_F(LinkEndpoints, StandardStreamsOfAChild) {
   }
   close(pair.Theirs);
   pair.Theirs = -1;
-  WriteAll(pair.Ours, "x");
+  Send(pair.Ours, "x");
   EXPECT_EQ(ReadFor(pair.Ours, 300), "got:x");
   close(pair.Ours);
   pair.Ours = -1;

@@ -6,14 +6,13 @@
 namespace callerlink {
 namespace {
 
-TEST(SpecFromEnvironment, HandedOverConnection) {
+TEST(LinkValue, HandedOverConnection) {
   struct Case {
-    const char* value;  // nullptr: KARVEL_LINK unset
+    const char* value;
     LinkKind kind;
     int fd;
   };
   const Case cases[] = {
-      {nullptr, LinkKind::Stdio, -1},
       {"", LinkKind::Stdio, -1},
       {"stdio", LinkKind::Stdio, -1},
       {" STDIO ", LinkKind::Stdio, -1},
@@ -31,19 +30,14 @@ TEST(SpecFromEnvironment, HandedOverConnection) {
       {"socket", LinkKind::Descriptor, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    platform::Environment env;
-    if (c.value) env.Values["KARVEL_LINK"] = c.value;
-    OpenArgs args;
-    args.Port = 1;
-    args.Fossil = 1;
-    const LinkSpec link_spec = SpecFromEnvironment(args, env);
+    SCOPED_TRACE(c.value);
+    const LinkSpec link_spec = ParseLinkValue(c.value);
     EXPECT_EQ(link_spec.Kind, c.kind);
     EXPECT_EQ(link_spec.Fd, c.fd);
   }
 }
 
-TEST(SpecFromEnvironment, SerialDeviceOfThePort) {
+TEST(LinkValue, SerialDeviceOfThePort) {
   struct Case {
     int16_t port;
     const char* com_name;
@@ -62,11 +56,9 @@ TEST(SpecFromEnvironment, SerialDeviceOfThePort) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
     platform::Environment env;
-    env.Values["KARVEL_LINK"] = "fd:5";  // not looked at without the FOSSIL flag
     if (c.com_name) env.Values[c.com_name] = c.com_value;
-    OpenArgs args;
-    args.Port = c.port;
-    const LinkSpec link_spec = SpecFromEnvironment(args, env);
+    const LinkSpec link_spec =
+        ChooseConnection(FactsFromEnvironment(env, /*fossil_mode=*/0, c.port, /*console_fd=*/-1));
     EXPECT_EQ(link_spec.Kind, LinkKind::Serial);
     EXPECT_EQ(link_spec.DevicePath, c.want);
   }

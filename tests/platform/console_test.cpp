@@ -303,6 +303,41 @@ TEST(Console, AttachMirrorsTheModelAndDetachRestores) {
   EXPECT_EQ(pty.Take(), "");
 }
 
+TEST(Console, TheRemoteMirrorIsSentWhatTheTerminalIsSent) {
+  Pty pty(25, 80);
+  ASSERT_GE(pty.Slave, 0);
+  Console con;
+  FeedBytes(con.Model, "\x1b[1;33;44mWelcome\x1b[0m");
+  ASSERT_TRUE(AttachConsole(con, pty.Slave, pty.Slave));
+  ShowRemote(con, 25, 80);
+  // Both drew everything, the sysop's terminal on its alternate screen.
+  EXPECT_EQ(pty.Take(), "\x1b[?1049h" + TakeRemoteBytes(con));
+  for (const char* bytes : {"\x1b[5;5H\x1b[1;5;31mHello\x01\xc9", "\x1b[23;1H\n\n", "\x1b[0;44m x",
+                            "\x1b[24;1H\x1b[30;47mstatus", "\x1b[2J\x1b[12;40H"}) {
+    SCOPED_TRACE(bytes);
+    WriteConsole(con, bytes);
+    const std::string to_remote = TakeRemoteBytes(con);
+    EXPECT_FALSE(to_remote.empty());
+    EXPECT_EQ(pty.Take(), to_remote);
+  }
+  con.Model.CursorVisible = false;
+  RefreshConsole(con);
+  RingLocalBell(con);
+  EXPECT_EQ(pty.Take(), TakeRemoteBytes(con));
+
+  // Hidden, nothing is queued for it; its new size waits for it to be shown again.
+  HideRemote(con);
+  ResizeRemote(con, 10, 20);
+  WriteConsole(con, "\x1b[1;1Hwhile away");
+  EXPECT_EQ(TakeRemoteBytes(con), "");
+  ShowRemote(con, con.Remote.Shown.Rows, con.Remote.Shown.Cols);
+  TestTerminal small(10, 20);
+  small.Feed(TakeRemoteBytes(con));
+  EXPECT_EQ(small.OutOfBounds, 0);
+  ExpectShows(small, con.Model, 10, 20);
+  DetachConsole(con);
+}
+
 TEST(Console, SmallTerminalShowsTheTopLeft) {
   Pty pty(20, 40);
   ASSERT_GE(pty.Slave, 0);
@@ -392,7 +427,6 @@ TEST(Console, HeadlessRunsTheModelOnly) {
   WriteConsole(con, "\x1b[3;5Hhello\a");
   RingLocalBell(con);
   RefreshConsole(con);
-  RedrawConsole(con);
   SuspendConsole(con);
   ResumeConsole(con);
   EXPECT_EQ(RowText(con.Model, 3).substr(4, 5), "hello");

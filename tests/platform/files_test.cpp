@@ -284,11 +284,11 @@ TEST(Writers, ReplaceWholeFailureLeavesTheOldFile) {
   getrlimit(RLIMIT_FSIZE, &saved);
   rlimit small = saved;
   small.rlim_cur = 64;
-  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_NE(signal(SIGXFSZ, SIG_IGN), SIG_ERR);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const int16_t number = ErrorOf([&] { platform::ReplaceWhole(path, std::string(4096, 'n')); });
   setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, SIG_DFL);
+  ASSERT_NE(signal(SIGXFSZ, SIG_DFL), SIG_ERR);
   EXPECT_EQ(number, 75);
   EXPECT_EQ(Get(path), "old songs");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1)

@@ -74,8 +74,21 @@ TEST(NumberText, BlankOrMinusThenDigits) {
     const char* text;
   };
   const Case kCases[] = {
-      {150, " 150"}, {0, " 0"},        {-0.0, " 0"},        {-20, "-20"},
-      {1.5, " 1.5"}, {-0.25, "-0.25"}, {100000, " 100000"}, {32767, " 32767"},
+      {150, " 150"},
+      {0, " 0"},
+      {-0.0, " 0"},
+      {-20, "-20"},
+      {1.5, " 1.5"},
+      {-0.25, "-0.25"},
+      {100000, " 100000"},
+      {32767, " 32767"},
+      // Seven significant figures beyond the whole numbers shown in full, as %.7G.
+      {999999999999999, " 999999999999999"},
+      {1e15, " 1E+15"},
+      {1234567.5, " 1234568"},
+      {0.00001, " 1E-05"},
+      {-123456789012.5, "-1.234568E+11"},
+      {HUGE_VAL, " INF"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -86,6 +99,27 @@ TEST(NumberText, BlankOrMinusThenDigits) {
   EXPECT_EQ(platform::PlainNumber(-32768), "-32768");
   EXPECT_EQ(platform::PlainNumber(0), "0");
   EXPECT_EQ(platform::NumberText(std::nan("")), " 0");
+}
+
+TEST(NumberText, PaddedAsPrintfPadsThem) {
+  struct Case {
+    int64_t value;
+    size_t width;
+    const char* zeros;
+    const char* blanks;
+  };
+  constexpr Case kCases[] = {{7, 2, "07", " 7"},
+                             {42, 2, "42", "42"},
+                             {123, 2, "123", "123"},
+                             {0, 4, "0000", "   0"},
+                             {-5, 2, "-5", "-5"},
+                             {-5, 4, "-005", "  -5"},
+                             {INT64_MIN, 2, "-9223372036854775808", "-9223372036854775808"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(platform::ZeroPadded(c.value, c.width), c.zeros);
+    EXPECT_EQ(platform::SpacePadded(c.value, c.width), c.blanks);
+  }
 }
 
 TEST(TextHelpers, TrimBlanksOnlyAndUpperCaseAsciiLetters) {

@@ -9,39 +9,43 @@ namespace {
 TEST(Signals, HangUpAndTerminationArriveOnTheDescriptor) {
   Signals s;
   CatchSignals(s);
-  ASSERT_GE(s.Fd, 0);
+  ASSERT_TRUE(s.Fd.IsOpen());
   EXPECT_EQ(TakeSignal(s), SignalSeen::None);
-  raise(SIGHUP);  // blocked: waits on the descriptor instead of ending the test
+  ASSERT_EQ(raise(SIGHUP), 0);  // blocked: waits on the descriptor instead of ending the test
   EXPECT_EQ(TakeSignal(s), SignalSeen::HangUp);
-  raise(SIGTERM);
+  ASSERT_EQ(raise(SIGTERM), 0);
   EXPECT_EQ(TakeSignal(s), SignalSeen::Terminate);
-  raise(SIGINT);
+  ASSERT_EQ(raise(SIGINT), 0);
   EXPECT_EQ(TakeSignal(s), SignalSeen::Terminate);
   EXPECT_EQ(TakeSignal(s), SignalSeen::None);
-  raise(SIGPIPE);  // ignored
+  ASSERT_EQ(raise(SIGPIPE), 0);  // ignored
   // A signal left unread must not end the process when the signals are released.
-  raise(SIGTERM);
+  ASSERT_EQ(raise(SIGTERM), 0);
   ReleaseSignals(s);
-  EXPECT_EQ(s.Fd, -1);
+  EXPECT_FALSE(s.Fd.IsOpen());
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   EXPECT_FALSE(sigismember(&blocked, SIGTERM));
   ReleaseSignals(s);  // twice is harmless
-  signal(SIGPIPE, SIG_DFL);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
 }
 
-TEST(Signals, ChildGetsDefaultsBack) {
+TEST(Signals, AChildStartsWithoutTheCaughtOnesBlocked) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);  // blocked before: stays so for the child
   Signals s;
   CatchSignals(s);
-  RestoreSignalsForChild();
+  const sigset_t child = ChildSignalMask();
+  for (int signo : {SIGHUP, SIGTERM, SIGINT}) EXPECT_FALSE(sigismember(&child, signo)) << signo;
+  EXPECT_TRUE(sigismember(&child, SIGUSR1));
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
-  EXPECT_FALSE(sigismember(&blocked, SIGHUP));
-  EXPECT_FALSE(sigismember(&blocked, SIGINT));
-  struct sigaction pipe_action {};
-  sigaction(SIGPIPE, nullptr, &pipe_action);
-  EXPECT_EQ(pipe_action.sa_handler, SIG_DFL);
+  EXPECT_TRUE(sigismember(&blocked, SIGHUP)) << "this process keeps them blocked";
   ReleaseSignals(s);
+  sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
 }
 
 }  // namespace

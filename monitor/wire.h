@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace monitor {
 
-enum class MonitorFrame : uint8_t {
+enum class FrameType : uint8_t {
   // monitor to door
   Attach = 'A',     // payload: "rows cols" of the monitor's terminal
   Query = 'Q',      // node facts only, no attach
@@ -30,7 +30,7 @@ constexpr uint32_t kMonitorFrameMax = 4096;
 // Longest payload the monitor accepts from the door (a full screen is well under it).
 constexpr uint32_t kDoorFrameMax = 1 << 20;
 
-std::string EncodeFrame(MonitorFrame type, std::string_view payload);
+std::string EncodeFrame(FrameType type, std::string_view payload);
 
 struct FrameReader {
   std::string Buffer;
@@ -38,7 +38,7 @@ struct FrameReader {
   bool Broken = false;  // a length beyond MaxPayload: the stream cannot be trusted
 };
 struct Frame {
-  MonitorFrame Type{};
+  FrameType Type{};
   std::string Payload;
 };
 void FeedFrames(FrameReader& reader, std::string_view bytes);
@@ -52,4 +52,4 @@ struct TerminalSize {
 std::string SizeText(TerminalSize size);
 TerminalSize ParseSize(std::string_view text);
 
-}  // namespace platform
+}  // namespace monitor

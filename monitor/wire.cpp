@@ -1,11 +1,11 @@
-#include "platform/monitor_wire.h"
+#include "monitor/wire.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace platform {
+namespace monitor {
 
-std::string EncodeFrame(MonitorFrame type, std::string_view payload) {
+std::string EncodeFrame(FrameType type, std::string_view payload) {
   const auto length = static_cast<uint32_t>(payload.size());
   std::string out;
   out.reserve(kFrameHeader + payload.size());
@@ -31,8 +31,7 @@ std::optional<Frame> TakeFrame(FrameReader& reader) {
     return std::nullopt;
   }
   if (reader.Buffer.size() - kFrameHeader < length) return std::nullopt;
-  Frame frame{static_cast<MonitorFrame>(reader.Buffer[0]),
-              reader.Buffer.substr(kFrameHeader, length)};
+  Frame frame{static_cast<FrameType>(reader.Buffer[0]), reader.Buffer.substr(kFrameHeader, length)};
   reader.Buffer.erase(0, kFrameHeader + length);
   return frame;
 }
@@ -57,4 +56,4 @@ TerminalSize ParseSize(std::string_view text) {
   return {values[0], values[1]};
 }
 
-}  // namespace platform
+}  // namespace monitor

@@ -9,7 +9,6 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,77 +17,55 @@
 #include <map>
 #include <string>
 
-#include "door/monitor_client.h"
-#include "platform/monitor_wire.h"
+#include "monitor/client.h"
+#include "monitor/wire.h"
+#include "platform/descriptor.h"
+#include "platform/interactive_shell.h"
+#include "platform/numbers.h"
+#include "platform/raw_terminal.h"
 
-namespace door {
+namespace monitor {
 
 namespace {
-
-using platform::MonitorFrame;
 
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveAltScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int kAnswerMs = 2000;
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    } else {
-      return;
-    }
-  }
+// Bytes to this process's own terminal or output. One that takes nothing more is gone,
+// and its input says so (end of file, hang-up) or the command is over anyway.
+void Show(int fd, std::string_view bytes) { static_cast<void>(platform::WriteAll(fd, bytes)); }
+
+void Say(std::string_view text) { Show(STDERR_FILENO, std::string(text) + "\n"); }
+
+void SendFrame(int fd, FrameType type, std::string_view payload) {
+  // A door that is gone (SIGPIPE is ignored: EPIPE) shows on the read side.
+  static_cast<void>(platform::WriteAll(fd, EncodeFrame(type, payload)));
 }
 
-void Say(std::string_view text) { WriteAll(STDERR_FILENO, std::string(text) + "\n"); }
-
-void SendFrame(int fd, MonitorFrame type, std::string_view payload) {
-  const std::string frame = platform::EncodeFrame(type, payload);
-  std::string_view rest = frame;
-  while (!rest.empty()) {
-    const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      rest.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the door is gone: the read side says so
-    }
-  }
-}
-
-// Connects to path; on failure the sysop is told why and -1 comes back.
-int Connect(const std::string& path, bool quiet) {
+// Connects to path; on failure the sysop is told why and nothing comes back.
+platform::OwnedFd Connect(const std::string& path, bool quiet) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     if (!quiet) Say("Socket path too long: " + path);
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.IsOpen()) return {};
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     // Only a door of this user (or root) may draw on this terminal or ask for a shell.
     ucred door{};
     socklen_t size = sizeof door;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
         TrustedDoor(door.uid, ::getuid()))
       return fd;
-    ::close(fd);
     if (!quiet) Say("Refused: " + path + " is held by another user's program.");
-    return -1;
+    return {};
   }
   const int error = errno;
-  ::close(fd);
-  if (quiet) return -1;
+  if (quiet) return {};
   if (error == ENOENT)
     Say("No door is listening at " + path + ".");
   else if (error == ECONNREFUSED)
@@ -97,13 +74,13 @@ int Connect(const std::string& path, bool quiet) {
     Say("Permission denied: " + path + " belongs to another user.");
   else
     Say("Cannot connect to " + path + ": " + std::strerror(error));
-  return -1;
+  return {};
 }
 
 // The next frame from fd within ms, or nothing (the door is gone or silent).
-std::optional<platform::Frame> AwaitFrame(int fd, platform::FrameReader& in, int ms) {
+std::optional<Frame> AwaitFrame(int fd, FrameReader& in, int ms) {
   for (;;) {
-    if (auto frame = platform::TakeFrame(in)) return frame;
+    if (auto frame = TakeFrame(in)) return frame;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, ms);
     if (ready < 0 && errno == EINTR) continue;
@@ -111,77 +88,40 @@ std::optional<platform::Frame> AwaitFrame(int fd, platform::FrameReader& in, int
     char buffer[65536];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return std::nullopt;
-    platform::FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
+    FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
   }
 }
 
-platform::TerminalSize SizeOf(int fd) {
+TerminalSize SizeOf(int fd) {
   winsize ws{};
   if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     return {ws.ws_row, ws.ws_col};
   return {};
 }
 
-termios RawMode(termios t) {
-  ::cfmakeraw(&t);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
 struct Terminal {
   termios Saved{};
   sigset_t OldMask{};
-  int SignalFd = -1;
+  platform::OwnedFd SignalFd;
 };
 
 void EnterRelay(Terminal& t) {
-  const termios raw = RawMode(t.Saved);
+  const termios raw = platform::RawTerminalMode(t.Saved, 1);
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  WriteAll(STDOUT_FILENO, kEnterAltScreen);
+  Show(STDOUT_FILENO, kEnterAltScreen);
 }
 
 void LeaveRelay(Terminal& t) {
-  WriteAll(STDOUT_FILENO, kLeaveAltScreen);
+  Show(STDOUT_FILENO, kLeaveAltScreen);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &t.Saved);
 }
 
 // The door's F5: this terminal in its normal mode runs the sysop's shell, as this user.
 void RunShellHere(Terminal& t, const platform::Environment& env, int32_t node) {
   LeaveRelay(t);
-  std::string shell = platform::EnvOrEmpty(env, "SHELL");
-  if (shell.empty()) shell = "/bin/sh";
   Say("Sysop shell for node " + std::to_string(node) +
       ": the caller waits. Leave the shell to go back to the call.");
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
-    ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
-    ::execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
-    const std::string failed = "Cannot start " + shell + "\n";
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, failed.data(), failed.size());
-    ::_exit(127);
-  }
-  if (child > 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  // A job-control shell that ended without handing the terminal back.
-  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
-    struct sigaction old_ttou {};
-    ::sigaction(SIGTTOU, &ignore, &old_ttou);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    ::sigaction(SIGTTOU, &old_ttou, nullptr);
-  }
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  platform::RunInteractiveShell(env, {}, t.OldMask);
   ::tcgetattr(STDIN_FILENO, &t.Saved);  // the shell may have changed the normal mode
   EnterRelay(t);
 }
@@ -194,20 +134,20 @@ struct Outcome {
 };
 
 Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t node,
-              platform::FrameReader& in) {
+              FrameReader& in) {
   for (;;) {
-    while (auto frame = platform::TakeFrame(in)) {
+    while (auto frame = TakeFrame(in)) {
       switch (frame->Type) {
-        case MonitorFrame::Screen:
-          WriteAll(STDOUT_FILENO, frame->Payload);
+        case FrameType::Screen:
+          Show(STDOUT_FILENO, frame->Payload);
           break;
-        case MonitorFrame::RunShell:
+        case FrameType::RunShell:
           RunShellHere(t, env, node);
-          SendFrame(sock, MonitorFrame::ShellDone, {});
+          SendFrame(sock, FrameType::ShellDone, {});
           break;
-        case MonitorFrame::Ended:
+        case FrameType::Ended:
           return {Ending::DoorEnded, frame->Payload};
-        case MonitorFrame::Refused:
+        case FrameType::Refused:
           return {Ending::Refused, frame->Payload};
         default:
           break;
@@ -215,7 +155,7 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
     }
     if (in.Broken)
       return {Ending::Lost, "The monitor stream of node " + std::to_string(node) + " is garbled."};
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd, POLLIN, 0}};
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd.Get(), POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return {Ending::Lost, std::string("poll: ") + std::strerror(errno)};
@@ -224,7 +164,7 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       char buffer[65536];
       const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n > 0) {
-        platform::FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
+        FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         return {Ending::Lost,
                 "The door of node " + std::to_string(node) +
@@ -237,15 +177,15 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       if (n <= 0 && errno != EINTR && errno != EAGAIN) return {Ending::Detached, {}};
       if (n > 0) {
         const TypedKeys typed = SplitAtDetach(std::string_view(buffer, static_cast<size_t>(n)));
-        if (!typed.Keys.empty()) SendFrame(sock, MonitorFrame::Keys, typed.Keys);
+        if (!typed.Keys.empty()) SendFrame(sock, FrameType::Keys, typed.Keys);
         if (typed.Detach) return {Ending::Detached, {}};
       }
     }
     if (fds[2].revents) {
       signalfd_siginfo info{};
-      if (::read(t.SignalFd, &info, sizeof info) == sizeof info) {
+      if (::read(t.SignalFd.Get(), &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGWINCH)
-          SendFrame(sock, MonitorFrame::Resize, platform::SizeText(SizeOf(STDOUT_FILENO)));
+          SendFrame(sock, FrameType::Resize, SizeText(SizeOf(STDOUT_FILENO)));
         else
           return {Ending::Detached, {}};  // SIGHUP, SIGTERM: this terminal is going away
       }
@@ -258,16 +198,16 @@ int Attach(const std::string& path, const platform::Environment& env) {
     Say("melodarc monitor needs a terminal on its standard input and output.");
     return 1;
   }
-  const int sock = Connect(path, false);
-  if (sock < 0) return 1;
-  SendFrame(sock, MonitorFrame::Attach, platform::SizeText(SizeOf(STDOUT_FILENO)));
-  platform::FrameReader in;
-  in.MaxPayload = platform::kDoorFrameMax;
-  const std::optional<platform::Frame> first = AwaitFrame(sock, in, kAnswerMs);
-  if (!first || first->Type != MonitorFrame::Facts) {
-    ::close(sock);
-    Say(first && first->Type == MonitorFrame::Refused ? first->Payload
-                                                      : "The door at " + path + " did not answer.");
+  platform::OwnedFd connection = Connect(path, false);
+  if (!connection.IsOpen()) return 1;
+  const int sock = connection.Get();
+  SendFrame(sock, FrameType::Attach, SizeText(SizeOf(STDOUT_FILENO)));
+  FrameReader in;
+  in.MaxPayload = kDoorFrameMax;
+  const std::optional<Frame> first = AwaitFrame(sock, in, kAnswerMs);
+  if (!first || first->Type != FrameType::Facts) {
+    Say(first && first->Type == FrameType::Refused ? first->Payload
+                                                   : "The door at " + path + " did not answer.");
     return 1;
   }
   const int32_t node = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
@@ -278,12 +218,15 @@ int Attach(const std::string& path, const platform::Environment& env) {
   sigemptyset(&watched);
   for (int signo : {SIGWINCH, SIGHUP, SIGTERM}) sigaddset(&watched, signo);
   ::sigprocmask(SIG_BLOCK, &watched, &t.OldMask);
-  t.SignalFd = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+  t.SignalFd.Reset(::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK));
+  // Without the descriptor nobody would read them: this terminal's hang-up then ends the
+  // monitor by its default action.
+  if (!t.SignalFd.IsOpen()) ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   EnterRelay(t);
   const Outcome outcome = Relay(sock, t, env, node, in);
   LeaveRelay(t);
-  ::close(sock);
-  if (t.SignalFd >= 0) ::close(t.SignalFd);
+  connection.Reset();
+  t.SignalFd.Reset();
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
     case Ending::Detached:
@@ -317,23 +260,19 @@ int List(const platform::Environment& env) {
     Say("No node is listening in " + pattern.Directory + ".");
     return 1;
   }
-  WriteAll(STDOUT_FILENO, "Node  Caller                          Time\n");
+  Show(STDOUT_FILENO, "Node  Caller                          Time\n");
   for (const auto& [node, path] : found) {
-    const int sock = Connect(path, true);
+    const platform::OwnedFd sock = Connect(path, true);
     std::optional<NodeFacts> facts;
-    if (sock >= 0) {
-      SendFrame(sock, MonitorFrame::Query, {});
-      platform::FrameReader in;
-      in.MaxPayload = platform::kDoorFrameMax;
-      const auto answer = AwaitFrame(sock, in, kAnswerMs);
-      if (answer && answer->Type == MonitorFrame::Facts) facts = ParseFacts(answer->Payload);
-      ::close(sock);
+    if (sock.IsOpen()) {
+      SendFrame(sock.Get(), FrameType::Query, {});
+      FrameReader in;
+      in.MaxPayload = kDoorFrameMax;
+      const auto answer = AwaitFrame(sock.Get(), in, kAnswerMs);
+      if (answer && answer->Type == FrameType::Facts) facts = ParseFacts(answer->Payload);
     }
-    char number[16];
-    std::snprintf(number, sizeof number, "%4d  ", node);
-    WriteAll(STDOUT_FILENO,
-             (facts ? ListingLine(*facts) : std::string(number) + "(no answer: " + path + ")") +
-                 "\n");
+    const std::string unanswered = platform::SpacePadded(node, 4) + "  (no answer: " + path + ")";
+    Show(STDOUT_FILENO, (facts ? ListingLine(*facts) : unanswered) + "\n");
   }
   return 0;
 }
@@ -341,6 +280,10 @@ int List(const platform::Environment& env) {
 }  // namespace
 
 int RunMonitor(const std::vector<std::string>& arguments, const platform::Environment& env) {
+  // A door that has gone shows as a failed send and the end of its stream, not a death.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
   if (arguments.size() > 1) {
     Say("Usage: melodarc monitor [NODE | SOCKET]");
     return 2;
@@ -349,4 +292,4 @@ int RunMonitor(const std::vector<std::string>& arguments, const platform::Enviro
   return Attach(MonitorTargetPath(arguments[0], env), env);
 }
 
-}  // namespace door
+}  // namespace monitor

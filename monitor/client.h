@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/monitor.h"
+#include "monitor/monitor.h"
 #include "platform/environment.h"
 
-namespace door {
+namespace monitor {
 
 constexpr char kDetachKey = 29;  // Ctrl-]
 
@@ -43,4 +43,4 @@ TypedKeys SplitAtDetach(std::string_view bytes);
 // The command itself; arguments are those after "monitor". Returns the exit status.
 int RunMonitor(const std::vector<std::string>& arguments, const platform::Environment& env);
 
-}  // namespace door
+}  // namespace monitor

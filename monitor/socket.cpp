@@ -1,7 +1,6 @@
 // The monitor socket of a node: its path, creating it (mode 0600, a dead door's file
-// replaced, a live door's left alone), and removing it at the end.
-#include <errno.h>
-#include <fcntl.h>
+// replaced, a live door's left alone), and removing it at the end; the facts and
+// refusals a connection is told.
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -10,22 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 
-#include "door/monitor.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "monitor/monitor.h"
+#include "monitor/peer.h"
+#include "platform/error_log.h"
 #include "platform/numbers.h"
-#include "screen/status_line.h"
 
-namespace door {
+namespace monitor {
 
 namespace {
-
-constexpr const char* kErrorLog = "KARVEL.ERR";
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = sockaddr_un{};
@@ -43,11 +39,11 @@ Holder WhoHolds(const std::string& path, const sockaddr_un& address) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return Holder::Nobody;
   if (!S_ISSOCK(st.st_mode)) return Holder::NotASocket;
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (probe < 0) return Holder::LiveDoor;  // cannot tell: leave it alone
-  const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const platform::OwnedFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!probe.IsOpen()) return Holder::LiveDoor;  // cannot tell: leave it alone
+  const int result =
+      ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int error = errno;
-  ::close(probe);
   if (result == 0 || error == EAGAIN || error == EINPROGRESS) return Holder::LiveDoor;
   if (error == ECONNREFUSED) return Holder::DeadDoor;
   if (error == ENOENT) return Holder::Nobody;
@@ -63,16 +59,11 @@ int BindPrivate(int fd, const sockaddr_un& address) {
   return result;
 }
 
-void NoMonitor(DoorContext& d, const std::string& why) {
-  d.Monitor.Note = why;
-  const std::string line = "Karvelin: no monitor on node " + std::to_string(d.Caller.NodeNumber) +
-                           ": " + why + " ON " + platform::DateText(d.Io.Clock) + " AT " +
-                           platform::ClockText(d.Io.Clock) + "\r\n";
-  try {
-    platform::AppendLine(kErrorLog, line);
-  } catch (...) {
-    // The note is for the sysop's information; the call goes on without it.
-  }
+void NoMonitor(MonitorState& m, int16_t node, const platform::Clock& clock,
+               const std::string& why) {
+  m.Note = why;
+  platform::AppendErrorLog(
+      platform::ErrorLogLine("no monitor on node " + std::to_string(node) + ": " + why, clock));
 }
 
 std::string Printable(std::string_view text) {
@@ -88,16 +79,16 @@ int32_t ClampedInt(const std::string& text) {
 
 // At the end of the door only: what waits for the monitor gets a moment to go out, so
 // that it sees the last screen and the end. Bounded; a stuck monitor does not hold the end.
-void FlushBeforeEnd(platform::Console& console) {
+void FlushBeforeEnd(MonitorState& m, platform::Console& console) {
   constexpr int kEndFlushMs = 300;
   const int64_t deadline = platform::MonotonicMs(platform::Clock{}) + kEndFlushMs;
   for (;;) {
-    platform::FlushMonitor(console);
-    const platform::MonitorPeer& peer = console.Monitor;
+    SendWaiting(m, console);
+    const AttachedMonitor& peer = m.Peer;
     if (peer.Broken || peer.Outbox.empty()) return;
     const int64_t left = deadline - platform::MonotonicMs(platform::Clock{});
     if (left <= 0) return;
-    pollfd p{peer.Fd, POLLOUT, 0};
+    pollfd p{peer.Fd.Get(), POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(left));
   }
 }
@@ -143,12 +134,6 @@ std::optional<NodeFacts> ParseFacts(std::string_view text) {
   return facts;
 }
 
-NodeFacts CurrentFacts(DoorContext& d) {
-  const screen::TimeFigures times =
-      screen::ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
-  return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
-}
-
 std::string BusyText(int32_t node) {
   return "Node " + std::to_string(node) + " already has a monitor attached.";
 }
@@ -157,73 +142,62 @@ std::string WrongUserText(int32_t node) {
   return "Node " + std::to_string(node) + " belongs to another user: monitor refused.";
 }
 
-void OpenMonitor(DoorContext& d) {
-  MonitorState& m = d.Monitor;
-  if (d.Caller.LocalMode != 0 || m.ListenFd >= 0) return;
-  const std::string path = MonitorSocketPath(d.Io.Env, d.Caller.NodeNumber);
+void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node,
+                 const platform::Clock& clock) {
+  if (m.ListenFd.IsOpen()) return;
+  const std::string path = MonitorSocketPath(env, node);
   sockaddr_un address{};
-  if (!FillAddress(path, address)) return NoMonitor(d, "socket path too long: " + path);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return NoMonitor(d, std::string("no socket: ") + std::strerror(errno));
-  int bound = BindPrivate(fd, address);
+  if (!FillAddress(path, address))
+    return NoMonitor(m, node, clock, "socket path too long: " + path);
+  platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.IsOpen())
+    return NoMonitor(m, node, clock, std::string("no socket: ") + std::strerror(errno));
+  int bound = BindPrivate(fd.Get(), address);
   if (bound != 0 && errno == EADDRINUSE) {
     switch (WhoHolds(path, address)) {
       case Holder::DeadDoor:
       case Holder::Nobody:
         ::unlink(path.c_str());
-        bound = BindPrivate(fd, address);
+        bound = BindPrivate(fd.Get(), address);
         break;
       case Holder::LiveDoor:
-        ::close(fd);
-        return NoMonitor(d, path + " is in use by a running door");
+        return NoMonitor(m, node, clock, path + " is in use by a running door");
       case Holder::NotASocket:
-        ::close(fd);
-        return NoMonitor(d, path + " exists and is no socket");
+        return NoMonitor(m, node, clock, path + " exists and is no socket");
     }
   }
-  if (bound != 0) {
-    const std::string why = path + ": " + std::strerror(errno);
-    ::close(fd);
-    return NoMonitor(d, why);
-  }
+  if (bound != 0) return NoMonitor(m, node, clock, path + ": " + std::strerror(errno));
   ::chmod(path.c_str(), 0600);  // also where the umask did not apply
   struct stat st {};
   ::lstat(path.c_str(), &st);
-  const int poll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+  platform::OwnedFd poll_fd(::epoll_create1(EPOLL_CLOEXEC));
   epoll_event event{};
   event.events = EPOLLIN;
-  event.data.fd = fd;
-  if (::listen(fd, 8) != 0 || poll_fd < 0 || ::epoll_ctl(poll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
+  event.data.fd = fd.Get();
+  if (::listen(fd.Get(), 8) != 0 || !poll_fd.IsOpen() ||
+      ::epoll_ctl(poll_fd.Get(), EPOLL_CTL_ADD, fd.Get(), &event) != 0) {
     const std::string why = path + ": " + std::strerror(errno);
-    if (poll_fd >= 0) ::close(poll_fd);
-    ::close(fd);
     ::unlink(path.c_str());
-    return NoMonitor(d, why);
+    return NoMonitor(m, node, clock, why);
   }
   m.SocketPath = path;
-  m.ListenFd = fd;
-  m.PollFd = poll_fd;
+  m.ListenFd = std::move(fd);
+  m.PollFd = std::move(poll_fd);
   m.SocketDevice = st.st_dev;
   m.SocketInode = st.st_ino;
 }
 
-void CloseMonitor(DoorContext& d) {
-  MonitorState& m = d.Monitor;
-  platform::Console& console = d.Io.Console;
-  if (platform::MonitorAttached(console)) {
-    console.Monitor.Paused = false;
-    platform::SendToMonitor(console, platform::MonitorFrame::Ended,
-                            "The door on node " + std::to_string(d.Caller.NodeNumber) +
-                                " has ended.");
-    FlushBeforeEnd(console);
-    ::close(platform::DetachMonitor(console));
+void CloseMonitor(MonitorState& m, platform::Console& console, int32_t node) {
+  if (MonitorAttached(m)) {
+    m.Peer.Paused = false;
+    SendFrame(m, console, FrameType::Ended,
+              "The door on node " + std::to_string(node) + " has ended.");
+    FlushBeforeEnd(m, console);
+    DropPeer(m, console);
   }
-  for (PendingMonitor& pending : m.Pending) {
-    if (pending.Fd >= 0) ::close(pending.Fd);
-    pending = PendingMonitor{};
-  }
-  if (m.PollFd >= 0) ::close(m.PollFd);
-  if (m.ListenFd >= 0) ::close(m.ListenFd);
+  for (PendingMonitor& pending : m.Pending) pending = PendingMonitor{};
+  m.PollFd.Reset();
+  m.ListenFd.Reset();
   // Only the file this run made: a later door on the node may have replaced it.
   struct stat st {};
   if (!m.SocketPath.empty() && ::lstat(m.SocketPath.c_str(), &st) == 0 &&
@@ -234,4 +208,4 @@ void CloseMonitor(DoorContext& d) {
   m.Note = note;
 }
 
-}  // namespace door
+}  // namespace monitor

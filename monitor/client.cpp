@@ -1,12 +1,10 @@
 // The monitor command's decisions: which socket, which nodes, what a listing line says.
-#include "door/monitor_client.h"
-
-#include <cstdio>
+#include "monitor/client.h"
 
 #include "platform/console.h"
 #include "platform/numbers.h"
 
-namespace door {
+namespace monitor {
 
 namespace {
 
@@ -68,13 +66,12 @@ std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& 
 }
 
 std::string ListingLine(const NodeFacts& facts) {
-  char node[16];
-  std::snprintf(node, sizeof node, "%4d  ", static_cast<int>(facts.Node));
+  const std::string node = platform::SpacePadded(facts.Node, 4) + "  ";
   std::string name = ShownName(facts.CallerName);
   // Padded to 30 columns by characters (one a CP437 byte), not by UTF-8 bytes.
   const size_t shown = facts.CallerName.size();
   if (shown < 30) name.append(30 - shown, ' ');
-  return std::string(node) + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
+  return node + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
 }
 
 bool TrustedDoor(uint32_t door_uid, uint32_t own_uid) {
@@ -87,4 +84,4 @@ TypedKeys SplitAtDetach(std::string_view bytes) {
   return {std::string(bytes.substr(0, at)), true};
 }
 
-}  // namespace door
+}  // namespace monitor

@@ -1,0 +1,34 @@
+#include "door/node_monitor.h"
+
+#include "platform/clock.h"
+#include "screen/status_line.h"
+
+namespace door {
+
+monitor::NodeFacts CurrentFacts(DoorContext& d) {
+  const screen::TimeFigures times =
+      screen::ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
+  return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
+}
+
+void OpenMonitor(DoorContext& d) {
+  if (d.Caller.LocalMode != 0) return;
+  monitor::OpenMonitor(d.Monitor, d.Io.Env, d.Caller.NodeNumber, d.Io.Clock);
+}
+
+int MonitorPollFd(DoorContext& d) { return monitor::MonitorPollFd(d.Monitor, d.Io.Console); }
+
+bool ServiceMonitor(DoorContext& d) {
+  return monitor::ServiceMonitor(d.Monitor, d.Io.Console, d.Io.Clock, CurrentFacts(d));
+}
+
+void RunMonitorShell(DoorContext& d) {
+  monitor::RunMonitorShell(d.Monitor, d.Io.Console, d.Io.Clock, CurrentFacts(d), d.Io.Link,
+                           d.Io.Signals);
+}
+
+void CloseMonitor(DoorContext& d) {
+  monitor::CloseMonitor(d.Monitor, d.Io.Console, d.Caller.NodeNumber);
+}
+
+}  // namespace door

@@ -1,0 +1,19 @@
+// The sysop monitor of this node (monitor/monitor.h), driven with this door's console,
+// clock, link and signals, and told the node's facts as they are now.
+#pragma once
+#include "context/door_context.h"
+#include "monitor/monitor.h"
+
+namespace door {
+
+// The node, the caller's name and the minutes left, as the status bar counts them.
+monitor::NodeFacts CurrentFacts(DoorContext& d);
+
+// Remote calls only; never ends the call.
+void OpenMonitor(DoorContext& d);
+int MonitorPollFd(DoorContext& d);
+bool ServiceMonitor(DoorContext& d);
+void RunMonitorShell(DoorContext& d);
+void CloseMonitor(DoorContext& d);
+
+}  // namespace door

@@ -1,0 +1,78 @@
+#include "platform/descriptor.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// A descriptor that takes nothing for this long is given up.
+constexpr int64_t kMostStallMs = 2000;
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+int OwnedFd::Release() {
+  const int fd = Held;
+  Held = -1;
+  return fd;
+}
+
+void OwnedFd::Reset(int fd) {
+  if (Held >= 0 && Held != fd) Close();
+  Held = fd;
+}
+
+int OwnedFd::Close() {
+  if (Held < 0) return 0;
+  // Linux frees the descriptor even when close reports EINTR: never close it twice.
+  const int result = ::close(Release());
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  int64_t stalled_since = -1;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      stalled_since = -1;
+      continue;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      const int64_t now = NowMs();
+      if (stalled_since < 0) stalled_since = now;
+      const int64_t left = kMostStallMs - (now - stalled_since);
+      if (left > 0) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+        continue;
+      }
+      errno = EAGAIN;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/error_log.h"
+
+#include "platform/files.h"
+
+namespace platform {
+
+std::string ErrorLogLine(std::string_view what, const Clock& clock) {
+  return "Karvelin: " + std::string(what) + " ON " + DateText(clock) + " AT " + ClockText(clock) +
+         "\r\n";
+}
+
+void AppendErrorLog(std::string_view line) {
+  try {
+    AppendLine(kErrorLogFile, line);
+  } catch (...) {
+    // The log is for the sysop's information; nothing that runs depends on it.
+  }
+}
+
+}  // namespace platform

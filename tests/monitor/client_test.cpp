@@ -1,0 +1,82 @@
+#include "monitor/client.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "monitor/monitor.h"
+
+namespace monitor {
+namespace {
+
+TEST(MonitorNames, SocketPathsAndTheNodesTheyStandFor) {
+  platform::Environment plain;
+  platform::Environment named{{{"KARVEL_MONITOR", "/run/bbs/mon-%N-%N.sock"}}};
+  EXPECT_EQ(MonitorSocketPath(plain, 7), "melodarc-node7.sock");
+  EXPECT_EQ(MonitorSocketPath(named, 12), "/run/bbs/mon-12-12.sock");
+  EXPECT_EQ(MonitorTargetPath("4", plain), "melodarc-node4.sock");
+  EXPECT_EQ(MonitorTargetPath("./melodarc-node4.sock", plain), "./melodarc-node4.sock");
+  EXPECT_EQ(MonitorTargetPath("99999999", plain), "99999999") << "no node number";
+
+  const SocketPattern here = MonitorSocketPattern(plain);
+  EXPECT_EQ(here.Directory, ".");
+  struct Case {
+    std::string_view name;
+    std::optional<int> node;
+  };
+  const Case kCases[] = {{"melodarc-node1.sock", 1},   {"melodarc-node12.sock", 12},
+                         {"melodarc-node.sock", {}},   {"melodarc-nodex.sock", {}},
+                         {"melodarc-node1.sockx", {}}, {"other-node1.sock", {}},
+                         {"melodarc-node-1.sock", {}}, {"melodarc-node1234567.sock", {}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NodeOfSocketName(c.name, here), c.node);
+  }
+  platform::Environment elsewhere{{{"KARVEL_MONITOR", "/run/bbs/n%N.s"}}};
+  const SocketPattern there = MonitorSocketPattern(elsewhere);
+  EXPECT_EQ(there.Directory, "/run/bbs");
+  EXPECT_EQ(NodeOfSocketName("n5.s", there), 5);
+  platform::Environment fixed{{{"KARVEL_MONITOR", "/run/bbs/door7.sock"}}};
+  const SocketPattern one = MonitorSocketPattern(fixed);
+  EXPECT_EQ(NodeOfSocketName("door7.sock", one), 0);
+  EXPECT_EQ(NodeOfSocketName("door8.sock", one), std::nullopt);
+}
+
+TEST(MonitorNames, OnlyADoorOfThisUserOrRootDrivesTheTerminal) {
+  EXPECT_TRUE(TrustedDoor(1000, 1000));
+  EXPECT_TRUE(TrustedDoor(0, 1000));
+  EXPECT_TRUE(TrustedDoor(1000, 0));
+  EXPECT_FALSE(TrustedDoor(1001, 1000));
+}
+
+TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
+  const NodeFacts facts{2, "Evil\x1b[2J\tName\r\n", 45};
+  const auto back = ParseFacts(FactsText(facts));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Node, 2);
+  EXPECT_EQ(back->CallerName, "Evil\x1b[2J Name  ");
+  EXPECT_EQ(back->MinutesLeft, 45);
+  for (std::string_view bad : {"", "1\tx", "a\tname\t3", "1\tname\t", "1\tname\t9x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseFacts(bad));
+  }
+  const std::string line = ListingLine(*back);
+  EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  EXPECT_NE(line.find("Evil\u2190[2J"), std::string::npos) << line;  // ESC as the PC's arrow
+  EXPECT_NE(line.find("45 minutes left"), std::string::npos);
+}
+
+TEST(MonitorNames, DetachKeyEndsWhatIsSent) {
+  EXPECT_EQ(SplitAtDetach("abc").Keys, "abc");
+  EXPECT_FALSE(SplitAtDetach("abc").Detach);
+  const TypedKeys typed = SplitAtDetach("ab\x1d"
+                                        "cd");
+  EXPECT_EQ(typed.Keys, "ab");
+  EXPECT_TRUE(typed.Detach);
+  EXPECT_TRUE(IsMonitorCommand({"Monitor", "1"}));
+  EXPECT_FALSE(IsMonitorCommand({"node1.cfg", "monitor"}));
+}
+
+}  // namespace
+}  // namespace monitor
