@@ -1,13 +1,13 @@
 // ErrorTrap's screen and the error log KARVEL.ERR.
 #include "door/error_trap.h"
 
-#include "monitor/monitor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/delay.h"
 #include "platform/error_log.h"
 #include "platform/numbers.h"
 #include "screen/helpers.h"
+#include "screen/local_screen.h"
 
 namespace door {
 
@@ -93,15 +93,10 @@ std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& cl
 }
 
 void ShowErrorBanner(DoorContext& d) {
-  platform::Console& console = d.Io.Console;
-  platform::SetWindow(console.Model, 1, 25);
-  platform::SetAttribute(console.Model, 0x07);
-  platform::ClearModel(console.Model);
-  platform::SetWindow(console.Model, 1, 23);
-  platform::RingLocalBell(console);
+  screen::ClearLocalScreen(d, d.Io.Console.Model.CursorVisible);
+  platform::RingLocalBell(d.Io.Console);
   screen::BigBanner(d, "ERROR!", "#", 8, 20, kBannerAttribute);
-  platform::PlaceCursor(console.Model, 20, 20);
-  platform::RefreshConsole(console);
+  screen::ShowOnConsole(d, "\x1b[20;20H");
 }
 
 void LogError(DoorContext& d, int16_t number, int16_t line) {
@@ -110,13 +105,10 @@ void LogError(DoorContext& d, int16_t number, int16_t line) {
 
 void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
   ShowErrorBanner(d);
-  platform::Console& console = d.Io.Console;
   // Light red and blinking (28 = 12 + 16), then bright white: local console only.
-  platform::WriteConsole(console, "\x1b[0;1;5;31m");
-  platform::WriteConsole(console, ErrorText(error.Number));
-  platform::WriteConsole(console, "\x1b[0;1;37m  Aborting.......\r\n\x1b[0m");
-  monitor::FlushMonitor(d.Monitor, console);  // the monitor sees the trap before the pause
-  platform::Delay(d.Io.Clock, console, 2, true);
+  screen::ShowOnConsole(d, "\x1b[0;1;5;31m" + std::string(ErrorText(error.Number)) +
+                               "\x1b[0;1;37m  Aborting.......\r\n\x1b[0m");
+  platform::Delay(d.Io.Clock, d.Io.Console, 2, true);
   LogError(d, error.Number, error.Line);
 }
 

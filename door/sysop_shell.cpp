@@ -9,8 +9,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/interactive_shell.h"
-#include "platform/screen_model.h"
 #include "platform/signals.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -51,22 +51,15 @@ void SysopShell(DoorContext& d) {
   screen::NewLines(d, 1);
 
   // 3: the whole local screen, cleared, for the shell.
-  platform::ScreenModel& model = d.Io.Console.Model;
-  platform::SetWindow(model, 1, platform::kScreenRows);
-  platform::SetAttribute(model, 0x07);
-  platform::ClearModel(model);
-  platform::RefreshConsole(d.Io.Console);
-  if (local_terminal) {
-    monitor::FlushMonitor(d.Monitor, d.Io.Console);  // a monitor sees the shell start
+  const bool cursor_visible = d.Io.Console.Model.CursorVisible;
+  screen::ClearLocalScreen(d, cursor_visible);  // a monitor sees the shell start
+  if (local_terminal)
     RunShell(d);
-  } else {
+  else
     RunMonitorShell(d);
-  }
 
   // 4: the shell's minutes are no keyboard idleness.
-  platform::ClearModel(model);
-  platform::SetWindow(model, 1, 23);
-  platform::RefreshConsole(d.Io.Console);
+  screen::ClearLocalScreen(d, cursor_visible);
   d.Time.IdleSince = platform::SecondsOfDay(d.Io.Clock);
   CheckCallerAfterShell(d);
 

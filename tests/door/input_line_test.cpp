@@ -299,9 +299,11 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   }
 }
 
+// The processor time of this thread, which runs the door's loop (the test's caller end
+// reads on a thread of its own).
 double CpuSeconds() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(RUSAGE_THREAD, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
