@@ -9,17 +9,9 @@ import re
 import subprocess
 
 from harness import BINARY, REPO
+from support import fenced_blocks, readme_section
 
 SHARE = ["music.dat", "ansi.mus", "ascii.mus", "melodarc.cfg", "run.sh", "melodarc.logrotate"]
-
-
-def readme_section(title):
-    """The text of the README section whose heading is title, up to the next heading."""
-    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    match = re.search(rf"^#+ {re.escape(title)}\n(.*?)(?=^#+ )", text, re.M | re.S)
-    assert match, f"README has no section {title!r}"
-    return match.group(1)
 
 
 def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_prefix(installed):
@@ -93,6 +85,9 @@ def test_the_logrotate_file_rotates_the_logs_and_the_door_appends_after_it(insta
     user = pwd.getpwuid(os.getuid()).pw_name
     group = grp.getgrgid(os.getgid()).gr_name
     assert "/sbbs/xtrn/melodarc/KARVEL.ERR" in shipped and "su bbs bbs" in shipped
+    # The README shows the same rotation as ships.
+    shown = [body for lang, body in fenced_blocks(readme_section("The door's logs")) if not lang]
+    assert shown == ["".join(l + "\n" for l in shipped.splitlines() if not l.startswith("#"))]
     config = tmp_path / "melodarc.logrotate"
     config.write_text(shipped.replace("/sbbs/xtrn/melodarc", str(door_dir))
                       .replace("su bbs bbs", f"su {user} {group}"))
