@@ -14,4 +14,5 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libasound2-dev console-setup-linux zlib1g-dev)
-TEST_PACKAGES=(libgtest-dev clang clang-format python3 python3-pytest python3-pexpect python3-pyte faketime tmux)
+TEST_PACKAGES=(libgtest-dev clang clang-format python3 python3-pytest python3-pexpect python3-pyte faketime tmux
+  groff-base man-db logrotate hjson-go)

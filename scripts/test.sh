@@ -20,15 +20,17 @@ if [ -n "$unformatted" ]; then
 fi
 
 echo "== build and unit tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests switched on whatever the build directory holds (play.sh configures it
+# without them), and a run in which no unit test runs is a failure.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELODARC_TESTS=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELODARC_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMELODARC_SANITIZE=ON -DMELODARC_TESTS=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== fuzz targets, a short run each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,15 +51,16 @@ echo "== end-to-end tests"
 set +e
 cache=build/e2e-cache
 rm -rf "$cache"
-/usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache"
+/usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache" --junitxml="$cache/first-run.xml"
 status=$?
 if [ "$status" -eq 1 ]; then
-  # The tests drive the real program against the clock; a test that failed is run once
-  # more on its own, and the run fails only if it fails again.
-  echo "== the end-to-end tests that failed, once more"
+  # The tests drive the real program against the clock; the tests that failed are run
+  # once more, and the run fails only if one fails again. Which ones, and why, first.
+  echo "== the end-to-end tests that failed, and why; they run once more"
+  /usr/bin/python3 scripts/failed_tests.py "$cache/first-run.xml"
   /usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache" --last-failed
   status=$?
 fi
 set -e
-[ "$status" -eq 5 ] && { echo "no end-to-end tests collected"; status=0; }
+[ "$status" -eq 5 ] && echo "no end-to-end tests were collected"
 exit "$status"

@@ -1,4 +1,5 @@
 import os
+import subprocess
 import sys
 
 import pytest
@@ -23,3 +24,17 @@ def door(tmp_path):
     yield start
     for d in started:
         d.close()
+
+
+@pytest.fixture(scope="session")
+def installed(tmp_path_factory):
+    """`cmake --install` of the build into a fresh prefix, as a sysop installs: the
+    prefix, and the paths the install wrote (its manifest)."""
+    build = os.path.dirname(BINARY)
+    prefix = tmp_path_factory.mktemp("prefix")
+    done = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    with open(os.path.join(build, "install_manifest.txt")) as f:
+        written = f.read().splitlines()
+    return prefix, written

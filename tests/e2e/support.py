@@ -4,6 +4,7 @@ drop files the BBS packages write, the door's common prompts and the waits for t
 
 import datetime
 import os
+import re
 import shutil
 import struct
 import time
@@ -17,6 +18,34 @@ RELOADS = "Please wait while Test BBS reloads."
 
 # Telnet commands a caller's client sends on a raw socket.
 IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
+
+
+# --- the README's own text
+
+
+def readme_section(title):
+    """The README section whose heading starts with title, up to the next heading (a
+    line starting with # inside a code block is none)."""
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        lines = f.read().splitlines(keepends=True)
+    section, fenced = None, False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+        heading = not fenced and re.match(r"#+ ", line)
+        if section is not None and heading:
+            break
+        if section is not None:
+            section.append(line)
+        elif heading and line[heading.end():].startswith(title):
+            section = []
+    assert section is not None, f"README has no section {title!r}"
+    return "".join(section)
+
+
+def fenced_blocks(text):
+    """The fenced code blocks of a README text: (language, body) in order."""
+    return re.findall(r"^```(\w*)\n(.*?)^```$", text, re.M | re.S)
 
 
 # --- songs

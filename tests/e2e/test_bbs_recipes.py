@@ -1,35 +1,45 @@
-"""Each recipe of the README's "Setting up on your BBS", done the way it says: the BBS's directory layout
-under a temporary root, the drop file as that package writes it, the command line or
-script the recipe gives, and the caller on the kind of connection that package hands
-over. The caller plays to the first wager and leaves with 0 (or loses a wager, for the
-one package that reads the result back)."""
+"""Each recipe of the README's "Setting up on your BBS", taken from the README itself
+and done the way it says, under a temporary root: the BBS-side configuration parsed in
+the BBS's own format (HJSON, TOML, INI, menu lines, or the fields the recipe gives for a
+package configured through its own editor) and checked for what the BBS needs; the
+recipe's set-up commands run against an install of the build; its configuration file
+written as given; the drop file as that package writes it; and the door started the way
+the parsed configuration says (command, arguments, working directory), with the caller
+on the kind of connection that package hands over. The caller plays to the first wager
+and leaves with 0 (or loses a wager, for the one package that reads the result back)."""
 
+import configparser
+import grp
+import json
 import os
+import pwd
+import re
+import shlex
 import signal
-import stat
+import subprocess
 import time
+import tomllib
 
 import pytest
 
-from harness import BINARY
-from support import (DO, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT, WILL, filler, game_files,
-                     i16, pcboard_sys_record, put, to_wager_prompt, users_file_record,
-                     write_config)
+from harness import REPO
+from support import (DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, fenced_blocks, filler, i16,
+                     pcboard_sys_record, put, readme_section, to_wager_prompt,
+                     users_file_record)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, DO, 1])
+RELOADS = "Please wait while My BBS reloads."
+# The roots the recipes name, laid under the test's temporary directory.
+ROOTS = ("/sbbs", "/mystic", "/enigma-bbs", "/wwiv", "/home/bbs", "/home/magicka",
+         "/opt/melodarc")
+# A file whose name a shell would put in place of an unquoted *100.
+GLOB_BAIT = "songs-backup.100"
 
 
 def fixture(name):
     with open(os.path.join(FIXTURES, name), "rb") as f:
         return f.read()
-
-
-def install_door(directory):
-    """The door's directory: the program, the song file and the title screens."""
-    directory.mkdir(parents=True, exist_ok=True)
-    os.symlink(BINARY, directory / "melodarc")
-    game_files(directory)
 
 
 def place(path, data):
@@ -38,21 +48,8 @@ def place(path, data):
     return data
 
 
-def run_script(path, door_dir, exports=""):
-    """run.sh of the recipes: cd into the door's directory, then exec the door."""
-    path.write_text("#!/bin/sh\n"
-                    f"cd {door_dir} || exit 1\n"
-                    f"{exports}"
-                    "exec ./melodarc node$1.cfg /FD *100\n")
-    path.chmod(path.stat().st_mode | stat.S_IXUSR)
-
-
-def play_and_quit(d, balance="100"):
-    to_wager_prompt(d, timeout=15)
-    assert f"You currently Have  {balance}." in d.caller.text()
-    d.type(b"0\r")
-    d.caller.wait_for(RELOADS)
-    assert d.wait() == 0
+def lines_of(data):
+    return data.decode("cp437").replace("\r\n", "\n").split("\n")[:-1]
 
 
 def door_sys_written(lines, minutes_left):
@@ -68,23 +65,128 @@ def door_sys_written(lines, minutes_left):
     return b"".join(l.encode("cp437") + b"\r\n" for l in out[:count])
 
 
-def lines_of(data):
-    return data.decode("cp437").replace("\r\n", "\n").split("\n")[:-1]
+def play_and_quit(d, balance="100"):
+    to_wager_prompt(d, timeout=15)
+    assert f"You currently Have  {balance}." in d.caller.text()
+    d.type(b"0\r")
+    d.caller.wait_for(RELOADS)
+    assert d.wait() == 0
 
 
-def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path):
-    # Command Line ./melodarc node%#.cfg /FD *%$ in /sbbs/xtrn/melodarc; DOOR32.SYS in
-    # each node directory, which is also where Synchronet reads MODUSER.DAT.
-    door_dir = tmp_path / "sbbs" / "xtrn" / "melodarc"
-    install_door(door_dir)
+class Recipe:
+    """One README recipe laid out under tmp: its text, its paths mapped under tmp, and
+    the install the set-up commands copy from."""
+
+    def __init__(self, title, tmp, installed):
+        self.text = readme_section(title)
+        self.blocks = fenced_blocks(self.text)
+        self.tmp = tmp
+        self.prefix = installed[0]
+
+    def rooted(self, text):
+        """text with the recipe's absolute paths under tmp and /usr/local the prefix."""
+        text = re.sub(r"(?<![\w./-])/usr/local(?=/)", str(self.prefix), text)
+        roots = "|".join(re.escape(r) for r in ROOTS)
+        return re.sub(rf"(?<![\w./-])({roots})(?=[/\s\"'`]|$)",
+                      lambda m: str(self.tmp) + m.group(1), text)
+
+    def path(self, readme_path):
+        return self.tmp / readme_path.lstrip("/")
+
+    def block(self, language, needle=""):
+        found = [body for lang, body in self.blocks if lang == language and needle in body]
+        assert len(found) == 1, f"{language} block with {needle!r}: {len(found)} found"
+        return found[0]
+
+    def set_up(self):
+        """Runs the recipe's set-up commands, with this user for the BBS's user: the
+        directories the recipe creates are all the door gets."""
+        script = self.block("sh", "install -d")
+        user = pwd.getpwuid(os.getuid()).pw_name
+        group = grp.getgrgid(os.getgid()).gr_name
+        assert "-o bbs -g bbs" in script
+        script = self.rooted(script).replace("-o bbs -g bbs", f"-o {user} -g {group}")
+        done = subprocess.run(["/bin/sh", "-eu", "-c", script], capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+
+    def configuration(self):
+        """The node's configuration file as the recipe gives it: five lines."""
+        found = [body for lang, body in self.blocks
+                 if not lang and len(body.splitlines()) == 5 and not body.startswith("HOTKEY")]
+        assert len(found) == 1
+        return found[0].splitlines()
+
+    def write_configuration(self, path, node=1):
+        lines = [line.replace("node1", f"node{node}").replace("temp1", f"temp{node}")
+                 for line in self.configuration()]
+        if not lines[0].startswith("C:"):
+            lines = [self.rooted(line) for line in lines]
+        path.write_text("".join(line + "\n" for line in lines))
+        return path
+
+    def checked(self):
+        """The recipe's closing `melodarc check`: its directory and the words after
+        check, which must be those the BBS passes."""
+        words = shlex.split(self.block("sh", "melodarc check"))
+        assert words[0] == "cd" and words[2] == "&&"
+        at = words.index("check")
+        assert words[at - 1] == "./melodarc" and words[3:6] == ["sudo", "-u", "bbs"]
+        return words[1], words[at + 1:]
+
+
+def script_words(script, node):
+    """The words the door gets from the start script's exec line for this node."""
+    line = next(l for l in script.splitlines() if l.startswith("exec "))
+    return shlex.split(line.replace("$1", str(node)))[2:]
+
+
+def field(text, label):
+    """The backquoted value after a label of a recipe's prose ("Data `...`")."""
+    match = re.search(rf"{re.escape(label)}\s+`([^`]+)`", text)
+    assert match, label
+    return match.group(1)
+
+
+def table_fields(text):
+    return dict(re.findall(r"^\| ([^|]+?) \| (.+?) \|$", text, re.M))
+
+
+def start_script_matches_the_install(recipe):
+    """The run.sh the README shows is the one that ships (and that set_up copied)."""
+    with open(os.path.join(REPO, "data", "run.sh")) as f:
+        shipped = f.read()
+    assert readme_section("Mystic BBS").count(shipped) == 1
+    return shipped
+
+
+def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path, installed):
+    # Start-up Directory and Command Line as the table says; without Use Shell,
+    # Synchronet splits the command line itself. DOOR32.SYS in each node directory,
+    # which is also where Synchronet reads MODUSER.DAT.
+    r = Recipe("Synchronet", tmp_path, installed)
+    fields = table_fields(r.text)
+    assert fields["Native Executable"] == "Yes"
+    assert fields["I/O Method"].startswith("Standard")
+    assert fields["Use Shell or New Context"] == "No"
+    assert fields["Modify User Data"] == "Yes"
+    assert fields["BBS Drop File Type"].startswith("DOOR32.SYS")
+    assert fields["Place Drop File In"] == "Node Directory"
+    start_dir = r.rooted(fields["Start-up Directory"].strip("`"))
+    command = fields["Command Line"].strip("`")
+    config = r.configuration()
+    assert config[0] == "/sbbs/node1/DOOR32.SYS" and config[4] == "/sbbs/node1"
+    r.set_up()
     calls = {}
     for node, credits in ((1, "250"), (2, "40")):
-        node_dir = tmp_path / "sbbs" / f"node{node}"
+        node_dir = r.path(f"/sbbs/node{node}")
         drop = place(node_dir / "DOOR32.SYS", fixture(f"synchronet/node{node}/DOOR32.SYS"))
-        write_config(door_dir / f"node{node}.cfg", f"{node_dir}/DOOR32.SYS", str(node_dir))
-        calls[node] = (node_dir, drop, door([], cwd=door_dir, argv=[
-            "./melodarc", f"node{node}.cfg", "/FD", f"*{credits}"], caller="stdio",
-            caller_cooked=True, console=False, faketime=NOW))
+        r.write_configuration(r.path(f"/sbbs/xtrn/melodarc/node{node}.cfg"), node)
+        argv = command.replace("%#", str(node)).replace("%$", credits).split()
+        calls[node] = (node_dir, drop, door([], cwd=start_dir, argv=argv, caller="stdio",
+                                            caller_cooked=True, console=False, faketime=NOW))
+    directory, words = r.checked()
+    assert directory == "/sbbs/xtrn/melodarc"
+    assert words == command.replace("%#", "1").replace("%$", "100").split()[1:]
     # Both nodes at once: node 1 leaves at the first wager, node 2 loses 10 credits.
     node1, node2 = calls[1][2], calls[2][2]
     for d in (node1, node2):
@@ -107,16 +209,20 @@ def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path):
     assert (calls[2][0] / "MODUSER.DAT").read_bytes() == b"-10\r\n"
     for node_dir, drop, _ in calls.values():
         assert (node_dir / "DOOR32.SYS").read_bytes() == drop
-    assert not (door_dir / "KARVEL.ERR").exists()
+    assert not r.path("/sbbs/xtrn/melodarc/KARVEL.ERR").exists()
 
 
-def test_synchronet_socket_variant(door, tmp_path):
-    # I/O Method Socket, Use Shell: KARVEL_LINK=fd:%h ./melodarc node%#.cfg /FD *%$;
-    # standard input and output are /dev/null, the proxy socket carries no telnet.
-    door_dir = tmp_path / "sbbs" / "xtrn" / "melodarc"
-    install_door(door_dir)
-    node_dir = tmp_path / "sbbs" / "node1"
-    write_config(door_dir / "node1.cfg", f"{node_dir}/DOOR32.SYS", str(node_dir))
+def test_synchronet_socket_variant(door, tmp_path, installed):
+    # I/O Method Socket, Use Shell: the command line goes to /bin/sh; standard input
+    # and output are /dev/null, the proxy socket %h carries no telnet.
+    r = Recipe("Synchronet", tmp_path, installed)
+    command = field(r.text, "Command Line")
+    assert command.startswith("KARVEL_LINK=fd:%h ")
+    start_dir = r.rooted(table_fields(r.text)["Start-up Directory"].strip("`"))
+    r.set_up()
+    (r.path("/sbbs/xtrn/melodarc") / GLOB_BAIT).write_bytes(b"")
+    node_dir = r.path("/sbbs/node1")
+    r.write_configuration(r.path("/sbbs/xtrn/melodarc/node1.cfg"))
     written = {}
     argv = ["/bin/true"]            # replaced once the socket's number is known
 
@@ -124,94 +230,165 @@ def test_synchronet_socket_variant(door, tmp_path):
         lines = lines_of(fixture("synchronet/node1/DOOR32.SYS"))
         lines[0], lines[1] = "2", str(d.socket_fd)
         written["drop"] = place(node_dir / "DOOR32.SYS", ("\n".join(lines) + "\n").encode())
-        argv[:] = ["/bin/sh", "-c",
-                   f"KARVEL_LINK=fd:{d.socket_fd} ./melodarc node1.cfg /FD *250"]
+        argv[:] = ["/bin/sh", "-c", command.replace("%h", str(d.socket_fd))
+                   .replace("%#", "1").replace("%$", "250")]
 
-    d = door([], cwd=door_dir, argv=argv, caller="socket", link_env=False, console=False,
+    d = door([], cwd=start_dir, argv=argv, caller="socket", link_env=False, console=False,
              faketime=NOW, before_start=hand_over)
     play_and_quit(d, balance="250")
     assert (node_dir / "MODUSER.DAT").read_bytes() == b" 0\r\n"
     assert (node_dir / "DOOR32.SYS").read_bytes() == written["drop"]
 
 
-def test_mystic(door, tmp_path):
-    # Menu command D3, Data /mystic/doors/melodarc/run.sh %N; Mystic runs it through
-    # /bin/sh with the caller on a cooked pty and a socket number on door32.sys line 2.
-    root = tmp_path / "mystic"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    run_script(door_dir / "run.sh", door_dir)
-    drop = place(root / "temp1" / "door32.sys", fixture("mystic/door32.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/temp1/door32.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=root, argv=["/bin/sh", "-c", f"{door_dir}/run.sh 1"], caller="stdio",
-             caller_cooked=True, console=False, faketime=NOW)
+def test_mystic(door, tmp_path, installed):
+    # Menu command D3 with its Data line, which Mystic runs through /bin/sh with %N the
+    # node; the caller on a cooked pty and a socket number on door32.sys line 2.
+    r = Recipe("Mystic BBS", tmp_path, installed)
+    assert field(r.text, "Command") == "D3"
+    data = field(r.text, "Data")
+    script = start_script_matches_the_install(r)
+    config = r.configuration()
+    assert config[0] == "/mystic/temp1/door32.sys"
+    r.set_up()
+    door_dir = r.path("/mystic/doors/melodarc")
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(r.path("/mystic/temp1/door32.sys"), fixture("mystic/door32.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
+    directory, words = r.checked()
+    assert directory == "/mystic/doors/melodarc" and words == script_words(script, 1)
+    d = door([], cwd=r.path("/mystic"), argv=["/bin/sh", "-c", r.rooted(data.replace("%N", "1"))],
+             caller="stdio", caller_cooked=True, console=False, faketime=NOW)
     play_and_quit(d)
     assert (door_dir / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
-    assert (root / "temp1" / "door32.sys").read_bytes() == drop
-    assert not (root / "temp1" / "DOOR32.SYS").exists() or os.path.samefile(
-        root / "temp1" / "DOOR32.SYS", root / "temp1" / "door32.sys")
+    assert r.path("/mystic/temp1/door32.sys").read_bytes() == drop
 
 
-def test_enigma(door, tmp_path):
-    # abracadabra: cmd .../melodarc, args node{node}.cfg /FD *100, io stdio (node-pty);
-    # DOOR.SYS names COM1:, which /FD must leave alone.
-    root = tmp_path / "enigma-bbs"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    drop = place(root / "drop" / "node1" / "DOOR.SYS", fixture("enigma/DOOR.SYS"))
-    write_config(door_dir / "node1.cfg", f"{root}/drop/node1/DOOR.SYS", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=door_dir, argv=[str(door_dir / "melodarc"), "node1.cfg", "/FD", "*100"],
+def enigma_menus(r):
+    """The README's HJSON block as ENiGMA reads it (hjson-cli converts it to JSON and
+    fails on what ENiGMA could not load)."""
+    source = r.tmp / "doors.hjson"
+    source.write_text(r.block("hjson"))
+    converted = subprocess.run(["hjson-cli", "-j", str(source)], capture_output=True, text=True)
+    assert converted.returncode == 0, converted.stderr
+    return json.loads(converted.stdout)["menus"]
+
+
+def test_enigma(door, tmp_path, installed):
+    # The doors menu's submit entry leads to the abracadabra menu; its cmd, args (with
+    # {node}) and cwd start the door on node-pty (io: stdio). DOOR.SYS names COM1:,
+    # which /FD must leave alone.
+    r = Recipe("ENiGMA", tmp_path, installed)
+    menus = enigma_menus(r)
+    links = [entry for entry in menus["doorsMainMenu"]["submit"]
+             if entry.get("action") == "@menu:doorMelodarc"]
+    assert len(links) == 1 and links[0]["value"]["command"] == "MELODARC"
+    menu = menus["doorMelodarc"]
+    assert menu["module"] == "abracadabra"
+    config = menu["config"]
+    assert config["name"] and config["io"] == "stdio" and config["dropFileType"] == "DOOR"
+    assert config["encoding"] == "cp437"
+    assert r.configuration()[0] == "/enigma-bbs/drop/node1/DOOR.SYS"
+    r.set_up()
+    door_dir = r.path("/enigma-bbs/doors/melodarc")
+    drop = place(r.path("/enigma-bbs/drop/node1/DOOR.SYS"), fixture("enigma/DOOR.SYS"))
+    r.write_configuration(door_dir / "node1.cfg")
+    args = [arg.replace("{node}", "1") for arg in config["args"]]
+    directory, words = r.checked()
+    assert directory == config["cwd"] and words == args
+    d = door([], cwd=r.rooted(config["cwd"]), argv=[r.rooted(config["cmd"])] + args,
              caller="stdio", caller_cooked=True, console=False, faketime=NOW,
              env={"KARVEL_COM1": "/nonexistent/ttyS0"})
     play_and_quit(d)
-    assert (root / "drop" / "node1" / "DOOR.SYS").read_bytes() == door_sys_written(
+    assert r.path("/enigma-bbs/drop/node1/DOOR.SYS").read_bytes() == door_sys_written(
         lines_of(drop), 256)
-    assert (door_dir / "node1" / "MODUSER.DAT").exists()
+    assert (door_dir / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
 
 
-def test_wwiv_stdio(door, tmp_path):
-    # Chain Filename "cd ... && exec ./melodarc node%N.cfg /FD *100", Exec Mode STDIO,
-    # launched from the BBS root through bash; door.sys in the instance temp directory.
-    root = tmp_path / "wwiv"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    drop = place(root / "e" / "1" / "temp" / "door.sys", fixture("wwiv/door.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/e/1/temp/door.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=root, argv=[
-        "/bin/bash", "-c", f"cd {door_dir} && exec ./melodarc node1.cfg /FD *100"],
-        caller="stdio", caller_cooked=True, console=False, faketime=NOW,
-        env={"KARVEL_COM1": "/nonexistent/ttyS0"})
+def test_enigma_one_line_block_is_what_hjson_refuses():
+    # The fault the recipe once had: a block on one line is no HJSON ENiGMA can load,
+    # which is why the recipe's own block goes through hjson-cli above.
+    one_line = "doorMelodarc: { desc: Melodarc, module: abracadabra, config: {\n" \
+               "  name: Melodarc, io: stdio } }\n"
+    converted = subprocess.run(["hjson-cli", "-j"], input=one_line, capture_output=True,
+                               text=True)
+    assert converted.returncode != 0
+
+
+def test_wwiv_stdio(door, tmp_path, installed):
+    # Chain Filename through bash from the BBS root (Launch From), Exec Mode STDIO;
+    # door.sys in the instance temp directory.
+    r = Recipe("WWIV", tmp_path, installed)
+    filename = field(r.text, "B) Filename")
+    assert field(r.text, "F) Exec Mode") == "STDIO"
+    assert field(r.text, "I) Launch From") == "BBS Root Directory"
+    assert r.configuration()[0] == "/wwiv/e/1/temp/door.sys"
+    r.set_up()
+    door_dir = r.path("/wwiv/doors/melodarc")
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(r.path("/wwiv/e/1/temp/door.sys"), fixture("wwiv/door.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
+    command = filename.replace("%N", "1")
+    directory, words = r.checked()
+    assert ["cd", directory] == shlex.split(command)[:2]
+    assert words == shlex.split(command.split("exec ./melodarc ")[1])
+    d = door([], cwd=r.path("/wwiv"), argv=["/bin/bash", "-c", r.rooted(command)],
+             caller="stdio", caller_cooked=True, console=False, faketime=NOW,
+             env={"KARVEL_COM1": "/nonexistent/ttyS0"})
     play_and_quit(d)
-    temp = root / "e" / "1" / "temp"
+    temp = r.path("/wwiv/e/1/temp")
     assert sorted(p.name for p in temp.iterdir()) == ["door.sys"]
     assert (temp / "door.sys").read_bytes() == door_sys_written(lines_of(drop), 60)
 
 
+def magicka_door(r):
+    """The door section of doors.ini and the doors menu's item that runs it."""
+    ini = configparser.ConfigParser()
+    ini.read_string(r.block("ini"))
+    items, item = [], None
+    for line in r.block("", "HOTKEY").splitlines():
+        word, _, value = line.partition(" ")
+        if word == "HOTKEY":
+            item = {"HOTKEY": value}
+            items.append(item)
+        else:
+            item[word] = value
+    runs = [i for i in items if i.get("COMMAND") == "RUNDOOR"]
+    assert len(runs) == 1 and len(runs[0]["HOTKEY"]) == 1
+    sections = {name.lower(): ini[name] for name in ini.sections()}
+    return sections[runs[0]["DATA"].lower()]
+
+
 @pytest.mark.parametrize("package", ["wwiv-normal", "magicka-socket"])
-def test_raw_telnet_socket(door, tmp_path, package):
+def test_raw_telnet_socket(door, tmp_path, installed, package):
     # WWIV Exec Mode Normal and Magicka stdio = false: the BBS's own telnet socket,
     # named by KARVEL_LINK=telnet:N; the caller's client negotiates on it.
-    root = tmp_path / "bbs"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    drop = place(root / "node1" / "door.sys", fixture("magicka/door.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/node1/door.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
+    title = "WWIV" if package == "wwiv-normal" else "Magicka"
+    r = Recipe(title, tmp_path, installed)
+    root = "/wwiv" if package == "wwiv-normal" else "/home/magicka"
+    door_dir = r.path(root + "/doors/melodarc")
+    drop_path = r.path(r.configuration()[0])
+    r.set_up()
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(drop_path, fixture("magicka/door.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
     argv = ["/bin/true"]            # replaced once the socket's number is known
 
     def hand_over(d):
         if package == "wwiv-normal":
-            argv[:] = ["/bin/bash", "-c", f"cd {door_dir} && KARVEL_LINK=telnet:{d.socket_fd} "
-                       "exec ./melodarc node1.cfg /FD *100"]
+            command = re.search(r"`(cd [^`]*KARVEL_LINK=telnet:%H[^`]*)`", r.text).group(1)
+            argv[:] = ["/bin/bash", "-c", r.rooted(command.replace("%N", "1")
+                                                  .replace("%H", str(d.socket_fd)))]
         else:
-            run_script(door_dir / "run.sh", door_dir, "export KARVEL_LINK=telnet:$2\n")
-            argv[:] = [str(door_dir / "run.sh"), "1", str(d.socket_fd)]
+            section = magicka_door(r)
+            assert section["stdio"] == "true"   # the recipe's; this variant sets it false
+            export = field(r.text, "in `run.sh`,")
+            assert export == "export KARVEL_LINK=telnet:$2"
+            script = door_dir / "run.sh"
+            script.write_text(script.read_text().replace("exec ", export + "\nexec ", 1))
+            argv[:] = [r.rooted(section["command"]), "1", str(d.socket_fd)]
 
-    d = door([], cwd=root, argv=argv, caller="socket", link_env=False, console=False,
-             faketime=NOW, before_start=hand_over)
+    d = door([], cwd=r.path(root), argv=argv, caller="socket", link_env=False,
+             console=False, faketime=NOW, before_start=hand_over)
     d.type(NEGOTIATION)
     d.caller.wait_for("Press (ENTER) to Continue", timeout=15)
     d.type(NEGOTIATION + b"\r")
@@ -221,68 +398,91 @@ def test_raw_telnet_socket(door, tmp_path, package):
     d.type(b"0\r")
     d.caller.wait_for(RELOADS)
     assert d.wait() == 0
-    assert (root / "node1" / "door.sys").read_bytes() == door_sys_written(lines_of(drop), 60)
+    assert drop_path.read_bytes() == door_sys_written(lines_of(drop), 60)
 
 
-def test_talisman(door, tmp_path):
-    # RUNDOOR with data run.sh, the node number as $1; door32.sys says comm type 2 with
-    # socket 8, which the door does not get on Linux: it plays on its standard streams.
-    root = tmp_path / "home" / "bbs"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    run_script(door_dir / "run.sh", door_dir)
-    drop = place(root / "temp" / "1" / "door32.sys", fixture("talisman/door32.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/temp/1/door32.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=root, argv=[str(door_dir / "run.sh"), "1"], caller="stdio",
-             caller_cooked=True, console=False, faketime=NOW)
+def test_talisman(door, tmp_path, installed):
+    # A RUNDOOR item of menus/doors.toml: its data is the script, given the node number
+    # as $1; door32.sys says comm type 2 with socket 8, which the door does not get on
+    # Linux: it plays on its standard streams.
+    r = Recipe("Talisman", tmp_path, installed)
+    items = [i for i in tomllib.loads(r.block("toml"))["menuitem"]
+             if i["command"] == "RUNDOOR"]
+    assert len(items) == 1 and items[0]["hotkey"]
+    script = start_script_matches_the_install(r)
+    assert r.configuration()[0] == "/home/bbs/temp/1/door32.sys"
+    r.set_up()
+    door_dir = r.path("/home/bbs/doors/melodarc")
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(r.path("/home/bbs/temp/1/door32.sys"), fixture("talisman/door32.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
+    directory, words = r.checked()
+    assert r.path(directory) == door_dir and words == script_words(script, 1)
+    d = door([], cwd=r.path("/home/bbs"), argv=[r.rooted(items[0]["data"]), "1"],
+             caller="stdio", caller_cooked=True, console=False, faketime=NOW)
     play_and_quit(d)
-    assert (root / "temp" / "1" / "door32.sys").read_bytes() == drop
+    assert r.path("/home/bbs/temp/1/door32.sys").read_bytes() == drop
     assert (door_dir / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
 
 
-def test_envy_hang_up_writes_door_sys_back(door, tmp_path):
-    # doors.toml script run.sh with the node as $1; a raw pty; at hang-up Envy closes
-    # it: the door ends at once and still writes door.sys back.
-    root = tmp_path / "home" / "bbs"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    run_script(door_dir / "run.sh", door_dir)
-    drop = place(root / "temp" / "1" / "door.sys", fixture("envy/door.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/temp/1/door.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=root, argv=[str(door_dir / "run.sh"), "1"], caller="stdio",
-             console=False, faketime=NOW, env={"KARVEL_COM1": "/nonexistent/ttyS0"})
+def test_envy_hang_up_writes_door_sys_back(door, tmp_path, installed):
+    # A [[door]] of doors.toml: its script gets the node number as $1; a raw pty; at
+    # hang-up Envy closes it: the door ends at once and still writes door.sys back.
+    r = Recipe("Envy", tmp_path, installed)
+    doors = tomllib.loads(r.block("toml"))["door"]
+    assert len(doors) == 1 and doors[0]["key"] and doors[0]["name"]
+    script = start_script_matches_the_install(r)
+    assert r.configuration()[0] == "/home/bbs/temp/1/door.sys"
+    r.set_up()
+    door_dir = r.path("/home/bbs/doors/melodarc")
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(r.path("/home/bbs/temp/1/door.sys"), fixture("envy/door.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
+    directory, words = r.checked()
+    assert r.path(directory) == door_dir and words == script_words(script, 1)
+    d = door([], cwd=r.path("/home/bbs"), argv=[r.rooted(doors[0]["script"]), "1"],
+             caller="stdio", console=False, faketime=NOW,
+             env={"KARVEL_COM1": "/nonexistent/ttyS0"})
     to_wager_prompt(d, timeout=15)
+    assert "You currently Have  100." in d.caller.text()
     d.hang_up()
     assert d.wait(timeout=5) == 0
-    assert (root / "temp" / "1" / "door.sys").read_bytes() == door_sys_written(
+    assert r.path("/home/bbs/temp/1/door.sys").read_bytes() == door_sys_written(
         lines_of(drop), 60)
 
 
-def test_magicka_stdio(door, tmp_path):
-    # doors.ini command run.sh, stdio = true: $1 node, $2 socket; a pty not set raw.
-    root = tmp_path / "home" / "magicka"
-    door_dir = root / "doors" / "melodarc"
-    install_door(door_dir)
-    run_script(door_dir / "run.sh", door_dir)
-    drop = place(root / "node1" / "door.sys", fixture("magicka/door.sys"))
-    write_config(door_dir / "node1.cfg", f"{root}/node1/door.sys", f"{door_dir}/node1")
-    (door_dir / "node1").mkdir()
-    d = door([], cwd=root, argv=[str(door_dir / "run.sh"), "1", "9"], caller="stdio",
-             caller_cooked=True, console=False, faketime=NOW,
+def test_magicka_stdio(door, tmp_path, installed):
+    # doors.ini's command, stdio = true, run by the doors menu's RUNDOOR item: $1 node,
+    # $2 socket; a pty not set raw.
+    r = Recipe("Magicka", tmp_path, installed)
+    section = magicka_door(r)
+    assert section["stdio"] == "true" and section["codepage"] == "CP437"
+    script = start_script_matches_the_install(r)
+    assert r.configuration()[0] == "/home/magicka/node1/door.sys"
+    r.set_up()
+    door_dir = r.path("/home/magicka/doors/melodarc")
+    (door_dir / GLOB_BAIT).write_bytes(b"")
+    drop = place(r.path("/home/magicka/node1/door.sys"), fixture("magicka/door.sys"))
+    r.write_configuration(door_dir / "node1.cfg")
+    directory, words = r.checked()
+    assert r.path(directory) == door_dir and words == script_words(script, 1)
+    d = door([], cwd=r.path("/home/magicka"), argv=[r.rooted(section["command"]), "1", "9"],
+             caller="stdio", caller_cooked=True, console=False, faketime=NOW,
              env={"KARVEL_COM1": "/nonexistent/ttyS0"})
     play_and_quit(d)
-    assert (root / "node1" / "door.sys").read_bytes() == door_sys_written(lines_of(drop), 60)
+    assert r.path("/home/magicka/node1/door.sys").read_bytes() == door_sys_written(
+        lines_of(drop), 60)
 
 
-def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
-    # The loop around DOSEMU: cd /opt/melodarc && KARVEL_DRIVE_C=... KARVEL_CONSOLE=stdio
-    # ./melodarc pcb.cfg *100, no /FD; the modem line is COM1 (here a pty). DOS wrote
-    # the files on the redirected drive in lower case.
-    drive_c = tmp_path / "dosemu" / "drive_c"
-    door_dir = tmp_path / "opt" / "melodarc"
-    install_door(door_dir)
+def test_dos_era_pcboard_on_a_serial_line(door, tmp_path, installed):
+    # The loop around DOSEMU runs the recipe's line (no /FD); the modem line is COM1
+    # (here a pty). DOS wrote the files on the redirected drive in lower case.
+    r = Recipe("A DOS-era BBS", tmp_path, installed)
+    home = r.path("/home/bbs")
+    drive_c = home / ".dosemu" / "drive_c"
+    door_dir = r.path("/opt/melodarc")
+    r.set_up()
+    (door_dir / GLOB_BAIT).write_bytes(b"")
     sys_record = pcboard_sys_record()
     place(drive_c / "pcb" / "pcboard.sys", bytes(sys_record))
     dat = ["line %d" % n for n in range(1, 121)]
@@ -294,12 +494,13 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
                       "A good caller", "991231")
     users[400:800] = record
     place(drive_c / "pcb" / "main" / "users", bytes(users))
-    (drive_c / "pcb" / "melodarc").mkdir()
-    (door_dir / "pcb.cfg").write_bytes(
-        b"C:\\PCB\\PCBOARD.SYS\r\nTest BBS\r\nJane\r\nDoe\r\nC:\\PCB\\MELODARC\r\n")
-    d = door([], cwd=tmp_path, faketime=NOW, argv=["/bin/sh", "-c",
-             f"cd {door_dir} && KARVEL_DRIVE_C={drive_c} KARVEL_CONSOLE=stdio "
-             "./melodarc pcb.cfg *100"])
+    r.write_configuration(door_dir / "pcb.cfg")
+    loop = r.block("sh", "KARVEL_CONSOLE=stdio")
+    directory, words = r.checked()
+    assert shlex.split(loop)[:2] == ["cd", directory]
+    assert words == shlex.split(loop.split("./melodarc ")[1])
+    d = door([], cwd=tmp_path, faketime=NOW, env={"HOME": str(home)},
+             argv=["/bin/sh", "-c", r.rooted(loop)])
     d.console.wait_for("Press (ENTER) to Continue", timeout=15)
     play_and_quit(d)
     written = bytearray(sys_record)
@@ -310,27 +511,28 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
     assert (drive_c / "pcb" / "main" / "users").read_bytes() == bytes(users)
     assert [p.name.upper() for p in (drive_c / "pcb" / "melodarc").iterdir()] == ["MODUSER.DAT"]
     assert sorted(p.name for p in door_dir.iterdir()) == sorted(
-        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg"])
-    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
-        ["dosemu", "opt", "stderr.log", ".faketime"])
+        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg", GLOB_BAIT])
 
 
-@pytest.mark.parametrize("package", ["synchronet", "enigma"])
-def test_hang_up_signalled_by_the_bbs(door, tmp_path, package):
+@pytest.mark.parametrize("package", ["Synchronet", "ENiGMA"])
+def test_hang_up_signalled_by_the_bbs(door, tmp_path, installed, package):
     # Synchronet (Standard I/O) and ENiGMA signal a lost caller with SIGHUP to the
     # process they started: the door ends at once (Synchronet would send SIGTERM after
     # 5 s) and writes back what its drop file takes.
-    door_dir = tmp_path / "door"
-    install_door(door_dir)
-    if package == "synchronet":
-        drop_path = tmp_path / "node1" / "DOOR32.SYS"
+    r = Recipe(package, tmp_path, installed)
+    r.set_up()
+    drop_path = r.path(r.configuration()[0])
+    if package == "Synchronet":
         drop = place(drop_path, fixture("synchronet/node1/DOOR32.SYS"))
         want = drop
+        door_dir = r.path("/sbbs/xtrn/melodarc")
+        moduser = r.path("/sbbs/node1/MODUSER.DAT")
     else:
-        drop_path = tmp_path / "node1" / "DOOR.SYS"
         drop = place(drop_path, fixture("enigma/DOOR.SYS"))
         want = door_sys_written(lines_of(drop), 256)
-    write_config(door_dir / "node1.cfg", str(drop_path), str(tmp_path / "node1"))
+        door_dir = r.path("/enigma-bbs/doors/melodarc")
+        moduser = door_dir / "node1" / "MODUSER.DAT"
+    r.write_configuration(door_dir / "node1.cfg")
     d = door([], cwd=door_dir, argv=["./melodarc", "node1.cfg", "/FD", "*100"],
              caller="stdio", caller_cooked=True, console=False, faketime=NOW)
     to_wager_prompt(d, timeout=15)
@@ -339,4 +541,4 @@ def test_hang_up_signalled_by_the_bbs(door, tmp_path, package):
     assert d.wait(timeout=5) == 0
     assert time.monotonic() - started < 1.0
     assert drop_path.read_bytes() == want
-    assert (tmp_path / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
+    assert moduser.read_bytes() == b" 0\r\n"
