@@ -33,7 +33,7 @@ def time_delete(runs):
             f.write(b"".join(song(i) for i in range(1, FULL + 1)))
         for run in range(1, runs + 1):
             start = time.monotonic()
-            subprocess.run([BINARY, "EDITOR"], cwd=tmp, input=b"4\n2\n5\n",
+            subprocess.run([BINARY, "EDITOR"], cwd=tmp, input=b"4\n2\ny\n5\n",
                            stdout=subprocess.DEVNULL, check=True)
             took = time.monotonic() - start
             print(f"delete {run}: {took:.3f} s, {os.path.getsize(path)} bytes left")
