@@ -42,21 +42,20 @@ void Pause(EditorIo& io, std::string_view message) {
   Ask(io, "Press Enter to return to the menu ");
 }
 
-// The song file as it is now, read without the lock (a change replaces it whole).
+// The song file as it is now, open for reading without the lock (a change replaces it
+// whole, so what is open stays one whole file); only the records shown are read.
 struct SongsNow {
   std::string Path;
   bool Missing = false;
-  std::string Bytes;
+  SongFile File;
   int64_t Count = 0;
 };
 
 SongsNow ReadSongsNow() {
   SongsNow now;
   now.Path = SongFilePath();
-  const auto bytes = ReadSongFile(now.Path);
-  now.Missing = !bytes.has_value();
-  now.Bytes = bytes.value_or("");
-  now.Count = EditorCount(now.Bytes.size());
+  now.Missing = !OpenSongFile(now.File, now.Path);
+  now.Count = EditorCount(SongFileSize(now.File));
   return now;
 }
 
@@ -178,8 +177,8 @@ void EditSong(EditorIo& io) {
                   std::to_string(now.Count) + " Music Records. Add new songs with [1].");
     return;
   }
-  const std::string shown = RecordBytes(now.Bytes, *n);
-  const SongRecord stored = SongFromBytes(shown);
+  const SongRecord stored = ReadSong(now.File, *n);
+  const std::string shown = SongBytes(stored);
   EditorLine(io, " Clue : " + stored.Clue);
   EditorLine(io, " Music : ");
   EditorLine(io, ReadableMusic(stored.Music));
@@ -220,7 +219,7 @@ void ListSongs(EditorIo& io) {
   }
   const int64_t count = std::min<int64_t>(now.Count, kMaxSongs);
   for (int64_t n = 1; n <= count; ++n) {
-    const SongRecord song = SongFromBytes(RecordBytes(now.Bytes, n));
+    const SongRecord song = ReadSong(now.File, n);
     EditorColour(io, 14);
     EditorLine(io, "Record Number : " + platform::ListingNumber(static_cast<double>(n)));
     ShowSong(io, song);
@@ -248,9 +247,10 @@ void DeleteSong(EditorIo& io) {
                   std::to_string(now.Count) + " Music Records. Nothing was deleted.");
     return;
   }
-  const std::string shown = RecordBytes(now.Bytes, n);
+  const SongRecord stored = ReadSong(now.File, n);
+  const std::string shown = SongBytes(stored);
   EditorLine(io, "Record Number : " + platform::ListingNumber(static_cast<double>(n)));
-  ShowSong(io, SongFromBytes(shown));
+  ShowSong(io, stored);
   EditorLine(io, "");
   if (!ConfirmsDelete(Ask(io, "Delete this song [Y/N]? "))) return;
   EditorLine(io, "Deleting record number " + platform::ListingNumber(static_cast<double>(n)));
