@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Song file figures through the real program:
-  - the editor's delete of record 2 from a file of 32,766 songs (7.7 MB), timed;
+  - the editor's delete of record 2 from a file of 32,766 songs (7.7 MB), and its add of
+    a song to a file of 32,765, timed (each change reads the file and replaces it whole);
   - how many bytes the game reads from the song file to draw a song: a remote caller
     is played to the first ANSWER prompt and the door's read count (/proc/<pid>/io,
     rchar) is compared with the same call on a one-song file. Files of 32,766 songs,
@@ -26,17 +27,19 @@ def song(i):
     return song_record(b"clue %d" % i, b"T120O3CDE", b"SONG %d" % i)
 
 
-def time_delete(runs):
+def time_changes(runs):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "music.dat")
-        with open(path, "wb") as f:
-            f.write(b"".join(song(i) for i in range(1, FULL + 1)))
         for run in range(1, runs + 1):
-            start = time.monotonic()
-            subprocess.run([BINARY, "EDITOR"], cwd=tmp, input=b"4\n2\n5\n",
-                           stdout=subprocess.DEVNULL, check=True)
-            took = time.monotonic() - start
-            print(f"delete {run}: {took:.3f} s, {os.path.getsize(path)} bytes left")
+            for what, songs, keys in (("delete", FULL, b"4\n2\ny\n5\n"),
+                                      ("add", FULL - 1, b"1\nclue\nCDE\nNEW\nn\n5\n")):
+                with open(path, "wb") as f:
+                    f.write(b"".join(song(i) for i in range(1, songs + 1)))
+                start = time.monotonic()
+                subprocess.run([BINARY, "EDITOR"], cwd=tmp, input=keys,
+                               stdout=subprocess.DEVNULL, check=True)
+                took = time.monotonic() - start
+                print(f"{what} {run}: {took:.3f} s, {os.path.getsize(path)} bytes after")
 
 
 def read_to_first_song(songs):
@@ -63,7 +66,7 @@ def read_to_first_song(songs):
 
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    time_delete(runs)
+    time_changes(runs)
     base = read_to_first_song(song(1))
     full = read_to_first_song(b"".join(song(i) for i in range(1, FULL + 1)))
     sparse = read_to_first_song(b"\0" * (237 * (FULL - 1)) + song(FULL))

@@ -38,7 +38,7 @@ std::optional<DrawnSong> DrawFrom(int64_t record_count, uint32_t seed, const Rea
 
 std::optional<DrawnSong> DrawSong(const std::string& path, uint32_t seed) {
   SongFile file;
-  OpenSongFile(file, path);
+  if (!OpenSongFile(file, path)) return std::nullopt;
   return DrawFrom(EditorCount(SongFileSize(file)), seed,
                   [&](int32_t n) { return ReadSong(file, n); });
 }

@@ -23,7 +23,8 @@ using ReadRecord = std::function<SongRecord(int32_t)>;
 // Records 1..record_count (capped at 32766); nothing when none of the records read
 // holds a song.
 std::optional<DrawnSong> DrawFrom(int64_t record_count, uint32_t seed, const ReadRecord& read);
-// Opens the song file at path (created empty when missing) and draws. Throws TrappedError.
+// Opens the song file at path for reading and draws; nothing when it is missing.
+// Throws TrappedError.
 std::optional<DrawnSong> DrawSong(const std::string& path, uint32_t seed);
 
 }  // namespace game

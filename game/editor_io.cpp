@@ -3,14 +3,32 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/descriptor.h"
+#include "platform/keyboard.h"
+#include "platform/mirror.h"
 #include "platform/screen_model.h"
 
 namespace game {
 
 namespace {
+
+enum class Waited { Input, Signal, HungUp };
+
+// Waits for input on fd (or a signal) until timeout_ms (-1: no end).
+Waited WaitForInput(const EditorIo& io, int fd, int timeout_ms) {
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {io.SignalFd, POLLIN, 0}};
+    const int ready = ::poll(p, io.SignalFd >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Waited::HungUp;
+    if (io.SignalFd >= 0 && (p[1].revents & POLLIN)) return Waited::Signal;
+    if (p[0].revents & POLLNVAL) return Waited::HungUp;
+    return Waited::Input;  // readable, hung up or timed out: the read tells which
+  }
+}
 
 std::optional<std::string> ReadPlainLine(EditorIo& io) {
   for (;;) {
@@ -22,6 +40,7 @@ std::optional<std::string> ReadPlainLine(EditorIo& io) {
       if (line.size() > kMaxEditorLine) line.resize(kMaxEditorLine);
       return line;
     }
+    if (WaitForInput(io, io.InFd, -1) != Waited::Input) return std::nullopt;
     char buffer[4096];
     const ssize_t n = ::read(io.InFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -39,17 +58,44 @@ std::optional<std::string> ReadPlainLine(EditorIo& io) {
   }
 }
 
+// What the terminal sent, into the key decoder; false once it has hung up (end of
+// file, EIO), which a terminal that is not the editor's controlling terminal signals in
+// no other way.
+bool ReadConsoleBytes(EditorIo& io, int64_t now_ms) {
+  platform::Console& console = *io.Console;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(console.InFd, buffer, sizeof buffer);
+    if (n > 0) {
+      platform::FeedKeyBytes(console.Keys, std::string_view(buffer, static_cast<size_t>(n)),
+                             now_ms);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
 std::optional<std::string> ReadConsoleLine(EditorIo& io) {
   platform::Console& console = *io.Console;
   std::string line;
   for (;;) {
+    const int64_t now = platform::MonotonicMs(*io.Clock);
+    const int64_t deadline = platform::KeyDeadlineMs(console.Keys);  // a lone Esc
+    const int timeout = deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - now));
+    switch (WaitForInput(io, console.InFd, timeout)) {
+      case Waited::Signal:
+      case Waited::HungUp:
+        return std::nullopt;
+      case Waited::Input:
+        break;
+    }
     pollfd p{console.InFd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 50);
-    if (ready < 0 && errno != EINTR) return std::nullopt;
-    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+    if (::poll(&p, 1, 0) > 0 && !ReadConsoleBytes(io, platform::MonotonicMs(*io.Clock)))
       return std::nullopt;
+    platform::ExpireKeys(console.Keys, platform::MonotonicMs(*io.Clock));
     for (;;) {
-      const std::string key = platform::ReadLocalKey(console, platform::MonotonicMs(*io.Clock));
+      const std::string key = platform::TakeKey(console.Keys);
       if (key.empty()) break;
       const unsigned char c = static_cast<unsigned char>(key[0]);
       if (key == "\r" || key == "\n") {
@@ -72,6 +118,23 @@ std::optional<std::string> ReadConsoleLine(EditorIo& io) {
   }
 }
 
+// Plain output is read as UTF-8 text: the control bytes a field may hold (byte 14, the
+// tune's end marker) are written as their PC glyphs, never as controls to a terminal.
+std::string PlainText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control =
+        (byte < 32 && c != '\b' && c != '\t' && c != '\n' && c != '\r') || byte == 127;
+    if (control)
+      out += platform::Utf8(platform::Cp437ToUnicode(byte));
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 void EditorWrite(EditorIo& io, std::string_view bytes) {
@@ -81,7 +144,7 @@ void EditorWrite(EditorIo& io, std::string_view bytes) {
   } else {
     // Output that cannot be written has no reader left; the editor ends at the end of
     // its input.
-    [[maybe_unused]] const bool written = platform::WriteAll(io.OutFd, bytes);
+    [[maybe_unused]] const bool written = platform::WriteAll(io.OutFd, PlainText(bytes));
   }
 }
 

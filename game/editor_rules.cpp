@@ -34,6 +34,31 @@ std::string WithoutRecord(std::string_view file_bytes, int64_t n) {
   return out;
 }
 
+std::string WithSongAdded(std::string_view file_bytes, std::string_view song_bytes) {
+  std::string out(file_bytes);
+  out.resize(static_cast<size_t>(EditorCount(file_bytes.size())) * kRecordSize, '\0');
+  out += song_bytes;
+  return out;
+}
+
+std::string WithSongReplaced(std::string_view file_bytes, int64_t n, std::string_view song_bytes) {
+  std::string out(file_bytes);
+  const size_t at = static_cast<size_t>(n - 1) * kRecordSize;
+  if (out.size() < at + kRecordSize) out.resize(at + kRecordSize, '\0');
+  out.replace(at, kRecordSize, song_bytes);
+  return out;
+}
+
+std::string RecordBytes(std::string_view file_bytes, int64_t n) {
+  std::string out;
+  const size_t at = static_cast<size_t>(n - 1) * kRecordSize;
+  if (n >= 1 && at < file_bytes.size()) out = file_bytes.substr(at, kRecordSize);
+  out.resize(kRecordSize, '\0');
+  return out;
+}
+
+bool ConfirmsDelete(std::string_view reply) { return reply == "Y" || reply == "y"; }
+
 AnotherReply EnterAnotherChoice(std::string_view reply) {
   if (reply == "Y" || reply == "y") return AnotherReply::Again;
   if (reply.empty() || reply == "N" || reply == "n") return AnotherReply::Menu;

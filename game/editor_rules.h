@@ -17,6 +17,17 @@ int64_t DeleteRecordNumber(std::string_view reply);
 // a record is not copied. A number that names no record copies every record.
 std::string WithoutRecord(std::string_view file_bytes, int64_t n);
 
+// The song file with song after its last whole record (a trailing part of a record
+// over half a record counts as one and is filled with zero bytes, a smaller one goes).
+std::string WithSongAdded(std::string_view file_bytes, std::string_view song_bytes);
+// The song file with record n (1 to its editor's count) replaced.
+std::string WithSongReplaced(std::string_view file_bytes, int64_t n, std::string_view song_bytes);
+// Record n as the file holds it, zero bytes past the end.
+std::string RecordBytes(std::string_view file_bytes, int64_t n);
+
+// A delete goes ahead only for Y or y.
+bool ConfirmsDelete(std::string_view reply);
+
 enum class AnotherReply { Again, Menu, End };
 AnotherReply EnterAnotherChoice(std::string_view reply);
 

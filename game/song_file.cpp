@@ -1,6 +1,7 @@
 #include "game/song_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,12 +36,31 @@ std::string SongFilePath(const std::string& dir) {
   return (base / "music.dat").string();
 }
 
-void OpenSongFile(SongFile& file, const std::string& path) {
+std::string ShownSongPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+bool SongFileMissing(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool OpenSongFile(SongFile& file, const std::string& path) {
   CloseSongFile(file);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(path);
+  // Without blocking: a FIFO in the song file's place must not hold the door.
+  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.IsOpen()) {
+    if (errno == ENOENT) return false;
+    Fail(path);
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) Fail(path);
+  if (!S_ISREG(st.st_mode)) platform::ErrorTrap(platform::ErrorNumberFromErrno(EISDIR));
   file.Path = path;
-  file.Fd.Reset(fd);
+  file.Fd = std::move(fd);
+  return true;
 }
 
 void CloseSongFile(SongFile& file) { file.Fd.Reset(); }
@@ -68,20 +88,6 @@ SongRecord ReadSong(const SongFile& file, int64_t n, bool* eof) {
   return SongFromBytes(std::string_view(buffer).substr(0, got));
 }
 
-void WriteSong(const SongFile& file, int64_t n, const SongRecord& song) {
-  if (n < 1) platform::ErrorTrap(52);
-  const std::string bytes = SongBytes(song);
-  const off_t offset = static_cast<off_t>((n - 1) * static_cast<int64_t>(kRecordSize));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(file.Fd.Get(), bytes.data() + done, bytes.size() - done,
-                               offset + static_cast<off_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Fail(file.Path);
-    done += static_cast<size_t>(w);
-  }
-}
-
 std::string ReadAllBytes(const SongFile& file) {
   std::string bytes(SongFileSize(file), '\0');
   size_t got = 0;
@@ -97,28 +103,40 @@ std::string ReadAllBytes(const SongFile& file) {
   return bytes;
 }
 
-bool ReplaceSongFile(const std::string& song_path, std::string_view bytes, std::string& message) {
-  const std::string temp = (std::filesystem::path(song_path).parent_path() / "music.$$$").string();
-  platform::OwnedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.IsOpen()) {
-    message = "Cannot create " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = platform::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
-  int error = ok ? 0 : errno;
-  if (const int closed = fd.Close(); error == 0) error = closed;  // a late write error
-  ok = error == 0;
-  if (!ok) {
-    message = "Cannot write " + temp + ": " + std::strerror(error);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), song_path.c_str()) != 0) {
-    message = "Cannot rename " + temp + " to " + song_path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+std::optional<std::string> ReadSongFile(const std::string& path) {
+  SongFile file;
+  if (!OpenSongFile(file, path)) return std::nullopt;
+  return ReadAllBytes(file);
+}
+
+std::string SongLockPath(const std::string& song_path) {
+  return (std::filesystem::path(song_path).parent_path() / "music.lck").string();
+}
+
+SongFileLock LockSongFile(const std::string& song_path) {
+  const std::string path = SongLockPath(song_path);
+  // Read-only is enough for flock, so a lock file made by another user (root's editor,
+  // the BBS user's import) serves them all.
+  SongFileLock lock{platform::OwnedFd(
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644))};
+  if (!lock.Fd.IsOpen()) Fail(path);
+  while (::flock(lock.Fd.Get(), LOCK_EX) != 0)
+    if (errno != EINTR) Fail(path);
+  return lock;
+}
+
+SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change) {
+  const SongFileLock lock = LockSongFile(song_path);
+  SongChange result;
+  std::optional<std::string> now = ReadSongFile(song_path);
+  result.Created = !now.has_value();
+  result.Before = now.value_or("");
+  std::optional<std::string> after = change(result.Before);
+  if (!after) return result;
+  platform::ReplaceWhole(song_path, *after);
+  result.Written = true;
+  result.After = std::move(*after);
+  return result;
 }
 
 }  // namespace game

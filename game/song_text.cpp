@@ -22,6 +22,32 @@ std::string PlayText(std::string_view music_field) {
   return text;
 }
 
+std::string ReadableMusic(std::string_view music_field) {
+  constexpr std::string_view kStart = "\x1b[MF";
+  size_t end = music_field.size();
+  while (end > 0 && (music_field[end - 1] == ' ' || music_field[end - 1] == '\0')) --end;
+  std::string_view field = music_field.substr(0, end);
+  std::string text;
+  if (field.substr(0, kStart.size()) == kStart) {
+    text = "ESC[MF ";  // the notes apart from the M command they follow, as typed
+    field.remove_prefix(kStart.size());
+  }
+  for (char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 27)
+      text += "ESC";
+    else if (byte == static_cast<unsigned char>(kMusicEnd))
+      text += c;
+    else if (byte < 32)
+      text += {'^', static_cast<char>(byte + 64)};
+    else if (byte == 127)
+      text += "^?";
+    else
+      text += c;
+  }
+  return text;
+}
+
 bool MusicClosed(std::string_view bytes) {
   bool in_music = false;
   for (size_t i = 0; i < bytes.size(); ++i) {

@@ -15,6 +15,10 @@ std::string AnswerText(const SongRecord& song);
 // The notes for the local tone player: the Music field without trailing blanks,
 // without ESC "[M", up to its byte 14 (all of it when the field has none).
 std::string PlayText(std::string_view music_field);
+// The Music field as the sysop reads it: "ESC[MF T120L8O3CDE" and byte 14 (the PC's
+// music-note glyph) as its end marker; other control bytes in caret form ("^@"), the
+// padding left off.
+std::string ReadableMusic(std::string_view music_field);
 // True when every ANSI music sequence (ESC [ M or ESC [ N) in bytes ends in byte 14.
 bool MusicClosed(std::string_view bytes);
 // The tune as a remote caller receives it: the field as stored, with byte 14 put after

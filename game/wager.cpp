@@ -1,4 +1,6 @@
 // The loop of balance, wager, song and "another one?", and the finish.
+#include <string>
+
 #include "context/error_lines.h"
 #include "door/input_line.h"
 #include "door/leave_door.h"
@@ -7,6 +9,7 @@
 #include "game/game.h"
 #include "game/song_file.h"
 #include "game/wager_rules.h"
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -16,10 +19,23 @@ namespace game {
 
 namespace {
 
+// The sysop learns of a missing song file on standard error, which BBS packages log; the
+// caller is told there are no songs.
+void TellSysopNoSongFile(const std::string& path) {
+  const std::string line = "melodarc: there is no song file " + ShownSongPath(path) +
+                           ": copy the song pack's music.dat there, or make one with"
+                           " \"melodarc songs import\"\n";
+  [[maybe_unused]] const bool written = platform::WriteAll(2, line);
+}
+
 bool FileHoldsSong(const DoorContext& d) {
+  const std::string path = SongFilePath();
+  if (SongFileMissing(path)) {
+    TellSysopNoSongFile(path);
+    return false;
+  }
   return platform::AtErrorLine(lines::kGameSongFile, [&] {
-    return DrawSong(SongFilePath(), static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)))
-        .has_value();
+    return DrawSong(path, static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock))).has_value();
   });
 }
 

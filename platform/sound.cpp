@@ -20,6 +20,25 @@ constexpr int kMaxAccidentals = 12;
 struct Reader {
   std::string_view Text;
   size_t At = 0;
+  std::vector<MusicFault>* Faults = nullptr;  // where the tune is not played as written
+
+  void Fault(size_t at, std::string what) {
+    if (Faults) Faults->push_back({at, std::move(what)});
+  }
+  // A number of a command, clamped into its range; a clamped one is a fault.
+  int InRange(int value, int low, int high, size_t at, char command) {
+    const int kept = std::clamp(value, low, high);
+    if (kept != value)
+      Fault(at, std::string(1, command) + std::to_string(value) + " is out of range (" +
+                    std::to_string(low) + "-" + std::to_string(high) + ")");
+    return kept;
+  }
+  // A command that takes a number and has none is skipped.
+  int NumberOf(char command, size_t at) {
+    const int number = Number();
+    if (number < 0) Fault(at, std::string(1, command) + " needs a number");
+    return number;
+  }
 
   void SkipBlanks() {
     while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t')) ++At;
@@ -119,14 +138,23 @@ bool ApplyMode(MusicState& state, char letter) {
 
 }  // namespace
 
-std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
+namespace {
+
+std::string Shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte > 32 && byte < 127) return std::string("'") + c + "'";
+  return "byte " + std::to_string(byte);
+}
+
+std::vector<Tone> Parse(MusicState& state, std::string_view notes,
+                        std::vector<MusicFault>* faults) {
   std::vector<Tone> tones;
   state.Tempo = std::clamp(state.Tempo, 32, 255);
   state.Octave = std::clamp(state.Octave, 0, 6);
   state.Length = std::clamp(state.Length, 1, 64);
   state.Mode = std::clamp(state.Mode, 0, 2);
   Emitter emit{state, tones};
-  Reader in{notes};
+  Reader in{notes, 0, faults};
 
   // ESC [ M opens the sequence; its next letter is the M command's second letter.
   {
@@ -146,7 +174,7 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
   while (!in.AtEnd()) {
     const char command = in.Peek();
     if (in.AtEnd()) break;
-    ++in.At;
+    const size_t at = in.At++;
     switch (command) {
       case 'A':
       case 'B':
@@ -166,7 +194,7 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
           } else if (next == '.') {
             dots = std::min(kMaxDots, dots + in.Dots());
           } else if (IsDigit(next) && length < 0) {
-            length = std::clamp(in.Number(), 1, 64);
+            length = in.InRange(in.Number(), 1, 64, at, command);
           } else {
             break;
           }
@@ -177,33 +205,34 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
         break;
       }
       case 'N': {
-        const int number = in.Number();
+        const int number = in.NumberOf('N', at);
         if (number < 0) break;
-        const int note_number = std::clamp(number, 0, 84);
+        const int note_number = in.InRange(number, 0, 84, at, 'N');
         const int dots = in.Dots();
         emit.Add(FrequencyOf(note_number), state.Length, dots, note_number == 0);
         break;
       }
       case 'P': {
-        const int number = in.Number();
+        const int number = in.NumberOf('P', at);
         if (number < 0) break;
+        const int length = in.InRange(number, 1, 64, at, 'P');
         const int dots = in.Dots();
-        emit.Add(0, std::clamp(number, 1, 64), dots, true);
+        emit.Add(0, length, dots, true);
         break;
       }
       case 'L': {
-        const int number = in.Number();
-        if (number >= 0) state.Length = std::clamp(number, 1, 64);
+        const int number = in.NumberOf('L', at);
+        if (number >= 0) state.Length = in.InRange(number, 1, 64, at, 'L');
         break;
       }
       case 'O': {
-        const int number = in.Number();
-        if (number >= 0) state.Octave = std::clamp(number, 0, 6);
+        const int number = in.NumberOf('O', at);
+        if (number >= 0) state.Octave = in.InRange(number, 0, 6, at, 'O');
         break;
       }
       case 'T': {
-        const int number = in.Number();
-        if (number >= 0) state.Tempo = std::clamp(number, 32, 255);
+        const int number = in.NumberOf('T', at);
+        if (number >= 0) state.Tempo = in.InRange(number, 32, 255, at, 'T');
         break;
       }
       case '<':
@@ -213,13 +242,31 @@ std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
         state.Octave = std::min(6, state.Octave + 1);
         break;
       case 'M':
-        if (ApplyMode(state, in.Peek())) ++in.At;
+        if (ApplyMode(state, in.Peek()))
+          ++in.At;
+        else
+          in.Fault(at, "M needs F, B, N, L or S after it");
         break;
-      default:
-        break;  // X, stray digits, byte 14 and anything else: skipped
+      default:  // X, stray digits, byte 14 and anything else: skipped
+        in.Fault(at, Shown(notes[at]) + " is not part of the music language");
+        break;
     }
   }
+  if (emit.TotalMs >= kMaxTuneMs) in.Fault(notes.size(), "the tune lasts over a minute");
   return tones;
+}
+
+}  // namespace
+
+std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes) {
+  return Parse(state, notes, nullptr);
+}
+
+std::vector<MusicFault> MusicFaults(std::string_view notes) {
+  std::vector<MusicFault> faults;
+  MusicState fresh;
+  Parse(fresh, notes, &faults);
+  return faults;
 }
 
 std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate) {

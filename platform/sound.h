@@ -24,6 +24,15 @@ struct Tone {
 
 // One tune gives at most a minute of tones; the rest of it still sets the state.
 std::vector<Tone> ParseMusic(MusicState& state, std::string_view notes);
+
+// Where the player does not play a tune as written (from the default state): a byte it
+// skips, a command without its number, a number it clamps, a minute's end. At is the
+// offset in notes.
+struct MusicFault {
+  size_t At = 0;
+  std::string What;
+};
+std::vector<MusicFault> MusicFaults(std::string_view notes);
 std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate);
 // The whole file replaced at once; throws TrappedError when it cannot be written.
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sample_rate);

@@ -30,6 +30,15 @@ def answer(d, text, then):
     wait_settled(d.console, quiet=0.2)
 
 
+def flat(d):
+    """The console's rows run together: a message that wrapped at column 80 reads whole."""
+    return d.console.text().replace("\n", "")
+
+
+def rows(d):
+    return [row.rstrip() for row in d.console.text().split("\n")]
+
+
 def quit_editor(d):
     d.console.wait_for(MENU_PROMPT)
     wait_settled(d.console, quiet=0.2)
@@ -38,13 +47,38 @@ def quit_editor(d):
 
 
 MENU = """The song editor's menu (melodarc EDITOR) on the sysop's terminal, three songs in
-music.dat. Nothing on it varies; nothing masked."""
+music.dat. Row 1 names the song file by its path, which varies: the test checks it
+apart, the file holds rows 2-25."""
 
 
 def test_menu_golden(door, tmp_path):
     d = editor(door, tmp_path, records(3))
-    assert_screen(d.console, "editor_menu", MENU)
+    assert d.console.row(1).rstrip() == f"Song file: {tmp_path}/music.dat"
+    assert_screen(d.console, "editor_menu", MENU, rows=range(2, 26))
     quit_editor(d)
+
+
+def test_only_add_creates_a_song_file(door, tmp_path):
+    d = editor(door, tmp_path)
+    assert flat(d).startswith(f"Song file: {tmp_path}/music.dat ")
+    assert "There is no song file yet: [1] creates it with the first song." in rows(d)
+    for command, number in ((b"2", b"1"), (b"3", None), (b"4", b"1")):
+        answer(d, command, "Number of Record" if number else "Press Enter to return to the menu")
+        if number:
+            answer(d, number, "Press Enter to return to the menu")
+        assert f"There is no song file {tmp_path}/music.dat. Add a song with [1] to create it." \
+            in flat(d)
+        answer(d, b"", MENU_PROMPT)
+    assert not (tmp_path / "music.dat").exists()
+    answer(d, b"1", "Clue (79 characters long)")
+    assert f"There is no song file yet: this song creates {tmp_path}/music.dat." in flat(d)
+    for reply, then in ((b"c", "Ansi Music Notes"), (b"CDE", "ENTER ANSWER"),
+                        (b"A", "Enter Another?")):
+        answer(d, reply, then)
+    assert f"Created {tmp_path}/music.dat." in flat(d)
+    d.key(b"\r")
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes() == song_record(b"c", b"CDE", b"A")
 
 
 def test_add_to_a_missing_file(door, tmp_path):
@@ -69,28 +103,68 @@ def test_add_to_a_missing_file(door, tmp_path):
     quit_editor(d)
 
 
-def test_edit_beyond_the_end_extends_the_file(door, tmp_path):
+def test_edit_beyond_the_last_record_is_refused(door, tmp_path):
     songs = records(1)
     d = editor(door, tmp_path, songs)
     answer(d, b"2", "Number of Record to edit:")
-    answer(d, b"3", "Clue (79 characters long)")
+    answer(d, b"2", "Press Enter to return to the menu")
+    assert "There is no record 2: the song file holds 1 Music Records. Add new songs with [1]." \
+        in flat(d)
+    d.key(b"\r")
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes() == songs[0]
+
+
+EDITS = [
+    pytest.param((b"", b"", b""), (b"Clue 2", b"T120C2", b"ANSWER 2"), id="enter-keeps-all"),
+    pytest.param((b"New clue", b"", b""), (b"New clue", b"T120C2", b"ANSWER 2"), id="clue"),
+    pytest.param((b"", b"L8CDE", b""), (b"Clue 2", b"L8CDE", b"ANSWER 2"), id="notes"),
+    pytest.param((b"", b"", b"NEW"), (b"Clue 2", b"T120C2", b"NEW"), id="answer"),
+]
+
+
+@pytest.mark.parametrize("typed, stored", EDITS)
+def test_edit_keeps_each_field_left_empty(door, tmp_path, typed, stored):
+    songs = records(3)
+    d = editor(door, tmp_path, songs)
+    answer(d, b"2", "Number of Record to edit:")
+    answer(d, b"2", "Clue (79 characters long)")
     screen = d.console.text()
-    assert "There are 1 Music Records." in screen
-    assert "Editing Record Number  3 " in screen
-    # The record past the end reads as zero bytes: blank on the screen.
-    assert [r for r in screen.split("\n") if r.startswith(" Clue :")][0].strip() == "Clue :"
-    answer(d, b"New clue", "Ansi Music Notes")
-    answer(d, b"CDE", "ENTER ANSWER IN ALL CAPITALS")
+    assert "There are 3 Music Records." in screen
+    assert "Editing Record Number  2 " in screen
+    assert "ENTER alone keeps a field as it is." in screen
+    # The stored tune as the sysop reads it: the music sequence written out, its end
+    # marker as the PC's music-note glyph.
+    shown = rows(d)
+    assert shown[shown.index(" Music :") + 1] == "ESC[MF T120C2\u266b"
+    answer(d, typed[0], "Ansi Music Notes")
+    answer(d, typed[1], "ENTER ANSWER IN ALL CAPITALS")
     # "Saving..." stands only until the menu is drawn again: seen in the mirror's bytes.
     mark = d.console.mark()
-    d.key(b"NEW\r")
+    d.key(typed[2] + b"\r")
     d.console.wait_for(b"Saving...", on_screen=False)
     assert d.console.since(mark).count(b"Saving...") == 1
-    data = (tmp_path / "music.dat").read_bytes()
-    assert len(data) == 3 * 237
-    assert data[:237] == songs[0]
-    assert data[2 * 237:] == song_record(b"New clue", b"CDE", b"NEW")
     quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes() == \
+        songs[0] + song_record(*stored) + songs[2]
+
+
+def test_a_song_that_would_not_play_as_typed_is_saved_with_a_warning(door, tmp_path):
+    d = editor(door, tmp_path, records(1))
+    answer(d, b"1", "Clue (79 characters long)")
+    for reply, then in ((b"A clue", "Ansi Music Notes"), (b"hello", "ENTER ANSWER"),
+                        (b"", "Enter Another?")):
+        answer(d, reply, then)
+    shown = rows(d)
+    first = shown.index("Warning: notes: column 1: 'h' is not part of the music language")
+    assert shown[first + 1:first + 5] == [
+        "Warning: notes: column 3: L needs a number",
+        "Warning: notes: column 4: L needs a number",
+        "Warning: notes: column 5: O needs a number",
+        "Warning: title: empty"]
+    d.key(b"\r")
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"A clue", b"hello", b"")
 
 
 def test_list_ends_at_q(door, tmp_path):
@@ -100,8 +174,9 @@ def test_list_ends_at_q(door, tmp_path):
     screen = d.console.text()
     assert "Record Number :  1 " in screen and "Music Clue :Clue 1" in screen
     assert "Music Answer :ANSWER 1" in screen
-    # The stored tune is not shown as text on the console.
-    assert "T120C1" not in screen
+    # The stored tune as text, not played or swallowed.
+    shown = rows(d)
+    assert shown[shown.index("Music :") + 1] == "ESC[MF T120C1\u266b"
     answer(d, b"q", MENU_PROMPT)
     assert "Clue 2" not in d.console.text()
     quit_editor(d)
@@ -109,42 +184,49 @@ def test_list_ends_at_q(door, tmp_path):
 
 
 DELETES = [
-    pytest.param(b"2", True, [1, 3, 4, 5], id="record-2"),
-    pytest.param(b"2.9", True, [1, 3, 4, 5], id="2.9-is-2"),
-    pytest.param(b"abc", True, [1, 2, 3, 4, 5], id="abc-deletes-nothing"),
-    pytest.param(b"5", True, [1, 2, 3, 4], id="last"),
-    pytest.param(b"99999", True, [1, 2, 3, 4, 5], id="beyond-16-bits"),
+    pytest.param(b"2", b"y", [1, 3, 4, 5], id="record-2"),
+    pytest.param(b"2.9", b"Y", [1, 3, 4, 5], id="2.9-is-2"),
+    pytest.param(b"5", b"y", [1, 2, 3, 4], id="last"),
+    pytest.param(b"2", b"n", [1, 2, 3, 4, 5], id="declined"),
+    pytest.param(b"2", b"", [1, 2, 3, 4, 5], id="enter-declines"),
 ]
 
 
-@pytest.mark.parametrize("reply, shown, kept", DELETES)
-def test_delete_of_five(door, tmp_path, reply, shown, kept):
+@pytest.mark.parametrize("reply, confirm, kept", DELETES)
+def test_delete_of_five_asks_first_showing_the_song(door, tmp_path, reply, confirm, kept):
     songs = records(5)
     d = editor(door, tmp_path, songs)
     answer(d, b"4", "Number of Record to Delete:")
+    answer(d, reply, "Delete this song [Y/N]?")
+    n = int(float(reply))
+    screen = d.console.text()
+    assert f"Record Number :  {n} " in screen and f"Music Clue :Clue {n}" in screen
+    assert f"ESC[MF T120C{n}\u266b" in screen and f"Music Answer :ANSWER {n}" in screen
     mark = d.console.mark()
-    d.key(reply + b"\r")
-    if shown:
+    d.key(confirm + b"\r")
+    if confirm in (b"y", b"Y"):
         # The message stands only until the menu is drawn again: seen in the mirror's bytes.
-        d.console.wait_for(b"Deleting", on_screen=False)
         d.console.wait_for(b"Done", on_screen=False)
+        assert b"Deleting record number  %d " % n in d.console.since(mark)
     quit_editor(d)
-    assert (b"Deleting" in d.console.since(mark)) == shown
+    assert (b"Deleting" in d.console.since(mark)) == (confirm in (b"y", b"Y"))
     assert (tmp_path / "music.dat").read_bytes() == b"".join(songs[n - 1] for n in kept)
-    assert sorted(os.listdir(tmp_path)) == ["music.dat", "stderr.log"]
+    # No temporary file is left; the lock file stays once a change was made.
+    assert sorted(os.listdir(tmp_path)) == \
+        ["music.dat"] + (["music.lck"] if kept != [1, 2, 3, 4, 5] else []) + ["stderr.log"]
 
 
-def test_delete_that_cannot_replace_the_file_keeps_the_songs(door, tmp_path):
+@pytest.mark.parametrize("reply, shown", [(b"abc", "0"), (b"6", "6"), (b"99999", "99999")])
+def test_delete_of_no_record_is_refused(door, tmp_path, reply, shown):
     songs = records(5)
-    (tmp_path / "music.dat").write_bytes(b"".join(songs))
-    # A directory where the temporary file must go: the copy cannot be written.
-    (tmp_path / "music.$$$").mkdir()
-    d = editor(door, tmp_path)
+    d = editor(door, tmp_path, songs)
     answer(d, b"4", "Number of Record to Delete:")
-    d.key(b"2\r")
-    d.console.wait_for("the song file was not changed")
+    answer(d, reply, "Press Enter to return to the menu")
+    assert f"There is no record {shown}: the song file holds 5 Music Records. Nothing was " \
+        "deleted." in flat(d)
+    d.key(b"\r")
+    quit_editor(d)
     assert (tmp_path / "music.dat").read_bytes() == b"".join(songs)
-    d.close()
 
 
 def test_add_refused_at_the_16_bit_limit(door, tmp_path):

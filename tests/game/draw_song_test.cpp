@@ -149,9 +149,9 @@ TEST(DrawSong, FromFilesOfNoneOneAndFiveSongsAndOddLengths) {
     }
     EXPECT_EQ(seen.size(), c.songs);
   }
-  // A missing file is created empty and holds no song.
+  // A missing file holds no song and is not created.
   EXPECT_FALSE(DrawSong(dir / "missing.dat", 1));
-  EXPECT_EQ(std::filesystem::file_size(dir / "missing.dat"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.dat"));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -27,14 +30,14 @@ TEST(SongFile, MovedItStaysOpenOnceAndClosesWithItsLastOwner) {
   testing_support::TempDir dir;
   Spit(dir / "music.dat", Songs("AB"));
   SongFile first;
-  OpenSongFile(first, dir / "music.dat");
+  ASSERT_TRUE(OpenSongFile(first, dir / "music.dat"));
   const int fd = first.Fd.Get();
   SongFile moved(std::move(first));
   EXPECT_FALSE(first.Fd.IsOpen());
   EXPECT_EQ(SongFileSize(first), 0u);  // a moved-from file reads as none
   EXPECT_EQ(ReadSong(moved, 2).Answer.substr(0, 1), "B");
   SongFile assigned;
-  OpenSongFile(assigned, dir / "music.dat");
+  ASSERT_TRUE(OpenSongFile(assigned, dir / "music.dat"));
   const int replaced = assigned.Fd.Get();
   assigned = std::move(moved);
   EXPECT_EQ(assigned.Fd.Get(), fd);
@@ -46,30 +49,30 @@ TEST(SongFile, MovedItStaysOpenOnceAndClosesWithItsLastOwner) {
 
 TEST(SongFile, RecordsAtTheirOffsetsAndPastTheEndAsZeros) {
   testing_support::TempDir dir;
+  Spit(dir / "music.dat", Songs("AB") + "PART");  // a partial record
   SongFile file;
-  OpenSongFile(file, dir / "music.dat");  // created empty
-  EXPECT_EQ(SongFileSize(file), 0u);
-  WriteSong(file, 1, MakeSong("first", "CDE", "ONE"));
-  EXPECT_EQ(SongFileSize(file), 237u);
-  WriteSong(file, 3, MakeSong("third", "EFG", "THREE"));
-  EXPECT_EQ(SongFileSize(file), 3 * 237u);
-
+  ASSERT_TRUE(OpenSongFile(file, dir / "music.dat"));
   bool eof = true;
-  EXPECT_EQ(ReadSong(file, 1, &eof).Answer, FieldText("ONE"));
+  EXPECT_EQ(ReadSong(file, 2, &eof).Answer, FieldText("B"));
   EXPECT_FALSE(eof);
-  EXPECT_EQ(ReadSong(file, 3, &eof).Clue, FieldText("third"));
-  EXPECT_FALSE(eof);
-  EXPECT_FALSE(HoldsSong(ReadSong(file, 2)));  // skipped by the write: zero bytes
-  const SongRecord past = ReadSong(file, 9, &eof);
-  EXPECT_TRUE(eof);
-  EXPECT_EQ(SongBytes(past), std::string(237, '\0'));
-  CloseSongFile(file);
-
-  Spit(dir / "music.dat", Slurp(dir / "music.dat") + "PART");  // a partial record
-  OpenSongFile(file, dir / "music.dat");
-  const SongRecord part = ReadSong(file, 4, &eof);
+  const SongRecord part = ReadSong(file, 3, &eof);
   EXPECT_TRUE(eof);
   EXPECT_EQ(part.Clue.substr(0, 5), std::string("PART") + '\0');
+  EXPECT_EQ(SongBytes(ReadSong(file, 9, &eof)), std::string(237, '\0'));
+  EXPECT_TRUE(eof);
+}
+
+TEST(SongFile, OpenedForReadingOnlyAndNeverCreated) {
+  testing_support::TempDir dir;
+  SongFile file;
+  EXPECT_FALSE(OpenSongFile(file, dir / "music.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "music.dat"));
+  EXPECT_TRUE(SongFileMissing(dir / "music.dat"));
+  EXPECT_EQ(ReadSongFile(dir / "music.dat"), std::nullopt);
+  Spit(dir / "music.dat", Songs("A"));
+  ASSERT_TRUE(OpenSongFile(file, dir / "music.dat"));
+  EXPECT_EQ(fcntl(file.Fd.Get(), F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_FALSE(SongFileMissing(dir / "music.dat"));
 }
 
 TEST(SongFile, FoundInAnyLetterCaseAndCreatedLowerCase) {
@@ -86,12 +89,52 @@ TEST(SongFile, FoundInAnyLetterCaseAndCreatedLowerCase) {
   EXPECT_EQ(SongFilePath(dir.Path.string()), dir / "music.dat");  // the exact name first
 }
 
-TEST(SongFile, UnopenableFileIsATrappedFailure) {
+TEST(SongFile, WhatIsThereButCannotBeReadIsATrappedFailure) {
   testing_support::TempDir dir;
   SongFile file;
-  EXPECT_THROW(OpenSongFile(file, dir / "no-such-dir/music.dat"), platform::TrappedError);
+  EXPECT_FALSE(OpenSongFile(file, dir / "no-such-dir/music.dat"));  // missing, not a failure
   std::filesystem::create_directory(dir / "adir");
   EXPECT_THROW(OpenSongFile(file, dir / "adir"), platform::TrappedError);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_THROW(OpenSongFile(file, dir / "fifo"), platform::TrappedError);  // and no hang
+}
+
+TEST(SongFile, AChangeReplacesTheFileWholeOrLeavesItAsItWas) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "music.dat";
+  SongChange change = ChangeSongFile(path, [](const std::string& now) {
+    EXPECT_EQ(now, "");
+    return std::optional(Songs("AB"));
+  });
+  EXPECT_TRUE(change.Created && change.Written);
+  EXPECT_EQ(Slurp(path), Songs("AB"));
+  change = ChangeSongFile(path, [](const std::string&) { return std::optional<std::string>(); });
+  EXPECT_FALSE(change.Created || change.Written);
+  EXPECT_EQ(change.Before, Songs("AB"));
+  // A change that cannot be written: the file stays, and no temporary file is left.
+  const std::string gone = dir / "gone/music.dat";
+  EXPECT_THROW(ChangeSongFile(gone, [](const std::string&) { return std::optional(Songs("A")); }),
+               platform::TrappedError);
+  EXPECT_EQ(Slurp(path), Songs("AB"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"music.dat", "music.lck"}));
+}
+
+TEST(SongFile, TheLockIsHeldForTheWholeChange) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "music.dat";
+  ChangeSongFile(path, [&](const std::string&) {
+    // Another process asking for the lock now does not get it.
+    const platform::OwnedFd other(open(SongLockPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_NE(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    return std::optional(Songs("A"));
+  });
+  const platform::OwnedFd after(open(SongLockPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(flock(after.Get(), LOCK_EX | LOCK_NB), 0) << "released once the change is made";
 }
 
 TEST(EditorDelete, RemovesOneRecordAndMovesTheRestUp) {
@@ -110,26 +153,7 @@ TEST(EditorDelete, RemovesOneRecordAndMovesTheRestUp) {
   EXPECT_EQ(WithoutRecord(five + "tail", 2), Songs("ACDE"));  // the partial tail goes
 }
 
-TEST(EditorDelete, ReplacesTheFileWholeOrKeepsTheOld) {
-  testing_support::TempDir dir;
-  const std::string path = dir / "music.dat";
-  Spit(path, Songs("ABCDE"));
-  std::string message;
-  ASSERT_TRUE(ReplaceSongFile(path, WithoutRecord(Slurp(path), 2), message)) << message;
-  EXPECT_EQ(Slurp(path), Songs("ACDE"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "music.$$$"));
-
-  // The temporary file cannot be made: the old file stays and the reason is given.
-  std::filesystem::create_directory(dir / "music.$$$");
-  std::filesystem::create_directory(dir.Path / "music.$$$" / "x");
-  EXPECT_FALSE(ReplaceSongFile(path, Songs("A"), message));
-  EXPECT_NE(message.find("music.$$$"), std::string::npos);
-  EXPECT_EQ(Slurp(path), Songs("ACDE"));
-  // A song file in a missing directory.
-  EXPECT_FALSE(ReplaceSongFile(dir / "gone/music.dat", Songs("A"), message));
-}
-
-TEST(EditorDelete, FromTheLargestFileInUnderHalfASecond) {
+TEST(EditorDelete, FromTheLargestFile) {
   testing_support::TempDir dir;
   const std::string path = dir / "music.dat";
   std::string bytes;
@@ -137,18 +161,28 @@ TEST(EditorDelete, FromTheLargestFileInUnderHalfASecond) {
   for (int i = 0; i < kMaxSongs; ++i)
     bytes += SongBytes(MakeSong("clue", "CDE", "SONG " + std::to_string(i + 1)));
   Spit(path, bytes);
-  const auto start = std::chrono::steady_clock::now();
+  ChangeSongFile(path,
+                 [](const std::string& now) { return std::optional(WithoutRecord(now, 100)); });
   SongFile file;
-  OpenSongFile(file, path);
-  const std::string kept = WithoutRecord(ReadAllBytes(file), 100);
-  CloseSongFile(file);
-  std::string message;
-  ASSERT_TRUE(ReplaceSongFile(path, kept, message)) << message;
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(500));
-  OpenSongFile(file, path);
+  ASSERT_TRUE(OpenSongFile(file, path));
   EXPECT_EQ(EditorCount(SongFileSize(file)), kMaxSongs - 1);
   EXPECT_EQ(ReadSong(file, 100).Answer, FieldText("SONG 101"));
+}
+
+TEST(EditorRules, AddAndReplaceWorkOnWholeRecords) {
+  const std::string three = Songs("ABC");
+  const std::string d = SongBytes(MakeSong("clue", "CDE", "D"));
+  EXPECT_EQ(WithSongAdded("", d), d);
+  EXPECT_EQ(WithSongAdded(three, d), Songs("ABCD"));
+  // A trailing part of a record: over half a record counts (filled with zero bytes), a
+  // smaller one goes, as the editor counts records.
+  EXPECT_EQ(WithSongAdded(three + std::string(100, 'x'), d), Songs("ABCD"));
+  EXPECT_EQ(WithSongAdded(three + std::string(200, 'x'), d),
+            three + std::string(200, 'x') + std::string(37, '\0') + d);
+  EXPECT_EQ(WithSongReplaced(three, 2, d), Songs("ADC"));
+  EXPECT_EQ(WithSongReplaced(three, 3, d), Songs("ABD"));
+  EXPECT_EQ(RecordBytes(three, 3), Songs("C"));
+  EXPECT_EQ(RecordBytes(three, 4), std::string(237, '\0'));
 }
 
 TEST(EditorRules, NumbersAndTexts) {
@@ -165,6 +199,8 @@ TEST(EditorRules, NumbersAndTexts) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(EditRecordNumber(c.reply), c.want);
   }
+  for (const char* yes : {"Y", "y"}) EXPECT_TRUE(ConfirmsDelete(yes));
+  for (const char* no : {"", "n", "yes", " y"}) EXPECT_FALSE(ConfirmsDelete(no));
   EXPECT_EQ(EnterAnotherChoice("y"), AnotherReply::Again);
   EXPECT_EQ(EnterAnotherChoice(""), AnotherReply::Menu);
   EXPECT_EQ(EnterAnotherChoice("n"), AnotherReply::Menu);

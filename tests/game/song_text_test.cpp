@@ -15,6 +15,25 @@ std::string Show(const std::vector<HintPiece>& pieces) {
   return out;
 }
 
+TEST(ReadableMusic, TheSequenceWrittenOutAndItsEndMarkerAsTheNoteGlyph) {
+  struct Case {
+    std::string field;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {BuildMusicField("T120L8O3CDE"), "ESC[MF T120L8O3CDE\x0e"},
+      {BuildMusicField(""), "ESC[MF \x0e"},
+      {std::string("\x1b[MBCDE\x0e") + std::string(70, ' '), "ESC[MBCDE\x0e"},  // not as typed
+      {std::string("\x1b[MF") + std::string(75, 'C'), "ESC[MF " + std::string(75, 'C')},  // open
+      {std::string("\x1b[MFC\x07\x7f\x0e") + std::string(79, '\0'), "ESC[MF C^G^?\x0e"},
+      {std::string(79, '\0'), ""},  // a record past the end of the file
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(ReadableMusic(c.field), c.want);
+  }
+}
+
 TEST(Hints, ColoursPerCharacterAndHint) {
   struct Case {
     const char* answer;

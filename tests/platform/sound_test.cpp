@@ -139,6 +139,52 @@ TEST(ParseMusic, HostileTuneIsBoundedToAMinute) {
   EXPECT_EQ(other.Tempo, 255);
 }
 
+// What the player would not play as written: the check a song's notes must pass.
+TEST(MusicFaults, EveryByteSkippedOrValueClampedIsNamed) {
+  struct Case {
+    const char* notes;
+    std::vector<std::pair<size_t, std::string>> want;
+  };
+  const Case kCases[] = {
+      {"FT120O3L8CDE.F#G-4 A+B16 N40 P8 MLC MSC MNC < > <", {}},
+      {"Fcdefgab", {}},  // letters in either case
+      {"hello world!!",
+       {{0, "'h' is not part of the music language"},
+        {2, "L needs a number"},
+        {3, "L needs a number"},
+        {4, "O needs a number"},
+        {6, "'w' is not part of the music language"},
+        {7, "O needs a number"},
+        {8, "'r' is not part of the music language"},
+        {9, "L needs a number"},
+        {11, "'!' is not part of the music language"},
+        {12, "'!' is not part of the music language"}}},
+      {"FT300C", {{1, "T300 is out of range (32-255)"}}},
+      {"FO7C0", {{1, "O7 is out of range (0-6)"}, {3, "C0 is out of range (1-64)"}}},
+      {"FL65N85P0",
+       {{1, "L65 is out of range (1-64)"},
+        {4, "N85 is out of range (0-84)"},
+        {7, "P0 is out of range (1-64)"}}},
+      {"FMXC",
+       {{1, "M needs F, B, N, L or S after it"}, {2, "'X' is not part of the music language"}}},
+      {"FC\x0e"
+       "3",
+       {{2, "byte 14 is not part of the music language"},
+        {3, "'3' is not part of the music language"}}},
+      {"FT32L1C1C1C1C1C1C1C1C1C1", {{24, "the tune lasts over a minute"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.notes);
+    std::vector<std::pair<size_t, std::string>> got;
+    for (const platform::MusicFault& f : platform::MusicFaults(c.notes))
+      got.emplace_back(f.At, f.What);
+    EXPECT_EQ(got, c.want);
+  }
+  // The faults come from the player's own reading: what it plays is unchanged.
+  MusicState state;
+  EXPECT_EQ(platform::ParseMusic(state, "hello world!!").size(), 2u);  // E and D
+}
+
 struct Wav {
   uint16_t Format = 0, Channels = 0, Bits = 0;
   uint32_t Rate = 0, RiffSize = 0, DataSize = 0;
