@@ -42,7 +42,7 @@ struct EditorAction {
 
 struct EditorStep {
   std::vector<EditorAction> Actions{};  // in order
-  bool Typed = false;     // a character 32-127 came, kept or refused: the caller is not idle
+  bool Typed = false;     // a character 32-126 came, kept or refused: the caller is not idle
   bool Finished = false;  // ENTER, or full with ReturnWhenFull
 };
 

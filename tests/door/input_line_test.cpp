@@ -291,11 +291,12 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   });
   door::InputLine(line.d, Echoed());
   caller.join();
-  // 96 of every 256 bytes are printable: far more than the longest reply.
-  EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32767u);
+  // 95 of every 256 bytes are printable, far more than the longest reply; the DEL at
+  // the end of the last 256 takes one back from the full reply.
+  EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32766u);
   for (char ch : line.d.Input.KeyBuffer) {
     EXPECT_GE(static_cast<unsigned char>(ch), 32);
-    EXPECT_LE(static_cast<unsigned char>(ch), 127);
+    EXPECT_LT(static_cast<unsigned char>(ch), 127);
   }
 }
 
