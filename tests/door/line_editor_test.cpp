@@ -174,7 +174,7 @@ TEST(LineEditor, ReopenedLineEndsAfterItsStartColumn) {
   // A second line of 10 characters and 69 more; 69 backspaces take its word back.
   const std::string second = " " + std::string(69, 'y') + std::string(69, '\b');
   const Case kCases[] = {
-      {1, first + nine, "<up 62>"},  // where the first line began before the prompt
+      {1, first + nine, "<up 62>"},  // a reply without a prompt before it
       {10, first + nine, "<up 71>"},
       {10, first + second, "<up 11>"},
   };
