@@ -46,7 +46,9 @@ bool CtermMusic(const DoorContext& d) {
 
 void ShowSong(DoorContext& d, GameState& g) {
   Say(d, g, "CLUE   : ", 11, true);
-  Say(d, g, g.Song.Clue, 14);
+  // The field's blank padding would run past column 80 and wrap onto the next row.
+  const auto columns_left = static_cast<size_t>(81 - d.Cursor.CursorCol);
+  Say(d, g, ShownClue(g.Song.Clue, columns_left), 14);
   Say(d, g, "MUSIC  : ", 11, true);
   const std::string play_text = PlayText(g.Song.Music);
   if (d.Caller.BaudText != "LOCAL") {

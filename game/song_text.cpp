@@ -1,6 +1,7 @@
 #include "game/song_text.h"
 
 #include "platform/numbers.h"
+#include "screen/print_coded.h"
 
 namespace game {
 
@@ -12,6 +13,15 @@ constexpr std::string_view kCtermMusicOff = "\x1b[=1M";
 }  // namespace
 
 std::string AnswerText(const SongRecord& song) { return platform::TrimRight(song.Answer); }
+
+std::string ShownClue(std::string_view clue_field, size_t columns) {
+  std::string clue = platform::TrimRight(clue_field);
+  const auto shown_length = [](std::string_view text) {
+    return screen::RenderCoded(text, {.ColorCodes = 1}, -1).Plain.size();
+  };
+  while (!clue.empty() && shown_length(clue) > columns) clue.pop_back();
+  return clue;
+}
 
 std::string PlayText(std::string_view music_field) {
   std::string text = platform::TrimRight(music_field);

@@ -12,6 +12,10 @@ namespace game {
 
 // The Answer field without its trailing blanks.
 std::string AnswerText(const SongRecord& song);
+// The Clue field as shown with `columns` left on its row: without its trailing blanks,
+// and cut where its text (colour codes taking no column) would run past the row and
+// wrap onto the next.
+std::string ShownClue(std::string_view clue_field, size_t columns);
 // The notes for the local tone player: the Music field without trailing blanks,
 // without ESC "[M", up to its byte 14 (all of it when the field has none).
 std::string PlayText(std::string_view music_field);

@@ -66,6 +66,33 @@ TEST(Answers, ComparedWholeWithOnlyLettersFolded) {
   EXPECT_FALSE(AnswerMatches(std::string(10240, 'A'), AnswerText(song)));
 }
 
+// The clue from the column after "CLUE   : ": the field's padding would run past column
+// 80 and wrap onto the next row; the shown text ends at column 80 at the latest.
+TEST(Clue, ShownWithoutItsPaddingAndNeverPastTheRow) {
+  struct Case {
+    std::string name, field;
+    size_t columns;
+    std::string shown;
+  };
+  const std::string x71(71, 'x');
+  const auto field = [](std::string text) { return text + std::string(79 - text.size(), ' '); };
+  const Case kCases[] = {
+      {"padding dropped", field("A yellow boat under the sea"), 71, "A yellow boat under the sea"},
+      {"71 characters reach column 80", field(x71), 71, x71},
+      {"79 characters cut at column 80", std::string(79, 'y'), 71, std::string(71, 'y')},
+      {"colour codes take no column", field("^" + std::string(68, 'r') + "^ yy"), 71,
+       "^" + std::string(68, 'r') + "^ yy"},
+      {"a blank field shows nothing", std::string(79, ' '), 71, ""},
+      {"blanks inside stay", field("two  blanks"), 71, "two  blanks"},
+      {"the zero bytes of a record past the end, cut", std::string(79, '\0'), 71,
+       std::string(71, '\0')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShownClue(c.field, c.columns), c.shown);
+  }
+}
+
 TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
   EXPECT_EQ(PlayText(BuildMusicField("T120O3CDE")), "FT120O3CDE");
   // Notes that filled the field lose nothing, though no byte 14 closes them.
