@@ -227,7 +227,7 @@ TEST(ClearScreen, BothScreensClearedAndTheBarRedrawn) {
   caller.Sends();
   int16_t background = 12;
   ClearScreen(d, background);
-  EXPECT_EQ(caller.All(), "\x1b[1;37;41m\x1b[2J");
+  EXPECT_EQ(caller.All(), "\x1b[1;37;41m\x1b[2J\x1b[1;1H");
   const platform::ScreenModel& model = d.Io.Console.Model;
   EXPECT_EQ(RowAt(d, 9, 9, 8), "        ");
   EXPECT_EQ(platform::CellAt(model, 9, 9).Attr >> 4, 4);  // red background
@@ -244,6 +244,27 @@ TEST(ClearScreen, BothScreensClearedAndTheBarRedrawn) {
   EXPECT_EQ(caller.All(), "\f");
   EXPECT_EQ(RowAt(d, 4, 1, 5), "     ");
   EXPECT_EQ(RowAt(d, 25, 60, 9), "HOME=Help");
+}
+
+// ESC[2J homes the cursor on ANSI.SYS only: the caller's cursor goes home with the
+// model's on every terminal, and the line ends that follow start there.
+TEST(ClearScreen, TheCallersCursorGoesHomeWithTheModels) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(rows);
+    DoorContext d = HeadlessContext();
+    CallerEnd caller(d, SOCK_STREAM);
+    AnsiTerminal terminal(rows);
+    PrintCoded(d, std::string_view("bottom"), {.Foreground = 11, .Row = 23, .Column = 30});
+    ClearScreen(d, 3);
+    NewLines(d, 2);
+    terminal.Feed(caller.All());
+    EXPECT_EQ(CursorDifference(d.Cursor, terminal), "");
+    EXPECT_EQ(terminal.Scrolls, 0);
+    PrintCoded(d, std::string_view("top"), {.Foreground = 14});
+    terminal.Feed(caller.All());
+    const std::string differences = ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
 }
 
 TEST(WriteLocal, MusicPlaysOnlyForACallerAtTheLocalKeyboard) {
