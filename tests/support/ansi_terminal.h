@@ -236,12 +236,15 @@ inline uint8_t PcAttribute(const TerminalCell& cell) {
 
 // Rows 1-23 of the door's screen model against the caller's terminal: every character,
 // the background of every cell, and the foreground and blink of every cell that shows
-// a character (a blank shows no foreground). Empty when they agree.
+// a character (a blank shows no foreground). A monochrome caller gets no colours: its
+// terminal shows every character in its own one colour, where the door's screen shows
+// bright white, so only characters and backgrounds count. Empty when they agree.
 inline std::string ScreenDifferences(const platform::ScreenModel& model,
-                                     const AnsiTerminal& terminal) {
+                                     const AnsiTerminal& terminal, bool monochrome = false) {
   std::ostringstream out;
   for (int r = 1; r <= 23; ++r) {
     std::string marks(AnsiTerminal::kCols, ' ');
+    std::ostringstream first;  // the colours of the first cell that differs
     bool differs = false;
     for (int c = 1; c <= AnsiTerminal::kCols; ++c) {
       const platform::Cell door = platform::CellAt(model, r, c);
@@ -249,15 +252,19 @@ inline std::string ScreenDifferences(const platform::ScreenModel& model,
       const uint8_t door_char = door.Char == 0 ? ' ' : door.Char;
       const uint8_t shown_attr = PcAttribute(shown);
       const bool blank = door_char == ' ';
-      const uint8_t care = blank ? 0x70 : 0xFF;
+      const uint8_t care = blank || monochrome ? 0x70 : 0xFF;
       if (door_char != shown.Char || ((door.Attr ^ shown_attr) & care) != 0) {
         marks[static_cast<size_t>(c - 1)] = '^';
+        if (!differs)
+          first << "  column " << c << ": door's attribute " << int{door.Attr} << ", caller's "
+                << int{shown_attr} << "\n";
         differs = true;
       }
     }
     if (!differs) continue;
     out << "row " << r << "\n  door   |" << platform::RowText(model, r) << "|\n  caller |"
-        << terminal.RowText(r) << "|\n          " << marks << "\n";
+        << terminal.RowText(r) << "|\n          " << marks << "\n"
+        << first.str();
   }
   return out.str();
 }
