@@ -96,6 +96,37 @@ TEST_F(DisplayFileCall, AnsiCallersCursorGoesHomeForTheNextPage) {
   EXPECT_LT(sent.find("\x1b[1;1f", cleared), line_22);
 }
 
+// A display file's text before its first colour sequence shows in the caller's
+// terminal's own colours (the door's writes end in ESC[0m), and so on the local screen:
+// on the first page and on the next.
+TEST_F(DisplayFileCall, TextBeforeTheFilesColoursLooksAlikeOnBothScreens) {
+  struct Case {
+    std::string answer;
+    std::string row1;
+    uint8_t attr1;
+  };
+  const Case kCases[] = {{"e", "plain", 0x07}, {"\r", "page two", 0x07}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row1);
+    d = CallerWithTime();
+    d.Caller.AnsiMode = -1;
+    d.Caller.ColorMode = -1;
+    CallerEnd one;
+    std::ofstream(dir / "show.txt", std::ios::binary) << "plain\r\n\x1b[1;33myellow\r\n"
+                                                      << NumberedLines(19) << "page two\r\n";
+    one.Connect(d, c.answer);
+    std::string name = dir / "show.txt";
+    door::DisplayFile(d, name, 0, 0);
+    testing_support::AnsiTerminal terminal;
+    terminal.Feed(one.Finish(d));
+    EXPECT_EQ(platform::RowText(d.Io.Console.Model, 1).substr(0, c.row1.size()), c.row1);
+    EXPECT_EQ(platform::CellAt(d.Io.Console.Model, 1, 1).Attr, c.attr1);
+    const std::string differences =
+        testing_support::ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
+}
+
 TEST_F(DisplayFileCall, PositionedFileInOnePiece) {
   const std::string sent = Show("one\r\ntwo\r\nthree\r\nfour\r\n\x1b[Cfive\r\nsix\r\n");
   EXPECT_NE(sent.find(std::string("onetwothreefour\x1b[Cfivesix\0", 26)), std::string::npos)
