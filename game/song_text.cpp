@@ -46,7 +46,7 @@ bool MusicClosed(std::string_view bytes) {
   return !in_music;
 }
 
-std::string TuneBytes(std::string_view music_field, bool cterm) {
+std::string TuneBytes(std::string_view music_field, bool cterm, size_t columns) {
   std::string tune(music_field);
   if (!MusicClosed(tune)) {
     // Notes that filled the whole field: close them, or the caller's terminal takes
@@ -55,6 +55,10 @@ std::string TuneBytes(std::string_view music_field, bool cterm) {
     const size_t at = (last == std::string::npos) ? 0 : last + 1;
     tune.insert(at, 1, kMusicEnd);
   }
+  // What follows the music is shown: blanks past the row's end would wrap onto the next.
+  const size_t end = tune.rfind(kMusicEnd);
+  if (end != std::string::npos)
+    while (tune.size() - end - 1 > columns && tune.back() == ' ') tune.pop_back();
   if (!cterm || !MusicClosed(tune)) return tune;
   return std::string(kCtermMusicOn) + tune + std::string(kCtermMusicOff);
 }

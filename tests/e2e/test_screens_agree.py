@@ -138,7 +138,8 @@ def exactly(text, length):
 
 # Every song's clue reaches column 80 after "CLUE   : " (the last one would run on past
 # it), every answer's hint after "HINT   : " nearly or wholly; the second clue has colour
-# spans, whose code characters take no column.
+# spans, whose code characters take no column, and a tune of one note, whose field holds
+# more blanks than fit after "MUSIC  : ".
 LONG_CLUE = exactly("A clue that runs to the very edge of the screen", 71)
 CODED_CLUE = "A ^red^ clue with {yellow{ words and a *@dim cyan@ one" + exactly("", 24)
 FULL_CLUE = exactly("A clue of the whole field, eight characters more than fit", 79)
@@ -149,7 +150,7 @@ SONGS = [("A clue that runs", exactly("THE LONGEST TITLE THAT GOES ON", 71)),
 SONG_FILE = b"".join(song_record(clue.encode(), notes, answer.encode())
                      for clue, notes, (_, answer) in zip(
                          (LONG_CLUE, CODED_CLUE, FULL_CLUE),
-                         (b"T150L8O3CDEFGAB", b"T120L4O4EGA", b"T100L8O3DDAAEFE"), SONGS))
+                         (b"T150L8O3CDEFGAB", b"C", b"T100L8O3DDAAEFE"), SONGS))
 
 # A title screen of 30 coloured lines, one of them 80 columns wide: a page of 21, the
 # page prompt, a second page.

@@ -104,17 +104,21 @@ TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
 
 TEST(Tune, SentAsStoredClosedAndWrappedForCterm) {
   const std::string stored = BuildMusicField("T120O3CDE");
-  EXPECT_EQ(TuneBytes(stored, false), stored);
-  EXPECT_EQ(TuneBytes(stored, true), "\x1b[=2M" + stored + "\x1b[=1M");
+  EXPECT_EQ(TuneBytes(stored, false, 71), stored);
+  EXPECT_EQ(TuneBytes(stored, true, 71), "\x1b[=2M" + stored + "\x1b[=1M");
 
   // An old record whose notes filled the field: byte 14 goes after the notes.
   const std::string full = "\x1b[MF" + std::string(75, 'C');
   const std::string closed = full + "\x0e";
-  EXPECT_EQ(TuneBytes(full, false), closed);
-  EXPECT_EQ(TuneBytes(full, true), "\x1b[=2M" + closed + "\x1b[=1M");
-  // ... and before the blanks when some follow.
+  EXPECT_EQ(TuneBytes(full, false, 71), closed);
+  EXPECT_EQ(TuneBytes(full, true, 71), "\x1b[=2M" + closed + "\x1b[=1M");
+  // ... and before the blanks when some follow, as many as fit after "MUSIC  : ".
   const std::string padded = "\x1b[MFCDE" + std::string(72, ' ');
-  EXPECT_EQ(TuneBytes(padded, false), "\x1b[MFCDE\x0e" + std::string(72, ' '));
+  EXPECT_EQ(TuneBytes(padded, false, 71), "\x1b[MFCDE\x0e" + std::string(71, ' '));
+  EXPECT_EQ(TuneBytes(padded, false, 72), "\x1b[MFCDE\x0e" + std::string(72, ' '));
+  // A tune of one note leaves 73 blanks in its field: the two that would wrap stay back.
+  EXPECT_EQ(TuneBytes(BuildMusicField("C"), true, 71),
+            "\x1b[=2M\x1b[MFC\x0e" + std::string(71, ' ') + "\x1b[=1M");
 
   EXPECT_TRUE(MusicClosed("no music here"));
   EXPECT_TRUE(MusicClosed("\x1b[MFCDE\x0e"));
