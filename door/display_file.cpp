@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "screen/cursor.h"
+#include "screen/local_screen.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"
 
@@ -45,6 +46,8 @@ void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start
   } else {
     screen::PrintCoded(d, std::string_view(""), {.Foreground = 15, .Row = 1, .Column = 1});
   }
+  // The caller's terminal shows the file in its own colours until the file sets some.
+  screen::ResetLocalColours(d);
 
   DisplayPager pager = StartPager(platform::SplitLines(platform::ReadWholeFile(path)));
   for (PagerStep step = NextPagerStep(pager); step.What != PagerStep::Kind::End;
@@ -67,6 +70,7 @@ void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start
         // ESC[2J homes the cursor on ANSI.SYS-style terminals only; the next page's
         // raw lines must start at the top on xterm-style ones too.
         screen::PrintCoded(d, std::string_view(""), {.Foreground = 15, .Row = 1, .Column = 1});
+        screen::ResetLocalColours(d);
         break;
       case PagerStep::Kind::End:
         break;

@@ -113,16 +113,17 @@ void InputLine(DoorContext& d, const InputArgs& args) {
   d.Input.KeyBuffer.clear();
   int32_t start_second = platform::SecondsOfDay(d.Io.Clock);
   d.Time.IdleSince = start_second;
-  LineEditor editor{.Args = {.MaxLength = args.MaxLength,
-                             .ReturnWhenFull = args.ReturnWhenFull,
-                             .Echo = args.Echo,
-                             .StartColumn = d.Cursor.CursorCol}};  // before the prompt
   screen::PrintCoded(d, std::string_view(args.Prompt),
                      {.Foreground = args.PromptForeground,
                       .Background = args.PromptBackground,
                       .Row = args.PromptRow,
                       .Column = args.PromptColumn,
                       .ColorCodes = 1});
+  // The reply begins where the prompt ended: a reopened first line ends there + its length.
+  LineEditor editor{.Args = {.MaxLength = args.MaxLength,
+                             .ReturnWhenFull = args.ReturnWhenFull,
+                             .Echo = args.Echo,
+                             .StartColumn = d.Cursor.CursorCol}};
 
   bool status_drawn = false;
   Waiter waiter;

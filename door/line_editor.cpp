@@ -18,6 +18,8 @@ constexpr size_t kStoredLines = 20;  // earlier lines of one word-wrapped entry
 constexpr int64_t kLongestReply = 32767;
 constexpr int kLastColumn = 80;
 constexpr int16_t kBackspace = 8;
+// What most terminals' Backspace key sends; a DEL has no use in a reply.
+constexpr int16_t kDelete = 127;
 constexpr int16_t kEnter = 13;
 
 using Kind = EditorAction::Kind;
@@ -100,11 +102,11 @@ EditorStep FeedKey(LineEditor& e, const EditorKey& key, const screen::CursorStat
   EditorStep step;
   // A local extended key (0 and the scan code) is a hot key, never text.
   if (key.Source == KeySource::Local && key.Text.size() != 1) return step;
-  if (key.Code == kBackspace) {
+  if (key.Code == kBackspace || key.Code == kDelete) {
     Backspace(e, step);
   } else if (key.Code == kEnter) {
     step.Finished = true;
-  } else if (key.Code >= 32 && key.Code <= 127) {
+  } else if (key.Code >= 32 && key.Code < kDelete) {
     Accept(e, static_cast<char>(key.Code), at, step);
   }
   // Other control characters and 128-255 are ignored.

@@ -15,7 +15,7 @@ struct EditorArgs {
   int16_t MaxLength = 0;       // counting the stored lines; 0 or less: no limit
   int16_t ReturnWhenFull = 0;  // 1: the entry finishes at MaxLength; else the bell
   int16_t Echo = 0;            // 1: echoed; anything else: typed blind
-  int16_t StartColumn = 1;     // where the entry's first line began on the screen
+  int16_t StartColumn = 1;     // where the reply begins on the screen, after the prompt
 };
 
 enum class KeySource { Caller, Local };
@@ -42,7 +42,7 @@ struct EditorAction {
 
 struct EditorStep {
   std::vector<EditorAction> Actions{};  // in order
-  bool Typed = false;     // a character 32-127 came, kept or refused: the caller is not idle
+  bool Typed = false;     // a character 32-126 came, kept or refused: the caller is not idle
   bool Finished = false;  // ENTER, or full with ReturnWhenFull
 };
 

@@ -33,9 +33,13 @@ void ReadAnswer(DoorContext& d, int16_t max_length, int16_t echo_foreground,
                 .Echo = 0});
 }
 
+// The prompt's row cleared and the cursor back where the text stood: an empty write
+// there puts the caller's cursor and the local one back with the tracked cursor, so
+// that line ends after the prompt start there on both screens.
 void RemovePrompt(DoorContext& d, const screen::CursorState& saved) {
   screen::ClearToEol(d, kPromptRow, 1, 0);
   screen::SetCursor(d, saved);
+  screen::PrintCoded(d, std::string_view(), {.Foreground = 15, .Background = 0});
 }
 
 }  // namespace

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game::AnswerMatches(reply, answer);
   game::PlayText(song.Music);
   for (bool cterm : {false, true})
-    if (!game::MusicClosed(game::TuneBytes(song.Music, cterm))) __builtin_trap();
+    if (!game::MusicClosed(game::TuneBytes(song.Music, cterm, 71))) __builtin_trap();
   return 0;
 }

@@ -44,13 +44,17 @@ bool CtermMusic(const DoorContext& d) {
          platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) != "0";
 }
 
+// The columns from the tracked cursor to the row's end: the fields' blank padding is
+// shown up to there, never wrapped onto the next row.
+size_t ColumnsLeft(const DoorContext& d) { return static_cast<size_t>(81 - d.Cursor.CursorCol); }
+
 void ShowSong(DoorContext& d, GameState& g) {
   Say(d, g, "CLUE   : ", 11, true);
-  Say(d, g, g.Song.Clue, 14);
+  Say(d, g, ShownClue(g.Song.Clue, ColumnsLeft(d)), 14);
   Say(d, g, "MUSIC  : ", 11, true);
   const std::string play_text = PlayText(g.Song.Music);
   if (d.Caller.BaudText != "LOCAL") {
-    screen::PrintCoded(d, std::string_view(TuneBytes(g.Song.Music, CtermMusic(d))),
+    screen::PrintCoded(d, std::string_view(TuneBytes(g.Song.Music, CtermMusic(d), ColumnsLeft(d))),
                        {.Foreground = 14});
   } else {
     platform::PlayMusic(d.Io.Tone, play_text);

@@ -1,6 +1,7 @@
 #include "game/song_text.h"
 
 #include "platform/numbers.h"
+#include "screen/print_coded.h"
 
 namespace game {
 
@@ -12,6 +13,15 @@ constexpr std::string_view kCtermMusicOff = "\x1b[=1M";
 }  // namespace
 
 std::string AnswerText(const SongRecord& song) { return platform::TrimRight(song.Answer); }
+
+std::string ShownClue(std::string_view clue_field, size_t columns) {
+  std::string clue = platform::TrimRight(clue_field);
+  const auto shown_length = [](std::string_view text) {
+    return screen::RenderCoded(text, {.ColorCodes = 1}, -1).Plain.size();
+  };
+  while (!clue.empty() && shown_length(clue) > columns) clue.pop_back();
+  return clue;
+}
 
 std::string PlayText(std::string_view music_field) {
   std::string text = platform::TrimRight(music_field);
@@ -62,7 +72,7 @@ bool MusicClosed(std::string_view bytes) {
   return !in_music;
 }
 
-std::string TuneBytes(std::string_view music_field, bool cterm) {
+std::string TuneBytes(std::string_view music_field, bool cterm, size_t columns) {
   std::string tune(music_field);
   if (!MusicClosed(tune)) {
     // Notes that filled the whole field: close them, or the caller's terminal takes
@@ -71,6 +81,10 @@ std::string TuneBytes(std::string_view music_field, bool cterm) {
     const size_t at = (last == std::string::npos) ? 0 : last + 1;
     tune.insert(at, 1, kMusicEnd);
   }
+  // What follows the music is shown: blanks past the row's end would wrap onto the next.
+  const size_t end = tune.rfind(kMusicEnd);
+  if (end != std::string::npos)
+    while (tune.size() - end - 1 > columns && tune.back() == ' ') tune.pop_back();
   if (!cterm || !MusicClosed(tune)) return tune;
   return std::string(kCtermMusicOn) + tune + std::string(kCtermMusicOff);
 }

@@ -12,6 +12,10 @@ namespace game {
 
 // The Answer field without its trailing blanks.
 std::string AnswerText(const SongRecord& song);
+// The Clue field as shown with `columns` left on its row: without its trailing blanks,
+// and cut where its text (colour codes taking no column) would run past the row and
+// wrap onto the next.
+std::string ShownClue(std::string_view clue_field, size_t columns);
 // The notes for the local tone player: the Music field without trailing blanks,
 // without ESC "[M", up to its byte 14 (all of it when the field has none).
 std::string PlayText(std::string_view music_field);
@@ -21,9 +25,11 @@ std::string PlayText(std::string_view music_field);
 std::string ReadableMusic(std::string_view music_field);
 // True when every ANSI music sequence (ESC [ M or ESC [ N) in bytes ends in byte 14.
 bool MusicClosed(std::string_view bytes);
-// The tune as a remote caller receives it: the field as stored, with byte 14 put after
-// its notes when the field lacks it; for a CTerm caller wrapped in ESC [=2M .. ESC [=1M.
-std::string TuneBytes(std::string_view music_field, bool cterm);
+// The tune as a remote caller receives it, with `columns` left on its row: the field as
+// stored, with byte 14 put after its notes when the field lacks it, without the blanks
+// after it that would run past the row (a tune of one or two notes leaves more blanks
+// than fit); for a CTerm caller wrapped in ESC [=2M .. ESC [=1M.
+std::string TuneBytes(std::string_view music_field, bool cterm, size_t columns);
 
 struct HintPiece {
   char Character = ' ';

@@ -27,7 +27,10 @@ void ClearScreen(DoorContext& d, int16_t& background) {
   const std::string clear = pieces.ForePiece + pieces.BackPiece + std::string(kEsc) + "[2J";
   const bool ansi = d.Caller.AnsiMode != 0;
 
-  SendRemoteUnwatched(d, ansi ? std::string_view(clear) : std::string_view("\f"));
+  // ESC[2J homes the cursor on ANSI.SYS only; on the caller's terminal it goes home with
+  // the model's, so that line ends before the next placed text start there.
+  SendRemoteUnwatched(d, ansi ? std::string_view(clear + std::string(kEsc) + "[1;1H")
+                              : std::string_view("\f"));
   if (d.Caller.LocalDisplay == -1) {
     platform::PlaceCursor(d.Io.Console.Model, 1, 1);
     if (ansi) {

@@ -2,6 +2,7 @@
 #include "screen/cursor.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/screen_model.h"
@@ -30,6 +31,13 @@ void StepBack(CursorState& at) {
   }
 }
 
+// A blank on the cell, the cursor left on it.
+std::string PlacedBlank(const CursorState& at) {
+  const std::string place = std::string(kEsc) + "[" + std::to_string(at.CursorRow) + ";" +
+                            std::to_string(at.CursorCol) + "f";
+  return place + " " + place;
+}
+
 }  // namespace
 
 void SetCursor(DoorContext& d, CursorState at) { d.Cursor = Clamped(at.CursorRow, at.CursorCol); }
@@ -42,11 +50,19 @@ void CursorFromLocalScreen(DoorContext& d) {
 void EchoBackspace(DoorContext& d) {
   // The local screen knows where its cursor stands (after column 80 it still stands on
   // it); without it the tracked cursor steps back.
+  const bool on_column_80 = d.Caller.LocalDisplay == -1 && d.Io.Console.Model.WrapPending;
   if (d.Caller.LocalDisplay == -1)
     LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
   else
     StepBack(d.Cursor);
-  if (d.Caller.LocalMode == 0) SendRemote(d, "\b \b");
+  if (d.Caller.LocalMode == 0) {
+    // After a character in column 80 a terminal's backspace goes to column 79 on some
+    // terminals and stays on 80 on others: the blank is placed on the cell instead.
+    if (on_column_80 && d.Caller.AnsiMode != 0)
+      SendRemote(d, PlacedBlank(d.Cursor));
+    else
+      SendRemote(d, "\b \b");
+  }
   if (d.Caller.LocalDisplay != -1) return;
   platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);

@@ -32,6 +32,8 @@ void PlaceLocalCursor(DoorContext& d) {
   monitor::FlushMonitor(d.Monitor, d.Io.Console);
 }
 
+void ResetLocalColours(DoorContext& d) { platform::SetAttribute(d.Io.Console.Model, kNormalAttr); }
+
 void ShowOnConsole(DoorContext& d, std::string_view bytes) {
   platform::WriteConsole(d.Io.Console, bytes);
   monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor sees it before any pause

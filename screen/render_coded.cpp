@@ -187,6 +187,9 @@ Rendered PlaceCoded(std::string_view text, const PrintArgs& args, const CursorSt
   out.Col = static_cast<int16_t>(col);
   if (ansi_mode != 0) {
     out.Output = std::string(kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+    // Dim blinking text starts with 5 in place of the reset digit, so on its own it
+    // would take the bold of whatever colours came before.
+    if (color_mode == -1 && r.Coloured.starts_with("\x1b[5;")) out.Output += kReset;
     out.Output += color_mode == -1 ? r.Coloured : r.Plain;
     out.Output += kReset;
   } else {

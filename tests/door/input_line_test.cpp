@@ -95,6 +95,40 @@ TEST(InputLine, BackspaceBringsTheWrappedLineBack) {
   EXPECT_EQ(line.LocalRow(1), first + std::string(10, ' '));
 }
 
+// A backspace that empties the second line of a wrapped reply brings the first back
+// with the cursor at its end, after the prompt; the backspaces that follow erase on the
+// screen exactly the characters they take from the reply.
+TEST(InputLine, ReopenedFirstLineEndsWhereTheReplyEnds) {
+  struct Case {
+    std::string prompt;
+    int16_t prompt_column;
+    int16_t reply_column;  // where the reply begins on row 11
+  };
+  const Case kCases[] = {{"ANSWER : ", 0, 10}, {"", 0, 1}, {"Name: ", 20, 26}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.prompt);
+    CallerLine line;
+    line.d.Cursor = {11, 1};
+    // The first line reaches column 79 with "runaw", which moves to the next line.
+    const std::string kept(static_cast<size_t>(74 - c.reply_column), 'x');
+    const std::string first = kept + " far ";
+    line.Say(first + "runaway" + std::string(7 + 4, '\b') + "\r");
+    door::InputArgs args = Echoed();
+    args.Prompt = c.prompt;
+    args.PromptColumn = c.prompt_column;
+    door::InputLine(line.d, args);
+    EXPECT_EQ(line.d.Input.KeyBuffer, kept + " ");
+    const std::string row = line.LocalRow(11);
+    EXPECT_EQ(row.substr(static_cast<size_t>(c.reply_column - 1)),
+              kept + " " + std::string(static_cast<size_t>(80 - 74), ' '));
+    EXPECT_EQ(line.LocalRow(12), std::string(80, ' '));
+    // The empty write that moves the caller's cursor to the reopened line's end.
+    const std::string reopen =
+        "\x1b[11;" + std::to_string(c.reply_column + first.size()) + "f\x1b[1;37;40m\x1b[0m";
+    EXPECT_NE(line.Received().find(reopen), std::string::npos) << reopen;
+  }
+}
+
 TEST(InputLine, TimeLimitGivesMinusOneWithoutLineEnd) {
   for (int32_t limit : {10, -10}) {
     SCOPED_TRACE(limit);
@@ -291,11 +325,12 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   });
   door::InputLine(line.d, Echoed());
   caller.join();
-  // 96 of every 256 bytes are printable: far more than the longest reply.
-  EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32767u);
+  // 95 of every 256 bytes are printable, far more than the longest reply; the DEL at
+  // the end of the last 256 takes one back from the full reply.
+  EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32766u);
   for (char ch : line.d.Input.KeyBuffer) {
     EXPECT_GE(static_cast<unsigned char>(ch), 32);
-    EXPECT_LE(static_cast<unsigned char>(ch), 127);
+    EXPECT_LT(static_cast<unsigned char>(ch), 127);
   }
 }
 

@@ -120,15 +120,17 @@ TEST(LineEditor, KeysToActionsAndReply) {
        "abc",
        "d\r",
        true},
-      {"127 is taken; 200, controls, Esc and 128-255 are not", kEchoed,
-       "\x7f\xc8\x01\x1b\x09\x80\xff"
+      {"200, controls, Esc and 128-255 are not taken", kEchoed,
+       "\xc8\x01\x1b\x09\x80\xff"
        "a\r",
-       "\x7f"
-       "a",
-       "\x7f"
-       "a",
-       "", true},
+       "a", "a", "", true},
       {"backspace takes the cell back", kEchoed, "ab\bc\r", "ab<bs>c", "ac", "", true},
+      // Most terminals send DEL for their Backspace key.
+      {"DEL is a backspace too", kEchoed,
+       "1O\x7f"
+       "0\r",
+       "1O<bs>0", "10", "", true},
+      {"DEL on nothing does nothing", kEchoed, "\x7f\r", "", "", "", true},
       {"backspace on nothing does nothing", kEchoed, "\b\b\r", "", "", "", true},
       {"blind: nothing shown, nothing taken back", {.Echo = 0}, "ab\b\bc\r", "", "c", "", true},
       {"Echo other than 1 is blind too", {.Echo = -1}, "abc\r", "", "abc", "", true},
@@ -172,7 +174,7 @@ TEST(LineEditor, ReopenedLineEndsAfterItsStartColumn) {
   // A second line of 10 characters and 69 more; 69 backspaces take its word back.
   const std::string second = " " + std::string(69, 'y') + std::string(69, '\b');
   const Case kCases[] = {
-      {1, first + nine, "<up 62>"},  // where the first line began before the prompt
+      {1, first + nine, "<up 62>"},  // a reply without a prompt before it
       {10, first + nine, "<up 71>"},
       {10, first + second, "<up 11>"},
   };

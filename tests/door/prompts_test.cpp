@@ -12,6 +12,8 @@
 #include "platform/exits.h"
 #include "platform/screen_model.h"
 #include "platform/signals.h"
+#include "screen/print_coded.h"
+#include "tests/support/ansi_terminal.h"
 #include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
@@ -94,6 +96,37 @@ TEST_F(DisplayFileCall, AnsiCallersCursorGoesHomeForTheNextPage) {
   EXPECT_LT(sent.find("\x1b[1;1f", cleared), line_22);
 }
 
+// A display file's text before its first colour sequence shows in the caller's
+// terminal's own colours (the door's writes end in ESC[0m), and so on the local screen:
+// on the first page and on the next.
+TEST_F(DisplayFileCall, TextBeforeTheFilesColoursLooksAlikeOnBothScreens) {
+  struct Case {
+    std::string answer;
+    std::string row1;
+    uint8_t attr1;
+  };
+  const Case kCases[] = {{"e", "plain", 0x07}, {"\r", "page two", 0x07}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row1);
+    d = CallerWithTime();
+    d.Caller.AnsiMode = -1;
+    d.Caller.ColorMode = -1;
+    CallerEnd one;
+    std::ofstream(dir / "show.txt", std::ios::binary) << "plain\r\n\x1b[1;33myellow\r\n"
+                                                      << NumberedLines(19) << "page two\r\n";
+    one.Connect(d, c.answer);
+    std::string name = dir / "show.txt";
+    door::DisplayFile(d, name, 0, 0);
+    testing_support::AnsiTerminal terminal;
+    terminal.Feed(one.Finish(d));
+    EXPECT_EQ(platform::RowText(d.Io.Console.Model, 1).substr(0, c.row1.size()), c.row1);
+    EXPECT_EQ(platform::CellAt(d.Io.Console.Model, 1, 1).Attr, c.attr1);
+    const std::string differences =
+        testing_support::ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
+}
+
 TEST_F(DisplayFileCall, PositionedFileInOnePiece) {
   const std::string sent = Show("one\r\ntwo\r\nthree\r\nfour\r\n\x1b[Cfive\r\nsix\r\n");
   EXPECT_NE(sent.find(std::string("onetwothreefour\x1b[Cfivesix\0", 26)), std::string::npos)
@@ -144,6 +177,43 @@ TEST_F(DisplayFileCall, AnsiPromptOnRowTwentyThreeRemovedAfterEnter) {
   const std::string sent = caller.Finish(d);
   EXPECT_NE(sent.find("ENTER"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[23;"), std::string::npos) << sent;
+}
+
+// After the prompt on row 23 is removed, the caller's cursor is back where the text
+// stood, with the model's: line ends that follow start there, on 24 rows as on 25.
+TEST_F(DisplayFileCall, AnsiPromptGivesTheCallersCursorBack) {
+  struct Case {
+    bool or_exit;
+    int rows;
+    int16_t row, col;
+  };
+  constexpr Case kCases[] = {{false, 25, 10, 5},
+                             {false, 24, 22, 1},
+                             {true, 24, 22, 1},
+                             {true, 25, 23, 40},
+                             {false, 24, 23, 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << (c.or_exit ? "PressEnterOrExit" : "PressEnter") << ", "
+                                      << c.rows << " rows, from " << c.row << "," << c.col);
+    d = CallerWithTime();
+    d.Caller.AnsiMode = -1;
+    d.Caller.ColorMode = -1;
+    CallerEnd one;
+    one.Connect(d, "\r");
+    testing_support::AnsiTerminal terminal(c.rows);
+    screen::PrintCoded(d, std::string_view("text"), {.Foreground = 10, .Row = c.row, .Column = 1});
+    screen::PrintCoded(d, std::string_view(), {.Foreground = 15, .Column = c.col});
+    if (c.or_exit)
+      door::PressEnterOrExit(d);
+    else
+      door::PressEnter(d);
+    screen::NewLines(d, 2);
+    terminal.Feed(one.Finish(d));
+    EXPECT_EQ(testing_support::CursorDifference(d.Cursor, terminal), "");
+    const std::string differences =
+        testing_support::ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
 }
 
 TEST_F(DisplayFileCall, PlainPromptAtRowTwentyThreeGetsOneLineEnd) {

@@ -281,16 +281,16 @@ def test_caller_bytes_0_to_255_at_a_prompt(door, tmp_path):
     d = start(door, tmp)
     to_wager_prompt(d)
     seen = d.caller.mark()
-    # Every byte but ENTER and backspace, then XON: the XOFF among them holds the
-    # door's output on this XON/XOFF serial line until then.
-    d.caller.send(bytes(b for b in range(256) if b not in (8, 13)) + b"\x11")
-    d.caller.wait_for(b"\x7f\x1b[0m", timeout=5, on_screen=False)
+    # Every byte but ENTER and the two backspaces (8 and DEL), then XON: the XOFF
+    # among them holds the door's output on this XON/XOFF serial line until then.
+    d.caller.send(bytes(b for b in range(256) if b not in (8, 13, 127)) + b"\x11")
+    d.caller.wait_for(b"~\x1b[0m", timeout=5, on_screen=False)
     time.sleep(0.3)
     echoed = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]|\r\n", b"", d.caller.since(seen))
-    # Only 32-127 are taken and echoed; the line wraps once at its only blank, and
+    # Only 32-126 are taken and echoed; the line wraps once at its only blank, and
     # the rest, without a blank, runs on in column 80.
-    assert all(32 <= b <= 127 for b in echoed)
-    assert echoed.endswith(bytes(range(ord("p"), 128)))
+    assert all(32 <= b <= 126 for b in echoed)
+    assert echoed.endswith(bytes(range(ord("p"), 127)))
     assert d.caller.row(3).startswith(bytes(range(33, ord("p"))).decode())
     assert d.proc.poll() is None
     d.caller.send(b"\b" * 120 + b"5\r")

@@ -85,6 +85,33 @@ TEST(Answers, ComparedWholeWithOnlyLettersFolded) {
   EXPECT_FALSE(AnswerMatches(std::string(10240, 'A'), AnswerText(song)));
 }
 
+// The clue from the column after "CLUE   : ": the field's padding would run past column
+// 80 and wrap onto the next row; the shown text ends at column 80 at the latest.
+TEST(Clue, ShownWithoutItsPaddingAndNeverPastTheRow) {
+  struct Case {
+    std::string name, field;
+    size_t columns;
+    std::string shown;
+  };
+  const std::string x71(71, 'x');
+  const auto field = [](std::string text) { return text + std::string(79 - text.size(), ' '); };
+  const Case kCases[] = {
+      {"padding dropped", field("A yellow boat under the sea"), 71, "A yellow boat under the sea"},
+      {"71 characters reach column 80", field(x71), 71, x71},
+      {"79 characters cut at column 80", std::string(79, 'y'), 71, std::string(71, 'y')},
+      {"colour codes take no column", field("^" + std::string(68, 'r') + "^ yy"), 71,
+       "^" + std::string(68, 'r') + "^ yy"},
+      {"a blank field shows nothing", std::string(79, ' '), 71, ""},
+      {"blanks inside stay", field("two  blanks"), 71, "two  blanks"},
+      {"the zero bytes of a record past the end, cut", std::string(79, '\0'), 71,
+       std::string(71, '\0')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShownClue(c.field, c.columns), c.shown);
+  }
+}
+
 TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
   EXPECT_EQ(PlayText(BuildMusicField("T120O3CDE")), "FT120O3CDE");
   // Notes that filled the field lose nothing, though no byte 14 closes them.
@@ -96,17 +123,21 @@ TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
 
 TEST(Tune, SentAsStoredClosedAndWrappedForCterm) {
   const std::string stored = BuildMusicField("T120O3CDE");
-  EXPECT_EQ(TuneBytes(stored, false), stored);
-  EXPECT_EQ(TuneBytes(stored, true), "\x1b[=2M" + stored + "\x1b[=1M");
+  EXPECT_EQ(TuneBytes(stored, false, 71), stored);
+  EXPECT_EQ(TuneBytes(stored, true, 71), "\x1b[=2M" + stored + "\x1b[=1M");
 
   // An old record whose notes filled the field: byte 14 goes after the notes.
   const std::string full = "\x1b[MF" + std::string(75, 'C');
   const std::string closed = full + "\x0e";
-  EXPECT_EQ(TuneBytes(full, false), closed);
-  EXPECT_EQ(TuneBytes(full, true), "\x1b[=2M" + closed + "\x1b[=1M");
-  // ... and before the blanks when some follow.
+  EXPECT_EQ(TuneBytes(full, false, 71), closed);
+  EXPECT_EQ(TuneBytes(full, true, 71), "\x1b[=2M" + closed + "\x1b[=1M");
+  // ... and before the blanks when some follow, as many as fit after "MUSIC  : ".
   const std::string padded = "\x1b[MFCDE" + std::string(72, ' ');
-  EXPECT_EQ(TuneBytes(padded, false), "\x1b[MFCDE\x0e" + std::string(72, ' '));
+  EXPECT_EQ(TuneBytes(padded, false, 71), "\x1b[MFCDE\x0e" + std::string(71, ' '));
+  EXPECT_EQ(TuneBytes(padded, false, 72), "\x1b[MFCDE\x0e" + std::string(72, ' '));
+  // A tune of one note leaves 73 blanks in its field: the two that would wrap stay back.
+  EXPECT_EQ(TuneBytes(BuildMusicField("C"), true, 71),
+            "\x1b[=2M\x1b[MFC\x0e" + std::string(71, ' ') + "\x1b[=1M");
 
   EXPECT_TRUE(MusicClosed("no music here"));
   EXPECT_TRUE(MusicClosed("\x1b[MFCDE\x0e"));

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/screen_model.h"
+#include "screen/print_coded.h"
+#include "tests/support/ansi_terminal.h"
 #include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
@@ -73,6 +75,43 @@ TEST(EchoBackspace, TheLocalScreenSaysWhereTheCellIs) {
   EXPECT_EQ(platform::CellAt(model, 3, 79).Char, 'y');
   EXPECT_EQ(model.Row, 3);
   EXPECT_EQ(model.Col, 80);
+}
+
+// The caller's terminal blanks the cell the local screen blanks: after a character in
+// column 80 the blank is placed there (a backspace would go to column 79 on a VT100 and
+// stay on 80 elsewhere), anywhere else a backspace does it on every terminal.
+TEST(EchoBackspace, TheCallerBlanksTheSameCell) {
+  struct Case {
+    int16_t ansi_mode;
+    int16_t end_col;  // where the text ends
+    std::string sent;
+    int16_t col;  // the blanked cell and the cursor afterwards
+  };
+  const Case kCases[] = {{-1, 80, "\x1b[3;80f \x1b[3;80f", 80},
+                         {-1, 79, "\b \b", 79},
+                         {-1, 10, "\b \b", 10},
+                         {0, 80, "\b \b", 80}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "ANSI " << c.ansi_mode << ", text to column " << c.end_col);
+    DoorContext d = HeadlessContext();
+    d.Caller.AnsiMode = c.ansi_mode;
+    CallerEnd caller(d, SOCK_STREAM);
+    const std::string text(static_cast<size_t>(c.end_col), 'y');
+    PrintCoded(d, std::string_view(text), {.Foreground = 14, .Row = 3, .Column = 1});
+    testing_support::AnsiTerminal terminal;
+    terminal.Feed(caller.All());
+    EchoBackspace(d);
+    const std::string sent = caller.All();
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(d.Cursor.CursorCol, c.col);
+    EXPECT_EQ(platform::CellAt(d.Io.Console.Model, 3, c.col).Char, ' ');
+    if (c.ansi_mode == 0) continue;  // a plain caller's terminal has no columns of the door's
+    terminal.Feed(sent);
+    const std::string differences =
+        testing_support::ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+    EXPECT_EQ(testing_support::CursorDifference(d.Cursor, terminal), "");
+  }
 }
 
 }  // namespace

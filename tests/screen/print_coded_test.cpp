@@ -9,14 +9,18 @@
 
 #include "platform/exits.h"
 #include "screen/output.h"
+#include "tests/support/ansi_terminal.h"
 #include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 
 namespace screen {
 namespace {
 
+using testing_support::AnsiTerminal;
 using testing_support::CallerEnd;
+using testing_support::CursorDifference;
 using testing_support::HeadlessContext;
+using testing_support::ScreenDifferences;
 
 std::string RowAt(const DoorContext& d, int row, int col, size_t length) {
   return platform::RowText(d.Io.Console.Model, row).substr(static_cast<size_t>(col - 1), length);
@@ -140,14 +144,50 @@ TEST(NewLines, CountsRowsAndExtraLineEndsAtTheBottom) {
 
 TEST(NewLines, AnsiCallerScrollsFromItsLastRowWhateverItsHeight) {
   // With ANSI every write is placed at its row: from row 23 the caller's screen has to
-  // scroll by one, on a terminal of 24, 25 or 50 rows alike.
+  // scroll by one, on a terminal of 24, 25 or 50 rows alike, and its cursor comes back
+  // to row 23 with the model's.
   DoorContext d = HeadlessContext();
   d.Caller.AnsiMode = -1;
   CallerEnd caller(d, SOCK_SEQPACKET);
   d.Cursor = {22, 5};
   NewLines(d, 2);
-  EXPECT_EQ(caller.Sends(), (std::vector<std::string>{"\r\n", "\r\n", "\x1b[255;1H\r\n"}));
+  EXPECT_EQ(caller.Sends(),
+            (std::vector<std::string>{"\r\n", "\r\n", "\x1b[255;1H\r\n\x1b[23;1H"}));
   EXPECT_EQ(d.Cursor.CursorRow, 23);
+}
+
+// Every scroll of the model's rows 1-23 is one scroll of the caller's whole screen, on
+// the heights callers' terminals have, and the caller's cursor stays where the model's
+// is: the rows, each labelled, agree after the line ends and after the next text.
+TEST(NewLines, EveryModelScrollIsOneCallerScroll) {
+  struct Case {
+    int rows;
+    int16_t start_row, count;
+    int scrolls;
+  };
+  constexpr Case kCases[] = {{25, 23, 1, 1}, {24, 23, 1, 1}, {25, 23, 3, 3}, {24, 23, 3, 3},
+                             {25, 21, 3, 1}, {24, 22, 2, 1}, {25, 5, 2, 0},  {24, 22, 1, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.rows << " rows, from row " << c.start_row << ", " << c.count << " line ends");
+    DoorContext d = HeadlessContext();
+    CallerEnd caller(d, SOCK_STREAM);
+    AnsiTerminal terminal(c.rows);
+    for (int16_t r = 1; r <= 23; ++r)
+      PrintCoded(d, "row " + std::to_string(r), {.Foreground = 10, .Row = r, .Column = 1});
+    PrintCoded(d, std::string_view("here"), {.Foreground = 14, .Row = c.start_row, .Column = 17});
+    NewLines(d, c.count);
+    terminal.Feed(caller.All());
+    EXPECT_EQ(terminal.Scrolls, c.scrolls);
+    std::string differences = ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+    EXPECT_EQ(CursorDifference(d.Cursor, terminal), "");
+    PrintCoded(d, std::string_view("next"), {.Foreground = 12});
+    terminal.Feed(caller.All());
+    differences = ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+    EXPECT_EQ(terminal.Unknown, std::vector<std::string>{});
+  }
 }
 
 TEST(NewLines, LocalScrollKeepsTheStatusBar) {
@@ -187,7 +227,7 @@ TEST(ClearScreen, BothScreensClearedAndTheBarRedrawn) {
   caller.Sends();
   int16_t background = 12;
   ClearScreen(d, background);
-  EXPECT_EQ(caller.All(), "\x1b[1;37;41m\x1b[2J");
+  EXPECT_EQ(caller.All(), "\x1b[1;37;41m\x1b[2J\x1b[1;1H");
   const platform::ScreenModel& model = d.Io.Console.Model;
   EXPECT_EQ(RowAt(d, 9, 9, 8), "        ");
   EXPECT_EQ(platform::CellAt(model, 9, 9).Attr >> 4, 4);  // red background
@@ -204,6 +244,27 @@ TEST(ClearScreen, BothScreensClearedAndTheBarRedrawn) {
   EXPECT_EQ(caller.All(), "\f");
   EXPECT_EQ(RowAt(d, 4, 1, 5), "     ");
   EXPECT_EQ(RowAt(d, 25, 60, 9), "HOME=Help");
+}
+
+// ESC[2J homes the cursor on ANSI.SYS only: the caller's cursor goes home with the
+// model's on every terminal, and the line ends that follow start there.
+TEST(ClearScreen, TheCallersCursorGoesHomeWithTheModels) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(rows);
+    DoorContext d = HeadlessContext();
+    CallerEnd caller(d, SOCK_STREAM);
+    AnsiTerminal terminal(rows);
+    PrintCoded(d, std::string_view("bottom"), {.Foreground = 11, .Row = 23, .Column = 30});
+    ClearScreen(d, 3);
+    NewLines(d, 2);
+    terminal.Feed(caller.All());
+    EXPECT_EQ(CursorDifference(d.Cursor, terminal), "");
+    EXPECT_EQ(terminal.Scrolls, 0);
+    PrintCoded(d, std::string_view("top"), {.Foreground = 14});
+    terminal.Feed(caller.All());
+    const std::string differences = ScreenDifferences(d.Io.Console.Model, terminal);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
 }
 
 TEST(WriteLocal, MusicPlaysOnlyForACallerAtTheLocalKeyboard) {

@@ -71,6 +71,16 @@ TEST(PlaceCoded, WorkedExamplesInColour) {
        {.Foreground = 12, .Beep = 1, .Row = 1, .NewLine = 1, .Center = 1},
        "\x1b[1;32f\x1b[1;31;40mFile not found!\x1b[0m",
        47},
+      // Dim blinking text starts with 5 in place of the reset digit: a reset before it
+      // keeps a bold left by the colours before (a clear's, a display file's) off it.
+      {"x",
+       {.Foreground = 3, .Blink = 1, .Row = 2, .Column = 7},
+       "\x1b[2;7f\x1b[0m\x1b[5;36;40mx\x1b[0m",
+       8},
+      {"y",
+       {.Foreground = 11, .Blink = 1, .Row = 2},
+       "\x1b[2;1f\x1b[1;36;40m\x1b[5;36;40my\x1b[0m",
+       2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
