@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ struct MonitoredNode {
   MonitoredNode() { Env.Values["KARVEL_MONITOR"] = Dir / "node%N.sock"; }
   ~MonitoredNode() { CloseMonitor(M, Console, 3); }
   std::string Path() const { return Dir / "node3.sock"; }
-  void Open() { OpenMonitor(M, Env, 3, Clock); }
+  void Open() { OpenMonitor(M, Env, 3); }
   bool Service() { return ServiceMonitor(M, Console, Clock, Facts); }
   // A monitor connected and attached with a terminal of 25 x 80.
   std::unique_ptr<FakeMonitor> Attach() {
@@ -79,15 +80,12 @@ TEST(MonitorSocket, DeadDoorsFileReplacedLiveDoorsAndOtherFilesLeftAlone) {
   // A second door on the same node while the first still runs: no monitor, call goes on.
   MonitorState second;
   platform::Console second_console;
-  OpenMonitor(second, dead_run.Env, 3, dead_run.Clock);
+  OpenMonitor(second, dead_run.Env, 3);
   EXPECT_EQ(MonitorPollFd(second, second_console), -1);
-  EXPECT_NE(second.Note.find("in use"), std::string::npos) << second.Note;
+  EXPECT_EQ(second.Note,
+            "no monitor on node 3: " + dead_run.Path() + " is in use by a running door");
   CloseMonitor(second, second_console, 3);
-  std::ifstream log("KARVEL.ERR");
-  std::string logged;
-  std::getline(log, logged);
-  EXPECT_EQ(logged, "Karvelin: no monitor on node 3: " + dead_run.Path() +
-                        " is in use by a running door ON 12-22-2026 AT 10:00:00\r");
+  EXPECT_FALSE(std::filesystem::exists("KARVEL.ERR")) << "the error log holds trap lines only";
   FakeMonitor still(dead_run.Path());
   EXPECT_TRUE(still.Fd.IsOpen()) << "the second door must not remove the first one's socket";
 
