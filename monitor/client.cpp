@@ -74,8 +74,17 @@ std::string ListingLine(const NodeFacts& facts) {
   return node + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
 }
 
-bool TrustedDoor(uint32_t door_uid, uint32_t own_uid) {
-  return door_uid == own_uid || door_uid == 0 || own_uid == 0;
+bool TrustedDoor(const SocketOwners& owners, uint32_t own_uid) {
+  if (own_uid != 0) return owners.DoorUid == own_uid;
+  return owners.SocketOwner && owners.DirectoryOwner &&
+         *owners.SocketOwner == *owners.DirectoryOwner && owners.DoorUid == *owners.SocketOwner;
+}
+
+std::string DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
 }
 
 TypedKeys SplitAtDetach(std::string_view bytes) {

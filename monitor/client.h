@@ -30,9 +30,19 @@ std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& 
 // One line of the listing; the caller's name shown as the PC showed it (CP437), so that
 // no byte of it reaches this terminal as a control sequence.
 std::string ListingLine(const NodeFacts& facts);
-// Whether the process at the other end of the socket may drive this terminal: a door of
-// the same user or root; root's monitor attaches to any user's door.
-bool TrustedDoor(uint32_t door_uid, uint32_t own_uid);
+// Who serves a socket: the door's user (the connected socket's peer credentials) and the
+// owners of the socket file and of the directory it is in (unknown: not found, or the
+// path is no socket but a link to one).
+struct SocketOwners {
+  uint32_t DoorUid = 0;
+  std::optional<uint32_t> SocketOwner, DirectoryOwner;
+};
+// Whether that door may draw on this terminal (and ask it for the shell): a door of this
+// monitor's own user; for root, only a door run by the user who owns both the socket file
+// and its directory, so that no other user's program can stand in for it.
+bool TrustedDoor(const SocketOwners& owners, uint32_t own_uid);
+// The directory a socket path is in: "." for a bare name.
+std::string DirectoryOf(std::string_view path);
 // Splits what the terminal sent at the detach key: the keys before it, and whether it came.
 struct TypedKeys {
   std::string Keys;

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,6 +44,15 @@ void SendFrame(int fd, FrameType type, std::string_view payload) {
   static_cast<void>(platform::WriteAll(fd, EncodeFrame(type, payload)));
 }
 
+SocketOwners OwnersOf(const std::string& path, uint32_t door_uid) {
+  SocketOwners owners{.DoorUid = door_uid};
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) owners.SocketOwner = st.st_uid;
+  if (::stat(DirectoryOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    owners.DirectoryOwner = st.st_uid;
+  return owners;
+}
+
 // Connects to path; on failure the sysop is told why and nothing comes back.
 platform::OwnedFd Connect(const std::string& path, bool quiet) {
   sockaddr_un address{};
@@ -55,13 +65,22 @@ platform::OwnedFd Connect(const std::string& path, bool quiet) {
   platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.IsOpen()) return {};
   if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    // Only a door of this user (or root) may draw on this terminal or ask for a shell.
+    // Only a trusted door may draw on this terminal or ask it for a shell. The owners are
+    // read after the connection is made: the peer's credentials are fixed by then.
     ucred door{};
     socklen_t size = sizeof door;
-    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
-        TrustedDoor(door.uid, ::getuid()))
-      return fd;
-    if (!quiet) Say("Refused: " + path + " is held by another user's program.");
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) != 0) {
+      if (!quiet) Say("Refused: who serves " + path + " cannot be told.");
+      return {};
+    }
+    const uint32_t own_uid = ::geteuid();
+    if (TrustedDoor(OwnersOf(path, door.uid), own_uid)) return fd;
+    if (quiet) return {};
+    if (own_uid != 0)
+      Say("Refused: " + path + " is held by another user's program.");
+    else
+      Say("Refused: " + path + " is served by user " + std::to_string(door.uid) +
+          ", who does not own both the socket file and its directory.");
     return {};
   }
   const int error = errno;

@@ -186,10 +186,18 @@ def test_monitor_of_another_user_is_refused(node, tmp_path):
         assert p_status == 1
         assert "Permission denied" in p_err
 
-        os.chmod(sock, 0o666)  # loosened by hand: the door still checks who connects
+        os.chmod(sock, 0o666)  # loosened by hand: both ends still check who is at the other
         p_status, p_err = _nobody(binary, sock, shared)
         assert p_status == 1
-        assert "Node 1 belongs to another user: monitor refused." in p_err
+        assert f"Refused: {sock} is held by another user's program." in p_err
+        # A client that does not check is refused by the door.
+        answer = subprocess.run(
+            ["/usr/bin/python3", "-c",
+             "import socket, sys; s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]);"
+             " s.sendall(b'A\\0\\0\\0\\0'); s.settimeout(5); sys.stdout.buffer.write(s.recv(4096))",
+             sock], capture_output=True, timeout=10, user=65534, group=65534, extra_groups=[])
+        assert answer.stdout[5:] == b"Node 1 belongs to another user: monitor refused.", answer
+        assert answer.stdout[:1] == b"X"
     finally:
         shutil.rmtree(shared, ignore_errors=True)
 

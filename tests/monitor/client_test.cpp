@@ -43,11 +43,35 @@ TEST(MonitorNames, SocketPathsAndTheNodesTheyStandFor) {
   EXPECT_EQ(NodeOfSocketName("door8.sock", one), std::nullopt);
 }
 
-TEST(MonitorNames, OnlyADoorOfThisUserOrRootDrivesTheTerminal) {
-  EXPECT_TRUE(TrustedDoor(1000, 1000));
-  EXPECT_TRUE(TrustedDoor(0, 1000));
-  EXPECT_TRUE(TrustedDoor(1000, 0));
-  EXPECT_FALSE(TrustedDoor(1001, 1000));
+TEST(MonitorNames, OnlyADoorOfThisUserOrForRootTheOwnerOfSocketAndDirectory) {
+  constexpr uint32_t kRoot = 0, kBbs = 1000, kOther = 1001;
+  struct Case {
+    const char* what;
+    SocketOwners owners;
+    uint32_t own_uid;
+    bool trusted;
+  };
+  const Case kCases[] = {
+      {"own user", {kBbs, kBbs, kBbs}, kBbs, true},
+      {"own user, whoever owns the files", {kBbs, kOther, kRoot}, kBbs, true},
+      {"another user", {kOther, kOther, kOther}, kBbs, false},
+      {"a root door for a user", {kRoot, kRoot, kRoot}, kBbs, false},
+      {"root: the owner of both", {kBbs, kBbs, kBbs}, kRoot, true},
+      {"root: a root door in root's directory", {kRoot, kRoot, kRoot}, kRoot, true},
+      {"root: socket in a shared directory", {kOther, kOther, kRoot}, kRoot, false},
+      {"root: another user's door on the owner's file", {kOther, kBbs, kBbs}, kRoot, false},
+      {"root: a root door in a user's directory", {kRoot, kRoot, kBbs}, kRoot, false},
+      {"root: socket owner unknown", {kBbs, std::nullopt, kBbs}, kRoot, false},
+      {"root: directory owner unknown", {kBbs, kBbs, std::nullopt}, kRoot, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TrustedDoor(c.owners, c.own_uid), c.trusted);
+  }
+  EXPECT_EQ(DirectoryOf("/run/bbs/node1.sock"), "/run/bbs");
+  EXPECT_EQ(DirectoryOf("node1.sock"), ".");
+  EXPECT_EQ(DirectoryOf("/node1.sock"), "/");
+  EXPECT_EQ(DirectoryOf("./n/node1.sock"), "./n");
 }
 
 TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
