@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "monitor/wire.h"
 #include "platform/environment.h"
+#include "platform/screen_model.h"
 
 namespace monitor {
 
@@ -43,6 +45,23 @@ struct SocketOwners {
 bool TrustedDoor(const SocketOwners& owners, uint32_t own_uid);
 // The directory a socket path is in: "." for a bare name.
 std::string DirectoryOf(std::string_view path);
+// The node's console as this monitor knows it, from the door's screen frames.
+struct NodeScreen {
+  platform::ScreenModel Copy;
+  bool DisplayOff = false;  // the door's local display is off: its cells are blank
+  int Bells = 0;            // rung and not yet passed on to this terminal
+};
+// One frame of the door applied. False for a screen frame that is malformed (a cell
+// beyond 80 x 25, a cursor off the screen, a flag that is no flag): the stream is garbled.
+// Frames that are not about the screen are no concern of it.
+bool ApplyScreenFrame(NodeScreen& screen, const Frame& frame);
+// What this terminal is to show: the copy, and while the door's local display is off
+// this monitor's own note about it on the status rows, 24 and 25.
+platform::ScreenModel ComposeView(const NodeScreen& screen, int32_t node);
+// A door's text (a refusal, its end) as this terminal shows it: each byte its code page
+// 437 glyph, so that no byte of it is a control; at most kShownTextMax bytes of it.
+constexpr size_t kShownTextMax = 200;
+std::string ShownText(std::string_view text);
 // Splits what the terminal sent at the detach key: the keys before it, and whether it came.
 struct TypedKeys {
   std::string Keys;

@@ -104,13 +104,14 @@ TEST(NodeMonitor, WhatTheDoorWritesReachesTheMonitorAtOnce) {
   DoorContext& d = door_run.D;
   door::OpenMonitor(d);
   FakeMonitor sysop(door_run.Path());
-  sysop.Send(FrameType::Attach, "25 80");
+  sysop.Send(FrameType::Attach);
   door::ServiceMonitor(d);
   door::ServiceMonitor(d);
   sysop.Receive();
   // No wait and no service in between: the output itself hands the bytes over.
   screen::PrintCoded(d, std::string_view("Hello caller"), {.Foreground = 14, .NewLine = 1});
-  EXPECT_NE(FakeMonitor::ScreenBytes(sysop.Receive()).find("Hello"), std::string::npos);
+  sysop.Receive();
+  EXPECT_NE(sysop.Row(1).find("Hello caller"), std::string::npos);
 }
 
 }  // namespace

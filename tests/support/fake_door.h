@@ -50,7 +50,8 @@ struct FakeDoor {
   bool Listening = false;
 
   // Listens on path as uid (the socket file given socket_mode); the first connection gets
-  // frames once it has sent its first frame, and is held until the monitor closes it.
+  // frames, 50 ms apart, once it has sent its first frame, and is held until the monitor
+  // closes it.
   FakeDoor(const std::string& path, uid_t uid, const std::vector<std::string>& frames,
            mode_t socket_mode = 0600) {
     int ready[2];
@@ -93,8 +94,10 @@ struct FakeDoor {
       if (got.empty()) return 14;
       monitor::FeedFrames(in, got);
     }
-    for (const std::string& frame : frames)
+    for (const std::string& frame : frames) {
       if (!platform::WriteAll(fd, frame)) return 15;
+      ::usleep(50 * 1000);  // each frame read on its own, as a door's come one by one
+    }
     while (!ReadSome(fd, 10000).empty()) {
     }
     return 0;
