@@ -20,16 +20,6 @@ CursorState Clamped(int row, int col) {
           static_cast<int16_t>(std::clamp(col, 1, kLastCol))};
 }
 
-// One cell back on the tracked cursor: from column 1 to column 80 of the row above.
-void StepBack(CursorState& at) {
-  if (at.CursorCol > 1) {
-    --at.CursorCol;
-  } else if (at.CursorRow > 1) {
-    --at.CursorRow;
-    at.CursorCol = kLastCol;
-  }
-}
-
 }  // namespace
 
 void SetCursor(DoorContext& d, CursorState at) { d.Cursor = Clamped(at.CursorRow, at.CursorCol); }
@@ -41,13 +31,9 @@ void CursorFromLocalScreen(DoorContext& d) {
 
 void EchoBackspace(DoorContext& d) {
   // The local screen knows where its cursor stands (after column 80 it still stands on
-  // it); without it the tracked cursor steps back.
-  if (d.Caller.LocalDisplay == -1)
-    LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
-  else
-    StepBack(d.Cursor);
+  // it), with the display switched off too.
+  LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
   if (d.Caller.LocalMode == 0) SendRemote(d, "\b \b");
-  if (d.Caller.LocalDisplay != -1) return;
   platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);
 }

@@ -98,10 +98,14 @@ def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
     d.caller.wait_for("INSTRUCTIONS")
     time.sleep(0.3)
     assert d.console.text().strip() == ""
-    # F9 again: the status bar is back, and the next screen shows locally again.
+    # F9 again: the status bar is back, and rows 1-23 show the screen the caller has
+    # now, drawn again from the door's own screen; the next screen shows locally too.
     d.key(KEYS["f9"])
     wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller") and
                 "HOME=Help" in r25)
+    caller_rows = [d.caller.row(n) for n in range(1, 24)]
+    assert any("INSTRUCTIONS" in row for row in caller_rows)
+    assert [d.console.row(n) for n in range(1, 24)] == caller_rows
     d.type("\r")
     d.console.wait_for(WAGER_PROMPT)
     d.key(KEYS["f8"])

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "monitor/monitor.h"
+#include "monitor/wire.h"
+#include "platform/screen_model.h"
 
 namespace monitor {
 namespace {
@@ -89,6 +91,24 @@ TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
   EXPECT_EQ(line.find('\x1b'), std::string::npos);
   EXPECT_NE(line.find("Evil\u2190[2J"), std::string::npos) << line;  // ESC as the PC's arrow
   EXPECT_NE(line.find("45 minutes left"), std::string::npos);
+}
+
+TEST(MonitorView, WithTheDisplayOffTheMonitorSaysSoOnItsStatusRows) {
+  NodeScreen screen;
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Cells, EncodeCells({{3, 1, {{'h', 0x0E}}}})}));
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 3)[0], 'h');
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 24), std::string(80, ' '));
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Display, std::string(1, '\0')}));
+  const platform::ScreenModel view = ComposeView(screen, 4);
+  EXPECT_EQ(platform::RowText(view, 3)[0], 'h') << "rows 1-23 as the door sent them";
+  EXPECT_EQ(platform::RowText(view, 24).substr(0, 35), " Node 4: the local display is off. ");
+  EXPECT_NE(platform::RowText(view, 25).find("F9 turns it back on."), std::string::npos);
+  EXPECT_EQ(platform::CellAt(view, 25, 80).Attr, 0x70);
+  EXPECT_EQ(platform::RowText(screen.Copy, 24), std::string(80, ' ')) << "the copy is the door's";
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Display, "\x01"}));
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 24), std::string(80, ' '));
+  EXPECT_EQ(ShownText("a\x1b[2Jb\n").find('\x1b'), std::string::npos);
+  EXPECT_EQ(ShownText(std::string(500, 'x')).size(), kShownTextMax);
 }
 
 TEST(MonitorNames, DetachKeyEndsWhatIsSent) {
