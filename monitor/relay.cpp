@@ -47,7 +47,8 @@ void SendFrame(int fd, FrameType type, std::string_view payload) {
 }
 
 SocketOwners OwnersOf(const std::string& path, uint32_t door_uid) {
-  SocketOwners owners{.DoorUid = door_uid};
+  SocketOwners owners;
+  owners.DoorUid = door_uid;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) owners.SocketOwner = st.st_uid;
   if (::stat(DirectoryOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))

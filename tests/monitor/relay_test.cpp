@@ -121,7 +121,9 @@ TEST(MonitorCommand, NothingADoorSendsReachesTheTerminalAsBytes) {
   // Title change, clipboard write, the queries a terminal answers (DSR, DECRQSS, DA), a
   // raw CSI and C1 bytes: in cells, in texts and in frames the monitor does not know.
   const std::string hostile =
-      "\x1b]0;pwned\a\x1b]52;c;cHduZWQ=\a\x1b[6n\x1bP$qm\x1b\\\x1b[c\x1b[2J\x9b6n\x9d0;x\x07";
+      "\x1b]0;pwned\a\x1b]52;c;cHduZWQ=\a\x1b[6n\x1bP$qm\x1b\\\x1b[c\x1b[2J\x9b"
+      "6n\x9d"
+      "0;x\x07";
   EXPECT_EQ(ForeignBytes(hostile).size(), 8u) << "the check itself sees every one of them";
   std::vector<platform::CellRun> runs;
   for (int row = 1; row <= 25; ++row) {

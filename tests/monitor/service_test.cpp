@@ -122,8 +122,10 @@ TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   FlushMonitor(node.M, node.Console);
   frames = sysop->Receive();
   ASSERT_EQ(FakeMonitor::Count(frames, FrameType::Cells), 1u);
-  for (const Frame& f : frames)
-    if (f.Type == FrameType::Cells) EXPECT_EQ(DecodeCells(f.Payload)->size(), 1u) << "one run";
+  for (const Frame& f : frames) {
+    if (f.Type != FrameType::Cells) continue;
+    EXPECT_EQ(DecodeCells(f.Payload)->size(), 1u) << "one run";
+  }
   EXPECT_EQ(FakeMonitor::Count(frames, FrameType::Bell), 1u);
   EXPECT_EQ(sysop->Row(1), platform::RowText(node.Console.Model, 1));
   FlushMonitor(node.M, node.Console);
