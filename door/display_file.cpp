@@ -24,7 +24,7 @@ int16_t ClampRow(size_t row) { return static_cast<int16_t>(std::clamp<size_t>(ro
 
 // The pager's bytes, unchanged, to both screens.
 void Show(DoorContext& d, const PagerStep& step) {
-  if (d.Caller.LocalDisplay == -1) screen::WriteLocal(d, step.Local);
+  screen::WriteLocal(d, step.Local);
   if (d.Caller.LocalMode == 0) screen::SendRemote(d, step.Remote);
 }
 

@@ -39,12 +39,14 @@ void FlipSysopFlag(DoorContext& d, const char* letter) {
 
 void SwitchLocalDisplay(DoorContext& d) {
   if (d.Caller.LocalDisplay == 0) {
+    // Back on: the call's screen as the model has kept it, the status bar painted again
+    // and the cursor where the caller's is, all drawn at once.
     d.Caller.LocalDisplay = -1;
     screen::DrawStatusLine(d);
   } else {
     d.Caller.LocalDisplay = 0;
-    screen::ClearLocalScreen(d, false);
   }
+  screen::ApplyLocalDisplay(d);
 }
 
 bool ApplyHotKey(DoorContext& d) {

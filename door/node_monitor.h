@@ -9,7 +9,8 @@ namespace door {
 // The node, the caller's name and the minutes left, as the status bar counts them.
 monitor::NodeFacts CurrentFacts(DoorContext& d);
 
-// Remote calls only; never ends the call.
+// Remote calls only; never ends the call. A node that cannot listen says why on standard
+// error ("melodarc: no monitor on node N: ..."), unless that is a screen.
 void OpenMonitor(DoorContext& d);
 int MonitorPollFd(DoorContext& d);
 bool ServiceMonitor(DoorContext& d);

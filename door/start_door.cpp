@@ -193,6 +193,7 @@ void StartDoor(DoorContext& d) {
 
   AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
   AtErrorLine(lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
+  screen::ApplyLocalDisplay(d);  // a drop file may say the sysop keeps the display off
   screen::CursorFromLocalScreen(d);
 
   if (d.Caller.LocalMode != 1) AtErrorLine(lines::kStartLink, [&] { OpenCallerLink(d, markers); });

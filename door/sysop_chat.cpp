@@ -34,6 +34,7 @@ void SysopChat(DoorContext& d) {
 
   // 3-4
   screen::ClearScreen(d, 0);
+  screen::ApplyLocalDisplay(d);  // shown from the cleared screen on
   screen::PrintCoded(d, "Sysop CHAT active at " + HourMinute(d.Io.Clock),
                      {.Foreground = 15, .Background = 0, .NewLine = 1});
   const int16_t start_minute = platform::MinuteOfDay(d.Io.Clock);
@@ -70,7 +71,7 @@ void SysopChat(DoorContext& d) {
   // 8
   d.Input.ChatActive = 0;
   d.Caller.LocalDisplay = saved_display;
-  if (d.Caller.LocalDisplay == 0) screen::ClearLocalScreen(d, false);
+  screen::ApplyLocalDisplay(d);
 
   // 9
   ReturnToCall(d, saved);

@@ -1,21 +1,35 @@
 // The monitor's socket stream as the door and the monitor read it: frames in pieces,
-// then the node facts and terminal sizes inside them.
+// the node facts and the screen frames inside them, and what the monitor then draws.
+// Whatever a door sends, the drawing holds no control byte but the CSI sequences the
+// mirror composes itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "monitor/client.h"
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
+#include "platform/mirror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  monitor::FrameReader reader;
+  monitor::FrameReader reader{{}, monitor::kDoorFrameMax, false};
+  monitor::NodeScreen screen;
+  platform::Mirror shown;
   for (size_t at = 0; at < bytes.size(); at += 7) {
     monitor::FeedFrames(reader, bytes.substr(at, 7));
     while (auto frame = monitor::TakeFrame(reader)) {
       monitor::ParseFacts(frame->Payload);
-      monitor::ParseSize(frame->Payload);
+      if (!monitor::ApplyScreenFrame(screen, *frame)) continue;
+      const std::string drawn = platform::UpdateMirror(shown, monitor::ComposeView(screen, 1)) +
+                                monitor::ShownText(frame->Payload);
+      for (size_t i = 0; i < drawn.size(); ++i) {
+        const auto b = static_cast<uint8_t>(drawn[i]);
+        if (b == 0x1b ? i + 1 >= drawn.size() || drawn[i + 1] != '[' : b < 0x20 || b == 0x7f)
+          abort();
+      }
     }
     // Whatever stays is less than one whole frame: nothing piles up.
     if (reader.Buffer.size() >= monitor::kFrameHeader + reader.MaxPayload) abort();

@@ -1,7 +1,10 @@
 // The monitor command's decisions: which socket, which nodes, what a listing line says.
 #include "monitor/client.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
+#include "platform/mirror.h"
 #include "platform/numbers.h"
 
 namespace monitor {
@@ -15,10 +18,20 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-std::string ShownName(std::string_view name) {
+std::string Glyphs(std::string_view text) {
   std::string out;
-  for (char ch : name) out += platform::Utf8(platform::Cp437ToUnicode(static_cast<uint8_t>(ch)));
+  for (char ch : text) out += platform::Utf8(platform::Cp437ToUnicode(static_cast<uint8_t>(ch)));
   return out;
+}
+
+constexpr uint8_t kNoteAttr = 0x70;  // black on light grey, as the status bar
+
+void PutNote(platform::ScreenModel& view, int row, std::string_view text) {
+  for (int col = 1; col <= platform::kScreenCols; ++col) {
+    const size_t at = static_cast<size_t>(col - 1);
+    const uint8_t ch = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    platform::PutCell(view, row, col, {ch, kNoteAttr});
+  }
 }
 
 }  // namespace
@@ -67,16 +80,67 @@ std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& 
 
 std::string ListingLine(const NodeFacts& facts) {
   const std::string node = platform::SpacePadded(facts.Node, 4) + "  ";
-  std::string name = ShownName(facts.CallerName);
+  std::string name = Glyphs(facts.CallerName.substr(0, 80));
   // Padded to 30 columns by characters (one a CP437 byte), not by UTF-8 bytes.
-  const size_t shown = facts.CallerName.size();
+  const size_t shown = std::min<size_t>(facts.CallerName.size(), 80);
   if (shown < 30) name.append(30 - shown, ' ');
   return node + name + "  " + std::to_string(facts.MinutesLeft) + " minutes left";
 }
 
-bool TrustedDoor(uint32_t door_uid, uint32_t own_uid) {
-  return door_uid == own_uid || door_uid == 0 || own_uid == 0;
+bool TrustedDoor(const SocketOwners& owners, uint32_t own_uid) {
+  if (own_uid != 0) return owners.DoorUid == own_uid;
+  return owners.SocketOwner && owners.DirectoryOwner &&
+         *owners.SocketOwner == *owners.DirectoryOwner && owners.DoorUid == *owners.SocketOwner;
 }
+
+std::string DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+bool ApplyScreenFrame(NodeScreen& screen, const Frame& frame) {
+  switch (frame.Type) {
+    case FrameType::Cells: {
+      const auto runs = DecodeCells(frame.Payload);
+      if (!runs) return false;
+      platform::PutRuns(screen.Copy, *runs);
+      return true;
+    }
+    case FrameType::Cursor: {
+      const std::optional<CursorPlace> place = DecodeCursor(frame.Payload);
+      if (!place) return false;
+      platform::PlaceCursor(screen.Copy, place->Row, place->Col);
+      screen.Copy.CursorVisible = place->Visible;
+      return true;
+    }
+    case FrameType::Display: {
+      const std::optional<bool> shown = DecodeFlag(frame.Payload);
+      if (!shown) return false;
+      screen.DisplayOff = !*shown;
+      return true;
+    }
+    case FrameType::Bell:
+      ++screen.Bells;
+      return true;
+    default:
+      return true;
+  }
+}
+
+platform::ScreenModel ComposeView(const NodeScreen& screen, int32_t node) {
+  platform::ScreenModel view = screen.Copy;
+  if (screen.DisplayOff) {
+    PutNote(view, 24,
+            " Node " + std::to_string(node) +
+                ": the local display is off. Nothing of the call is shown here.");
+    PutNote(view, 25, " F9 turns it back on.   Ctrl-] detaches; the call goes on.");
+  }
+  return view;
+}
+
+std::string ShownText(std::string_view text) { return Glyphs(text.substr(0, kShownTextMax)); }
 
 TypedKeys SplitAtDetach(std::string_view bytes) {
   const size_t at = bytes.find(kDetachKey);

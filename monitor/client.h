@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "monitor/wire.h"
 #include "platform/environment.h"
+#include "platform/screen_model.h"
 
 namespace monitor {
 
@@ -30,9 +32,36 @@ std::optional<int> NodeOfSocketName(std::string_view name, const SocketPattern& 
 // One line of the listing; the caller's name shown as the PC showed it (CP437), so that
 // no byte of it reaches this terminal as a control sequence.
 std::string ListingLine(const NodeFacts& facts);
-// Whether the process at the other end of the socket may drive this terminal: a door of
-// the same user or root; root's monitor attaches to any user's door.
-bool TrustedDoor(uint32_t door_uid, uint32_t own_uid);
+// Who serves a socket: the door's user (the connected socket's peer credentials) and the
+// owners of the socket file and of the directory it is in (unknown: not found, or the
+// path is no socket but a link to one).
+struct SocketOwners {
+  uint32_t DoorUid = 0;
+  std::optional<uint32_t> SocketOwner, DirectoryOwner;
+};
+// Whether that door may draw on this terminal (and ask it for the shell): a door of this
+// monitor's own user; for root, only a door run by the user who owns both the socket file
+// and its directory, so that no other user's program can stand in for it.
+bool TrustedDoor(const SocketOwners& owners, uint32_t own_uid);
+// The directory a socket path is in: "." for a bare name.
+std::string DirectoryOf(std::string_view path);
+// The node's console as this monitor knows it, from the door's screen frames.
+struct NodeScreen {
+  platform::ScreenModel Copy;
+  bool DisplayOff = false;  // the door's local display is off: its cells are blank
+  int Bells = 0;            // rung and not yet passed on to this terminal
+};
+// One frame of the door applied. False for a screen frame that is malformed (a cell
+// beyond 80 x 25, a cursor off the screen, a flag that is no flag): the stream is garbled.
+// Frames that are not about the screen are no concern of it.
+bool ApplyScreenFrame(NodeScreen& screen, const Frame& frame);
+// What this terminal is to show: the copy, and while the door's local display is off
+// this monitor's own note about it on the status rows, 24 and 25.
+platform::ScreenModel ComposeView(const NodeScreen& screen, int32_t node);
+// A door's text (a refusal, its end) as this terminal shows it: each byte its code page
+// 437 glyph, so that no byte of it is a control; at most kShownTextMax bytes of it.
+constexpr size_t kShownTextMax = 200;
+std::string ShownText(std::string_view text);
 // Splits what the terminal sent at the detach key: the keys before it, and whether it came.
 struct TypedKeys {
   std::string Keys;

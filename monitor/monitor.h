@@ -38,9 +38,8 @@ std::string WrongUserText(int32_t node);
 
 // Starts listening for node. A socket file of a door that died is replaced; one that a
 // live door still answers is left alone, and this call goes on without a monitor (the
-// reason in m.Note and KARVEL.ERR). Never ends the call.
-void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node,
-                 const platform::Clock& clock);
+// reason in m.Note: "no monitor on node N: ..."). Never ends the call.
+void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node);
 bool MonitorAttached(const MonitorState& m);
 // What the console's remote mirror queued, framed and sent as far as the socket takes it
 // at once. Never waits.

@@ -29,26 +29,40 @@ void SendWaiting(MonitorState& m, platform::Console& console) {
   }
 }
 
+namespace {
+
+// The console as it is now, after what waits: the remote copy counts it as sent.
+void QueueUpdate(MonitorState& m, platform::Console& console) {
+  m.Peer.Outbox += UpdateFrames(platform::TakeRemoteUpdate(console));
+}
+
+void CheckBacklog(MonitorState& m, platform::Console& console) {
+  if (m.Peer.Outbox.size() > kMonitorOutboxMax) MarkBroken(m, console);
+}
+
+}  // namespace
+
 void FlushMonitor(MonitorState& m, platform::Console& console) {
   AttachedMonitor& peer = m.Peer;
-  if (!console.Remote.Outbox.empty()) {
-    const std::string screen = platform::TakeRemoteBytes(console);
-    // Queued bytes count as shown: a monitor that loses them is dropped.
-    if (screen.size() > kMonitorOutboxMax) MarkBroken(m, console);
-    if (peer.Fd.IsOpen() && !peer.Broken) peer.Outbox += EncodeFrame(FrameType::Screen, screen);
-  }
-  if (peer.Outbox.empty()) return;
+  if (!peer.Fd.IsOpen() || peer.Broken) return;
   SendWaiting(m, console);
-  if (peer.Outbox.size() > kMonitorOutboxMax) MarkBroken(m, console);
+  // A monitor that has not taken the last update gets the console as it is once it has:
+  // what changed in between is never queued twice.
+  if (peer.Outbox.empty()) {
+    QueueUpdate(m, console);
+    SendWaiting(m, console);
+  }
+  CheckBacklog(m, console);
 }
 
 void SendFrame(MonitorState& m, platform::Console& console, FrameType type,
                std::string_view payload) {
-  FlushMonitor(m, console);
   AttachedMonitor& peer = m.Peer;
   if (!peer.Fd.IsOpen() || peer.Broken) return;
+  QueueUpdate(m, console);  // the screen as it is goes first
   peer.Outbox += EncodeFrame(type, payload);
-  FlushMonitor(m, console);
+  SendWaiting(m, console);
+  CheckBacklog(m, console);
 }
 
 void DropPeer(MonitorState& m, platform::Console& console) {
@@ -56,7 +70,6 @@ void DropPeer(MonitorState& m, platform::Console& console) {
     ::epoll_ctl(m.PollFd.Get(), EPOLL_CTL_DEL, m.Peer.Fd.Get(), nullptr);
   m.Peer = AttachedMonitor{};
   platform::HideRemote(console);
-  platform::TakeRemoteBytes(console);
 }
 
 }  // namespace monitor

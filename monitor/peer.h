@@ -1,6 +1,6 @@
-// The attached monitor's connection: frames queued behind the screen bytes that wait,
-// sent as far as the socket takes them, and a monitor that is gone or cannot keep up
-// marked and dropped. Nothing here waits.
+// The attached monitor's connection: frames queued behind the console's update, sent as
+// far as the socket takes them, and a monitor that is gone or cannot keep up marked and
+// dropped. Nothing here waits.
 #pragma once
 #include <string_view>
 
@@ -10,7 +10,7 @@
 
 namespace monitor {
 
-// A frame to the monitor, after what the console's remote mirror has queued.
+// A frame to the monitor, after the console as it is now.
 void SendFrame(MonitorState& m, platform::Console& console, FrameType type,
                std::string_view payload);
 // Sends what waits in the outbox without waiting; marks the monitor broken on failure.

@@ -1,6 +1,7 @@
-// RunMonitor: the monitor's terminal in raw mode on the alternate screen, the node's
-// screen frames written to it, its keys sent as they come, the shell run here when the
-// door asks, and the listing of the nodes that listen.
+// RunMonitor: the monitor's terminal in raw mode on the alternate screen, drawn from its
+// own copy of the node's console (every byte composed here, none of the door's), its keys
+// sent as they come, the shell run here when the door asks, and the listing of the nodes
+// that listen.
 #include <dirent.h>
 #include <errno.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "monitor/wire.h"
 #include "platform/descriptor.h"
 #include "platform/interactive_shell.h"
+#include "platform/mirror.h"
 #include "platform/numbers.h"
 #include "platform/raw_terminal.h"
 
@@ -43,6 +46,16 @@ void SendFrame(int fd, FrameType type, std::string_view payload) {
   static_cast<void>(platform::WriteAll(fd, EncodeFrame(type, payload)));
 }
 
+SocketOwners OwnersOf(const std::string& path, uint32_t door_uid) {
+  SocketOwners owners;
+  owners.DoorUid = door_uid;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) owners.SocketOwner = st.st_uid;
+  if (::stat(DirectoryOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    owners.DirectoryOwner = st.st_uid;
+  return owners;
+}
+
 // Connects to path; on failure the sysop is told why and nothing comes back.
 platform::OwnedFd Connect(const std::string& path, bool quiet) {
   sockaddr_un address{};
@@ -55,13 +68,22 @@ platform::OwnedFd Connect(const std::string& path, bool quiet) {
   platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.IsOpen()) return {};
   if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    // Only a door of this user (or root) may draw on this terminal or ask for a shell.
+    // Only a trusted door may draw on this terminal or ask it for a shell. The owners are
+    // read after the connection is made: the peer's credentials are fixed by then.
     ucred door{};
     socklen_t size = sizeof door;
-    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) == 0 &&
-        TrustedDoor(door.uid, ::getuid()))
-      return fd;
-    if (!quiet) Say("Refused: " + path + " is held by another user's program.");
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) != 0) {
+      if (!quiet) Say("Refused: who serves " + path + " cannot be told.");
+      return {};
+    }
+    const uint32_t own_uid = ::geteuid();
+    if (TrustedDoor(OwnersOf(path, door.uid), own_uid)) return fd;
+    if (quiet) return {};
+    if (own_uid != 0)
+      Say("Refused: " + path + " is held by another user's program.");
+    else
+      Say("Refused: " + path + " is served by user " + std::to_string(door.uid) +
+          ", who does not own both the socket file and its directory.");
     return {};
   }
   const int error = errno;
@@ -92,23 +114,38 @@ std::optional<Frame> AwaitFrame(int fd, FrameReader& in, int ms) {
   }
 }
 
-TerminalSize SizeOf(int fd) {
+// This terminal's size; 25 x 80 when it cannot be told.
+void QuerySize(platform::Mirror& shown) {
   winsize ws{};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    return {ws.ws_row, ws.ws_col};
-  return {};
+  const bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+  shown.Rows = known ? ws.ws_row : platform::kScreenRows;
+  shown.Cols = known ? ws.ws_col : platform::kScreenCols;
 }
 
 struct Terminal {
   termios Saved{};
   sigset_t OldMask{};
   platform::OwnedFd SignalFd;
+  NodeScreen Node;         // the node's console as the door has sent it
+  platform::Mirror Shown;  // what this terminal shows of it
+  int32_t NodeNumber = 0;
 };
+
+// Brings this terminal up to date with the node's console, in one write. A clearing
+// prefix draws everything after it.
+void Draw(Terminal& t, std::string_view clearing_prefix = {}) {
+  std::string out =
+      platform::UpdateMirror(t.Shown, ComposeView(t.Node, t.NodeNumber), clearing_prefix);
+  if (t.Node.Bells > 0) out += '\a';
+  t.Node.Bells = 0;
+  if (!out.empty()) Show(STDOUT_FILENO, out);
+}
 
 void EnterRelay(Terminal& t) {
   const termios raw = platform::RawTerminalMode(t.Saved, 1);
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  Show(STDOUT_FILENO, kEnterAltScreen);
+  QuerySize(t.Shown);
+  Draw(t, kEnterAltScreen);
 }
 
 void LeaveRelay(Terminal& t) {
@@ -117,9 +154,9 @@ void LeaveRelay(Terminal& t) {
 }
 
 // The door's F5: this terminal in its normal mode runs the sysop's shell, as this user.
-void RunShellHere(Terminal& t, const platform::Environment& env, int32_t node) {
+void RunShellHere(Terminal& t, const platform::Environment& env) {
   LeaveRelay(t);
-  Say("Sysop shell for node " + std::to_string(node) +
+  Say("Sysop shell for node " + std::to_string(t.NodeNumber) +
       ": the caller waits. Leave the shell to go back to the call.");
   platform::RunInteractiveShell(env, {}, t.OldMask);
   ::tcgetattr(STDIN_FILENO, &t.Saved);  // the shell may have changed the normal mode
@@ -133,28 +170,34 @@ struct Outcome {
   std::string Message;
 };
 
-Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t node,
-              FrameReader& in) {
+Outcome Relay(int sock, Terminal& t, const platform::Environment& env, FrameReader& in) {
+  const std::string node = std::to_string(t.NodeNumber);
+  const Outcome garbled{Ending::Lost, "The monitor stream of node " + node + " is garbled."};
   for (;;) {
+    bool changed = false;
     while (auto frame = TakeFrame(in)) {
       switch (frame->Type) {
-        case FrameType::Screen:
-          Show(STDOUT_FILENO, frame->Payload);
+        case FrameType::Cells:
+        case FrameType::Cursor:
+        case FrameType::Display:
+        case FrameType::Bell:
+          if (!ApplyScreenFrame(t.Node, *frame)) return garbled;
+          changed = true;
           break;
         case FrameType::RunShell:
-          RunShellHere(t, env, node);
+          RunShellHere(t, env);
           SendFrame(sock, FrameType::ShellDone, {});
           break;
         case FrameType::Ended:
-          return {Ending::DoorEnded, frame->Payload};
+          return {Ending::DoorEnded, ShownText(frame->Payload)};
         case FrameType::Refused:
-          return {Ending::Refused, frame->Payload};
+          return {Ending::Refused, ShownText(frame->Payload)};
         default:
-          break;
+          break;  // nothing else is the door's to send
       }
     }
-    if (in.Broken)
-      return {Ending::Lost, "The monitor stream of node " + std::to_string(node) + " is garbled."};
+    if (changed) Draw(t);
+    if (in.Broken) return garbled;
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd.Get(), POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
@@ -166,9 +209,9 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
       if (n > 0) {
         FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        return {Ending::Lost,
-                "The door of node " + std::to_string(node) +
-                    " closed the monitor connection (it could not keep up, or it ended)."};
+        return {Ending::Lost, "The door of node " + node +
+                                  " closed the monitor connection (it could not keep up, or it "
+                                  "ended)."};
       }
     }
     if (fds[0].revents) {
@@ -184,10 +227,12 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, int32_t n
     if (fds[2].revents) {
       signalfd_siginfo info{};
       if (::read(t.SignalFd.Get(), &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGWINCH)
-          SendFrame(sock, FrameType::Resize, SizeText(SizeOf(STDOUT_FILENO)));
-        else
+        if (info.ssi_signo == SIGWINCH) {
+          QuerySize(t.Shown);
+          Draw(t, platform::kClearTerminal);
+        } else {
           return {Ending::Detached, {}};  // SIGHUP, SIGTERM: this terminal is going away
+        }
       }
     }
   }
@@ -201,18 +246,18 @@ int Attach(const std::string& path, const platform::Environment& env) {
   platform::OwnedFd connection = Connect(path, false);
   if (!connection.IsOpen()) return 1;
   const int sock = connection.Get();
-  SendFrame(sock, FrameType::Attach, SizeText(SizeOf(STDOUT_FILENO)));
+  SendFrame(sock, FrameType::Attach, {});
   FrameReader in;
   in.MaxPayload = kDoorFrameMax;
   const std::optional<Frame> first = AwaitFrame(sock, in, kAnswerMs);
   if (!first || first->Type != FrameType::Facts) {
-    Say(first && first->Type == FrameType::Refused ? first->Payload
+    Say(first && first->Type == FrameType::Refused ? ShownText(first->Payload)
                                                    : "The door at " + path + " did not answer.");
     return 1;
   }
-  const int32_t node = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
 
   Terminal t;
+  t.NodeNumber = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
   ::tcgetattr(STDIN_FILENO, &t.Saved);
   sigset_t watched;
   sigemptyset(&watched);
@@ -223,14 +268,14 @@ int Attach(const std::string& path, const platform::Environment& env) {
   // monitor by its default action.
   if (!t.SignalFd.IsOpen()) ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   EnterRelay(t);
-  const Outcome outcome = Relay(sock, t, env, node, in);
+  const Outcome outcome = Relay(sock, t, env, in);
   LeaveRelay(t);
   connection.Reset();
   t.SignalFd.Reset();
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
     case Ending::Detached:
-      Say("Detached from node " + std::to_string(node) + "; the call goes on.");
+      Say("Detached from node " + std::to_string(t.NodeNumber) + "; the call goes on.");
       return 0;
     case Ending::DoorEnded:
       Say(outcome.Message);

@@ -104,7 +104,7 @@ bool ReadInto(int fd, FrameReader& reader) {
 }
 
 void BecomeMonitor(MonitorState& m, platform::Console& console, PendingMonitor& p,
-                   const Frame& attach, const NodeFacts& facts) {
+                   const NodeFacts& facts) {
   m.Peer = AttachedMonitor{};
   m.Peer.Fd = std::move(p.Fd);
   m.Peer.In = std::move(p.In);
@@ -112,9 +112,7 @@ void BecomeMonitor(MonitorState& m, platform::Console& console, PendingMonitor& 
   const int fd = m.Peer.Fd.Get();
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kMonitorSendBuffer, sizeof kMonitorSendBuffer);
   SendOnce(fd, FrameType::Facts, FactsText(facts));  // first, into an empty buffer
-  const TerminalSize size = ParseSize(attach.Payload);
-  platform::TakeRemoteBytes(console);  // nothing of an earlier monitor's
-  platform::ShowRemote(console, size.Rows, size.Cols);
+  platform::ShowRemote(console);                     // the whole console first
   FlushMonitor(m, console);
 }
 
@@ -123,7 +121,7 @@ void ServicePending(MonitorState& m, platform::Console& console, PendingMonitor&
   const bool open = ReadInto(p.Fd.Get(), p.In);
   const std::optional<Frame> frame = TakeFrame(p.In);
   if (frame && frame->Type == FrameType::Attach) {
-    if (!MonitorAttached(m)) return BecomeMonitor(m, console, p, *frame, facts);
+    if (!MonitorAttached(m)) return BecomeMonitor(m, console, p, facts);
     SendOnce(p.Fd.Get(), FrameType::Refused, BusyText(facts.Node));
   } else if (frame && frame->Type == FrameType::Query) {
     SendOnce(p.Fd.Get(), FrameType::Facts, FactsText(facts));
@@ -141,11 +139,6 @@ void ServicePeer(MonitorState& m, platform::Console& console, int64_t now) {
       case FrameType::Keys:
         platform::FeedKeyBytes(console.Keys, frame->Payload, now);
         break;
-      case FrameType::Resize: {
-        const TerminalSize size = ParseSize(frame->Payload);
-        platform::ResizeRemote(console, size.Rows, size.Cols);
-        break;
-      }
       case FrameType::ShellDone:
         peer.ShellDone = true;
         break;
@@ -239,7 +232,7 @@ void RunMonitorShell(MonitorState& m, platform::Console& console, platform::Cloc
   console.Keys = platform::KeyDecoder{};  // what was typed for the shell is no hot key
   m.Peer.Paused = false;
   if (MonitorAttached(m) && !m.Peer.Broken) {
-    platform::ShowRemote(console, console.Remote.Shown.Rows, console.Remote.Shown.Cols);
+    platform::ShowRemote(console);
     FlushMonitor(m, console);
   }
 }

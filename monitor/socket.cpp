@@ -16,7 +16,6 @@
 
 #include "monitor/monitor.h"
 #include "monitor/peer.h"
-#include "platform/error_log.h"
 #include "platform/numbers.h"
 
 namespace monitor {
@@ -59,11 +58,9 @@ int BindPrivate(int fd, const sockaddr_un& address) {
   return result;
 }
 
-void NoMonitor(MonitorState& m, int16_t node, const platform::Clock& clock,
-               const std::string& why) {
-  m.Note = why;
-  platform::AppendErrorLog(
-      platform::ErrorLogLine("no monitor on node " + std::to_string(node) + ": " + why, clock));
+// The note is the door's to pass on (to standard error): KARVEL.ERR holds trap lines only.
+void NoMonitor(MonitorState& m, int16_t node, const std::string& why) {
+  m.Note = "no monitor on node " + std::to_string(node) + ": " + why;
 }
 
 std::string Printable(std::string_view text) {
@@ -142,16 +139,13 @@ std::string WrongUserText(int32_t node) {
   return "Node " + std::to_string(node) + " belongs to another user: monitor refused.";
 }
 
-void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node,
-                 const platform::Clock& clock) {
+void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node) {
   if (m.ListenFd.IsOpen()) return;
   const std::string path = MonitorSocketPath(env, node);
   sockaddr_un address{};
-  if (!FillAddress(path, address))
-    return NoMonitor(m, node, clock, "socket path too long: " + path);
+  if (!FillAddress(path, address)) return NoMonitor(m, node, "socket path too long: " + path);
   platform::OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd.IsOpen())
-    return NoMonitor(m, node, clock, std::string("no socket: ") + std::strerror(errno));
+  if (!fd.IsOpen()) return NoMonitor(m, node, std::string("no socket: ") + std::strerror(errno));
   int bound = BindPrivate(fd.Get(), address);
   if (bound != 0 && errno == EADDRINUSE) {
     switch (WhoHolds(path, address)) {
@@ -161,12 +155,12 @@ void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node
         bound = BindPrivate(fd.Get(), address);
         break;
       case Holder::LiveDoor:
-        return NoMonitor(m, node, clock, path + " is in use by a running door");
+        return NoMonitor(m, node, path + " is in use by a running door");
       case Holder::NotASocket:
-        return NoMonitor(m, node, clock, path + " exists and is no socket");
+        return NoMonitor(m, node, path + " exists and is no socket");
     }
   }
-  if (bound != 0) return NoMonitor(m, node, clock, path + ": " + std::strerror(errno));
+  if (bound != 0) return NoMonitor(m, node, path + ": " + std::strerror(errno));
   ::chmod(path.c_str(), 0600);  // also where the umask did not apply
   struct stat st {};
   ::lstat(path.c_str(), &st);
@@ -178,7 +172,7 @@ void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node
       ::epoll_ctl(poll_fd.Get(), EPOLL_CTL_ADD, fd.Get(), &event) != 0) {
     const std::string why = path + ": " + std::strerror(errno);
     ::unlink(path.c_str());
-    return NoMonitor(m, node, clock, why);
+    return NoMonitor(m, node, why);
   }
   m.SocketPath = path;
   m.ListenFd = std::move(fd);

@@ -1,8 +1,5 @@
 #include "monitor/wire.h"
 
-#include <algorithm>
-#include <charconv>
-
 namespace monitor {
 
 std::string EncodeFrame(FrameType type, std::string_view payload) {
@@ -36,24 +33,67 @@ std::optional<Frame> TakeFrame(FrameReader& reader) {
   return frame;
 }
 
-std::string SizeText(TerminalSize size) {
-  return std::to_string(size.Rows) + " " + std::to_string(size.Cols);
+std::string EncodeCells(const std::vector<platform::CellRun>& runs) {
+  std::string out;
+  for (const platform::CellRun& run : runs) {
+    out.push_back(static_cast<char>(run.Row));
+    out.push_back(static_cast<char>(run.First));
+    out.push_back(static_cast<char>(run.Cells.size()));
+    for (const platform::Cell& cell : run.Cells) {
+      out.push_back(static_cast<char>(cell.Char));
+      out.push_back(static_cast<char>(cell.Attr));
+    }
+  }
+  return out;
 }
 
-TerminalSize ParseSize(std::string_view text) {
-  TerminalSize size;
-  int values[2] = {size.Rows, size.Cols};
-  const char* at = text.data();
-  const char* end = text.data() + text.size();
-  for (int& value : values) {
-    while (at < end && *at == ' ') ++at;
-    int parsed = 0;
-    const auto result = std::from_chars(at, end, parsed);
-    if (result.ec != std::errc{} || parsed < 1) break;
-    value = std::min(parsed, 500);
-    at = result.ptr;
+std::optional<std::vector<platform::CellRun>> DecodeCells(std::string_view payload) {
+  std::vector<platform::CellRun> runs;
+  auto byte = [&](size_t at) { return static_cast<uint8_t>(payload[at]); };
+  for (size_t at = 0; at < payload.size();) {
+    if (payload.size() - at < 3) return std::nullopt;
+    const int row = byte(at), first = byte(at + 1), count = byte(at + 2);
+    at += 3;
+    if (row < 1 || row > platform::kScreenRows || first < 1 || count < 1 ||
+        first + count - 1 > platform::kScreenCols)
+      return std::nullopt;
+    if (payload.size() - at < static_cast<size_t>(2 * count)) return std::nullopt;
+    platform::CellRun run{row, first, {}};
+    for (int i = 0; i < count; ++i, at += 2) run.Cells.push_back({byte(at), byte(at + 1)});
+    runs.push_back(std::move(run));
   }
-  return {values[0], values[1]};
+  return runs;
+}
+
+std::string EncodeCursor(CursorPlace place) {
+  return {static_cast<char>(place.Row), static_cast<char>(place.Col),
+          static_cast<char>(place.Visible ? 1 : 0)};
+}
+
+std::optional<CursorPlace> DecodeCursor(std::string_view payload) {
+  if (payload.size() != 3) return std::nullopt;
+  const int row = static_cast<uint8_t>(payload[0]), col = static_cast<uint8_t>(payload[1]);
+  const std::optional<bool> visible = DecodeFlag(payload.substr(2));
+  if (row < 1 || row > platform::kScreenRows || col < 1 || col > platform::kScreenCols || !visible)
+    return std::nullopt;
+  return CursorPlace{row, col, *visible};
+}
+
+std::optional<bool> DecodeFlag(std::string_view payload) {
+  if (payload.size() != 1 || static_cast<uint8_t>(payload[0]) > 1) return std::nullopt;
+  return payload[0] == 1;
+}
+
+std::string UpdateFrames(const platform::RemoteUpdate& update) {
+  std::string out;
+  if (update.DisplayChanged)
+    out += EncodeFrame(FrameType::Display, std::string(1, update.DisplayOff ? '\0' : '\1'));
+  if (!update.Runs.empty()) out += EncodeFrame(FrameType::Cells, EncodeCells(update.Runs));
+  if (update.CursorChanged)
+    out += EncodeFrame(FrameType::Cursor,
+                       EncodeCursor({update.Row, update.Col, update.CursorVisible}));
+  if (update.Bells > 0) out += EncodeFrame(FrameType::Bell, {});
+  return out;
 }
 
 }  // namespace monitor

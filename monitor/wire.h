@@ -1,34 +1,43 @@
 // The monitor's stream over its Unix-domain socket: frames of one type byte, a 4-byte
-// big-endian length and the payload. The door sends the screen, the shell request,
-// refusals and node facts; the monitor sends keys, its size and the end of its shell.
+// big-endian length and the payload. The door sends the node's facts, its console as
+// cells and a cursor, the shell request, refusals and its end; the monitor sends keys and
+// the end of its shell. No frame carries bytes for a terminal: the monitor composes every
+// byte it writes to its own terminal from the cells.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/mirror.h"
 
 namespace monitor {
 
 enum class FrameType : uint8_t {
   // monitor to door
-  Attach = 'A',     // payload: "rows cols" of the monitor's terminal
+  Attach = 'A',     // payload ignored
   Query = 'Q',      // node facts only, no attach
   Keys = 'K',       // sysop key bytes as the terminal sent them
-  Resize = 'Z',     // payload: "rows cols"
   ShellDone = 'D',  // the shell asked for by RunShell has ended
   // door to monitor
   Facts = 'F',     // "node\tcaller name\tminutes left"
-  Screen = 'S',    // terminal bytes to write as they are
+  Cells = 'C',     // runs of cells: row, first column, count, then character and attribute each
+  Cursor = 'P',    // row, column, 1 shown or 0 hidden
+  Display = 'L',   // 1 the local display is on, 0 it is off (the cells are then blank)
+  Bell = 'B',      // the local bell rang
   RunShell = 'R',  // leave raw mode and run the sysop's shell; answer ShellDone
   Refused = 'X',   // a message for the sysop; the door closes the connection
-  Ended = 'E',     // the door has ended
+  Ended = 'E',     // the door has ended; payload the message for the sysop
 };
 
 constexpr size_t kFrameHeader = 5;
 // Longest payload accepted from a monitor; anything larger is a broken peer.
 constexpr uint32_t kMonitorFrameMax = 4096;
-// Longest payload the monitor accepts from the door (a full screen is well under it).
-constexpr uint32_t kDoorFrameMax = 1 << 20;
+// Longest payload the monitor accepts from the door: a whole screen of cells in runs of
+// one cell is 10,000 bytes.
+constexpr uint32_t kDoorFrameMax = 16 * 1024;
 
 std::string EncodeFrame(FrameType type, std::string_view payload);
 
@@ -45,11 +54,21 @@ void FeedFrames(FrameReader& reader, std::string_view bytes);
 // The next complete frame, or nothing (also once Broken).
 std::optional<Frame> TakeFrame(FrameReader& reader);
 
-// "rows cols" both way: parsed with each clamped to 1-500; defaults 25 x 80.
-struct TerminalSize {
-  int Rows = 25, Cols = 80;
+// The payloads of the screen frames. A decoder gives nothing for a payload that is not
+// exactly what the encoder makes: a run beyond 80 x 25, an empty run, a cut-off run, a
+// position or flag out of range.
+std::string EncodeCells(const std::vector<platform::CellRun>& runs);
+std::optional<std::vector<platform::CellRun>> DecodeCells(std::string_view payload);
+struct CursorPlace {
+  int Row = 1, Col = 1;
+  bool Visible = true;
+  bool operator==(const CursorPlace&) const = default;
 };
-std::string SizeText(TerminalSize size);
-TerminalSize ParseSize(std::string_view text);
+std::string EncodeCursor(CursorPlace place);
+std::optional<CursorPlace> DecodeCursor(std::string_view payload);
+std::optional<bool> DecodeFlag(std::string_view payload);
+
+// The frames of one update of the console's remote copy ("" when it is empty).
+std::string UpdateFrames(const platform::RemoteUpdate& update);
 
 }  // namespace monitor

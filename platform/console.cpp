@@ -38,7 +38,7 @@ bool Drawing(const Console& console) { return console.OutFd >= 0 && !console.Sus
 // screen), the cells that differ from what the terminal shows, then the cursor.
 void DrawTerminal(Console& console, std::string_view prefix) {
   if (QuerySize(console) && prefix.empty()) prefix = kClearTerminal;  // resized: all again
-  const std::string out = UpdateMirror(console.Shown, console.Model, prefix);
+  const std::string out = UpdateMirror(console.Shown, DisplayedScreen(console), prefix);
   // What the terminal shows after a failed write is unknown: all is drawn next time.
   if (!out.empty() && !WriteAll(console.OutFd, out)) console.Shown.Valid = false;
 }
@@ -81,8 +81,6 @@ void WriteConsole(Console& console, std::string_view bytes) {
 
 void RefreshConsole(Console& console) {
   if (Drawing(console)) DrawTerminal(console, {});
-  RemoteMirror& remote = console.Remote;
-  if (remote.Live) remote.Outbox += UpdateMirror(remote.Shown, console.Model);
 }
 
 void PollConsoleInput(Console& console, int64_t now_ms) {
@@ -130,29 +128,55 @@ void ResumeConsole(Console& console) {
 void RingLocalBell(Console& console) {
   // One byte: either rung or not, and what the terminal shows is the same.
   if (Drawing(console)) static_cast<void>(WriteAll(console.OutFd, "\a"));
-  if (console.Remote.Live) console.Remote.Outbox += '\a';
+  if (console.Remote.Live) ++console.Remote.Bells;
 }
 
-void ShowRemote(Console& console, int rows, int cols) {
+void SetDisplayOff(Console& console, bool off) {
+  if (console.DisplayOff == off) return;
+  console.DisplayOff = off;
+  if (Drawing(console)) DrawTerminal(console, kClearTerminal);
+  console.Remote.Shown.Valid = false;  // everything again for the remote copy too
+}
+
+const ScreenModel& DisplayedScreen(const Console& console) {
+  return console.DisplayOff ? console.Hidden : console.Model;
+}
+
+void ShowRemote(Console& console) {
   RemoteMirror& remote = console.Remote;
+  remote = RemoteMirror{};
   remote.Live = true;
-  remote.Shown.Rows = rows;
-  remote.Shown.Cols = cols;
-  remote.Outbox += UpdateMirror(remote.Shown, console.Model, kClearTerminal);
 }
 
-void ResizeRemote(Console& console, int rows, int cols) {
-  if (console.Remote.Live) return ShowRemote(console, rows, cols);
-  console.Remote.Shown.Rows = rows;
-  console.Remote.Shown.Cols = cols;
+void HideRemote(Console& console) {
+  console.Remote.Live = false;
+  console.Remote.Bells = 0;
 }
 
-void HideRemote(Console& console) { console.Remote.Live = false; }
-
-std::string TakeRemoteBytes(Console& console) {
-  std::string bytes;
-  bytes.swap(console.Remote.Outbox);
-  return bytes;
+RemoteUpdate TakeRemoteUpdate(Console& console) {
+  RemoteMirror& remote = console.Remote;
+  RemoteUpdate update;
+  if (!remote.Live) return update;
+  const ScreenModel& screen = DisplayedScreen(console);
+  Mirror& shown = remote.Shown;
+  update.Runs = RunsOf(screen, ChangedCells(shown, screen));
+  update.CursorChanged = !shown.Valid || screen.Row != shown.Row || screen.Col != shown.Col ||
+                         screen.CursorVisible != shown.CursorVisible;
+  update.Row = screen.Row;
+  update.Col = screen.Col;
+  update.CursorVisible = screen.CursorVisible;
+  update.DisplayChanged = !remote.DisplaySent || remote.DisplayOffShown != console.DisplayOff;
+  update.DisplayOff = console.DisplayOff;
+  update.Bells = remote.Bells;
+  shown.Cells = screen.Cells;
+  shown.Valid = true;
+  shown.Row = screen.Row;
+  shown.Col = screen.Col;
+  shown.CursorVisible = screen.CursorVisible;
+  remote.DisplaySent = true;
+  remote.DisplayOffShown = console.DisplayOff;
+  remote.Bells = 0;
+  return update;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/mirror.h"
@@ -15,14 +16,35 @@
 
 namespace platform {
 
-// A terminal far from this process that mirrors the model as well (the sysop monitor's).
-// Its updates are made with the sysop terminal's, by the same function, and wait in
-// Outbox as that terminal's bytes until its owner carries them there.
+// A copy of the console far from this process (the sysop monitor's): what it has been
+// sent, so that only what changed goes next. Its owner takes the updates as values and
+// carries them there; nothing here is bytes for a terminal.
 struct RemoteMirror {
-  bool Live = false;  // updates are made: a terminal is there and draws
-  Mirror Shown;
-  std::string Outbox;
+  bool Live = false;         // updates are made: a monitor is there and draws
+  Mirror Shown;              // the cells and cursor sent (always 80 x 25)
+  bool DisplaySent = false;  // the display switch below has been sent as it is
+  bool DisplayOffShown = false;
+  int Bells = 0;  // rung since the last update
 };
+
+// What the remote copy lacks: the changed cells, the cursor, the display switch, the bell.
+struct RemoteUpdate {
+  std::vector<CellRun> Runs;
+  bool CursorChanged = false;
+  int Row = 1, Col = 1;
+  bool CursorVisible = true;
+  bool DisplayChanged = false;
+  bool DisplayOff = false;
+  int Bells = 0;
+  bool Empty() const { return Runs.empty() && !CursorChanged && !DisplayChanged && Bells == 0; }
+};
+
+// The screen the terminals show while the call is not shown: blank, no cursor.
+inline ScreenModel HiddenScreen() {
+  ScreenModel blank;
+  blank.CursorVisible = false;
+  return blank;
+}
 
 struct Console {
   ScreenModel Model;
@@ -33,6 +55,10 @@ struct Console {
   termios Saved{};
   Mirror Shown;            // what the sysop terminal shows now
   bool Suspended = false;  // a shell has the terminal: nothing drawn or read
+  // The sysop's display switch: while it is off the model goes on, and the terminal and
+  // the remote copy show Hidden instead.
+  bool DisplayOff = false;
+  ScreenModel Hidden = HiddenScreen();
   RemoteMirror Remote;
 };
 
@@ -60,14 +86,18 @@ void ResumeConsole(Console& console);
 // The bell on the sysop terminal (nothing when headless or suspended).
 void RingLocalBell(Console& console);
 
-// The remote mirror drawn for from now on, everything again for a terminal of this
-// size (at attach, and back from a pause).
-void ShowRemote(Console& console, int rows, int cols);
-// Its terminal's new size: everything again while it is drawn for.
-void ResizeRemote(Console& console, int rows, int cols);
-// No more updates for it (its terminal is away or gone); what waits stays in Outbox.
+// The switch: off, the terminals show a blank screen with the cursor hidden; on, they are
+// drawn again in full from the model.
+void SetDisplayOff(Console& console, bool off);
+// The screen the terminals show: the model, or Hidden while the display is off.
+const ScreenModel& DisplayedScreen(const Console& console);
+
+// The remote copy updated from now on, everything again first (at attach, and back
+// from a pause).
+void ShowRemote(Console& console);
+// No more updates for it (its monitor is away or gone).
 void HideRemote(Console& console);
-// What waits in its outbox, taken.
-std::string TakeRemoteBytes(Console& console);
+// What it lacks now, counted as sent; empty while it is hidden.
+RemoteUpdate TakeRemoteUpdate(Console& console);
 
 }  // namespace platform

@@ -92,6 +92,23 @@ std::vector<ChangedSpan> ChangedCells(const Mirror& shown, const ScreenModel& mo
   return spans;
 }
 
+std::vector<CellRun> RunsOf(const ScreenModel& model, const std::vector<ChangedSpan>& spans) {
+  std::vector<CellRun> runs;
+  runs.reserve(spans.size());
+  for (const ChangedSpan& span : spans) {
+    CellRun run{span.Row, span.First, {}};
+    for (int c = span.First; c <= span.Last; ++c) run.Cells.push_back(CellAt(model, span.Row, c));
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+void PutRuns(ScreenModel& model, const std::vector<CellRun>& runs) {
+  for (const CellRun& run : runs)
+    for (size_t i = 0; i < run.Cells.size(); ++i)
+      PutCell(model, run.Row, run.First + static_cast<int>(i), run.Cells[i]);
+}
+
 std::string RenderChanges(const Mirror& shown, const ScreenModel& model,
                           const std::vector<ChangedSpan>& spans) {
   std::string out;

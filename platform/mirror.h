@@ -33,6 +33,15 @@ struct ChangedSpan {
 };
 // Within the terminal's size, row by row.
 std::vector<ChangedSpan> ChangedCells(const Mirror& shown, const ScreenModel& model);
+// The spans' cells as the model holds them: what a copy of the model far away needs.
+struct CellRun {
+  int Row = 1, First = 1;
+  std::vector<Cell> Cells;
+  bool operator==(const CellRun&) const = default;
+};
+std::vector<CellRun> RunsOf(const ScreenModel& model, const std::vector<ChangedSpan>& spans);
+// Runs written into such a copy; cells beyond 80 x 25 are left out.
+void PutRuns(ScreenModel& model, const std::vector<CellRun>& runs);
 // The bytes that draw the spans (the cursor hidden meanwhile) and then put the cursor
 // where the model has it, as far as the terminal's size allows.
 std::string RenderChanges(const Mirror& shown, const ScreenModel& model,

@@ -31,16 +31,14 @@ void ClearScreen(DoorContext& d, int16_t& background) {
   // the model's, so that line ends before the next placed text start there.
   SendRemoteUnwatched(d, ansi ? std::string_view(clear + std::string(kEsc) + "[1;1H")
                               : std::string_view("\f"));
-  if (d.Caller.LocalDisplay == -1) {
-    platform::PlaceCursor(d.Io.Console.Model, 1, 1);
-    if (ansi) {
-      WriteLocal(d, clear + std::string(kCrLf));
-    } else {
-      platform::ClearModel(d.Io.Console.Model);
-      platform::RefreshConsole(d.Io.Console);
-    }
-    DrawStatusLine(d);
+  platform::PlaceCursor(d.Io.Console.Model, 1, 1);
+  if (ansi) {
+    WriteLocal(d, clear + std::string(kCrLf));
+  } else {
+    platform::ClearModel(d.Io.Console.Model);
+    platform::RefreshConsole(d.Io.Console);
   }
+  if (d.Caller.LocalDisplay == -1) DrawStatusLine(d);
   CheckCarrierEvent(d);
 }
 

@@ -12,12 +12,10 @@ void ClearToEol(DoorContext& d, int16_t row, int16_t column, int16_t background)
   const ColorPieces pieces = ColorSequence(15, background, d.Caller.ColorMode);
   const std::string clear = pieces.ForePiece + pieces.BackPiece + std::string(kEsc) + "[0K";
 
-  if (d.Caller.LocalDisplay == -1) {
-    // No line end after the erase: on row 23 it would scroll the local output area
-    // away from what the caller sees.
-    platform::PlaceCursor(d.Io.Console.Model, row, column);
-    WriteLocal(d, clear);
-  }
+  // No line end after the erase: on row 23 it would scroll the local output area away
+  // from what the caller sees.
+  platform::PlaceCursor(d.Io.Console.Model, row, column);
+  WriteLocal(d, clear);
   if (d.Caller.LocalMode == 0) {
     PrintCoded(d, std::string_view(), {.Row = row, .Column = column});
     SendRemote(d, clear);

@@ -21,16 +21,6 @@ CursorState Clamped(int row, int col) {
           static_cast<int16_t>(std::clamp(col, 1, kLastCol))};
 }
 
-// One cell back on the tracked cursor: from column 1 to column 80 of the row above.
-void StepBack(CursorState& at) {
-  if (at.CursorCol > 1) {
-    --at.CursorCol;
-  } else if (at.CursorRow > 1) {
-    --at.CursorRow;
-    at.CursorCol = kLastCol;
-  }
-}
-
 // A blank on the cell, the cursor left on it.
 std::string PlacedBlank(const CursorState& at) {
   const std::string place = std::string(kEsc) + "[" + std::to_string(at.CursorRow) + ";" +
@@ -49,12 +39,9 @@ void CursorFromLocalScreen(DoorContext& d) {
 
 void EchoBackspace(DoorContext& d) {
   // The local screen knows where its cursor stands (after column 80 it still stands on
-  // it); without it the tracked cursor steps back.
-  const bool on_column_80 = d.Caller.LocalDisplay == -1 && d.Io.Console.Model.WrapPending;
-  if (d.Caller.LocalDisplay == -1)
-    LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
-  else
-    StepBack(d.Cursor);
+  // it), with the display switched off too.
+  const bool on_column_80 = d.Io.Console.Model.WrapPending;
+  LocalBackspace(d, d.Cursor.CursorRow, d.Cursor.CursorCol);
   if (d.Caller.LocalMode == 0) {
     // After a character in column 80 a terminal's backspace goes to column 79 on some
     // terminals and stays on 80 on others: the blank is placed on the cell instead.
@@ -63,7 +50,6 @@ void EchoBackspace(DoorContext& d) {
     else
       SendRemote(d, "\b \b");
   }
-  if (d.Caller.LocalDisplay != -1) return;
   platform::PlaceCursor(d.Io.Console.Model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);
 }

@@ -25,7 +25,6 @@ void ClearLocalScreen(DoorContext& d, bool cursor_visible) {
 }
 
 void PlaceLocalCursor(DoorContext& d) {
-  if (d.Caller.LocalDisplay != -1) return;
   platform::ScreenModel& model = d.Io.Console.Model;
   platform::PlaceCursor(model, d.Cursor.CursorRow, d.Cursor.CursorCol);
   platform::RefreshConsole(d.Io.Console);
@@ -34,8 +33,14 @@ void PlaceLocalCursor(DoorContext& d) {
 
 void ResetLocalColours(DoorContext& d) { platform::SetAttribute(d.Io.Console.Model, kNormalAttr); }
 
+void ApplyLocalDisplay(DoorContext& d) {
+  platform::SetDisplayOff(d.Io.Console, d.Caller.LocalDisplay != -1);
+  monitor::FlushMonitor(d.Monitor, d.Io.Console);
+}
+
 void ShowOnConsole(DoorContext& d, std::string_view bytes) {
   platform::WriteConsole(d.Io.Console, bytes);
+  platform::SetDisplayOff(d.Io.Console, false);    // written first: no flash of the call
   monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor sees it before any pause
 }
 

@@ -32,7 +32,7 @@ void NewLines(DoorContext& d, int16_t count) {
   if (count < 1) return;
   for (int16_t i = 0; i < count; ++i) {
     SendRemoteUnwatched(d, kCrLf);
-    if (d.Caller.LocalDisplay == -1) LocalLineEnd(d);
+    LocalLineEnd(d);
     if (d.Cursor.CursorRow >= kLastRow) {
       d.Cursor.CursorRow = kLastRow;
       // Every ANSI write is placed at its row, so the caller's screen must scroll by

@@ -1,5 +1,5 @@
-// The two screens: the local console while LocalDisplay is on, the caller while
-// LocalMode is 0.
+// The two screens: the local console (the door's screen model, whatever the display
+// switch says), the caller while LocalMode is 0.
 #include "screen/output.h"
 
 #include <string>
@@ -12,13 +12,13 @@
 namespace screen {
 
 void WriteLocal(DoorContext& d, std::string_view bytes) {
-  if (d.Caller.LocalDisplay != -1) return;
   platform::WriteConsole(d.Io.Console, bytes);
   monitor::FlushMonitor(d.Monitor, d.Io.Console);  // the monitor's terminal at once too
   // Music sequences in the bytes are not text: a caller at the local keyboard hears
-  // them on the tone player; a remote caller's terminal plays its own copy.
+  // them on the tone player (while the call is shown there); a remote caller's terminal
+  // plays its own copy.
   const std::vector<std::string> tunes = platform::TakeMusic(d.Io.Console.Model);
-  if (d.Caller.LocalMode != 1) return;
+  if (d.Caller.LocalMode != 1 || d.Caller.LocalDisplay != -1) return;
   for (const std::string& notes : tunes) platform::PlayMusic(d.Io.Tone, notes);
 }
 

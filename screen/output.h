@@ -1,6 +1,7 @@
-// The two screens: the local console (while LocalDisplay is on) and the caller (while
-// LocalMode is 0). A send that finds the carrier gone while the watch is on throws
-// platform::CarrierGone once the send has returned.
+// The two screens: the local console and the caller (while LocalMode is 0). The local
+// console's model is written whatever the display switch (LocalDisplay) says: the switch
+// decides only what the sysop's terminal and a monitor show of it. A send that finds the carrier
+// gone while the watch is on throws platform::CarrierGone once the send has returned.
 #pragma once
 #include <string_view>
 
@@ -11,7 +12,7 @@ namespace screen {
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kCrLf = "\r\n";
 
-void WriteLocal(DoorContext& d, std::string_view bytes);  // only while LocalDisplay is -1
+void WriteLocal(DoorContext& d, std::string_view bytes);
 void SendRemote(DoorContext& d, std::string_view bytes);  // only while LocalMode is 0
 // The same send leaving a carrier event for a later CheckCarrierEvent, so that an
 // operation can finish its own bookkeeping before the watch fires.

@@ -23,12 +23,10 @@ void PrintCoded(DoorContext& d, std::string_view text, const PrintArgs& args) {
   d.Cursor.CursorRow = out.Row;
   d.Cursor.CursorCol = out.Col;
 
-  if (d.Caller.LocalDisplay == -1) {
-    // A caller without ANSI gets bare text; the local copy still lands where the
-    // tracked cursor says.
-    platform::PlaceCursor(d.Io.Console.Model, out.Row, out.Col);
-    WriteLocal(d, out.Output);
-  }
+  // A caller without ANSI gets bare text; the local copy still lands where the tracked
+  // cursor says.
+  platform::PlaceCursor(d.Io.Console.Model, out.Row, out.Col);
+  WriteLocal(d, out.Output);
   if (d.Caller.LocalMode == 0) {
     if (args.Beep != 0) {
       SendRemoteUnwatched(d, out.Output + '\a');

@@ -10,8 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
+#include "screen/print_coded.h"
+#include "screen/status_line.h"
 #include "tests/door/caller_line.h"
 
 namespace {
@@ -267,21 +270,33 @@ TEST(InputLine, EscDuringChatReturnsEscape) {
   EXPECT_EQ(line.d.Input.KeyBuffer, "\x1b");
 }
 
-TEST(InputLine, F9SwitchesTheLocalDisplayOffAndOn) {
+TEST(InputLine, F9HidesTheCallLocallyAndBackOnShowsTheWholeScreenAgain) {
   CallerLine line;
+  screen::DrawStatusLine(line.d);
+  screen::PrintCoded(line.d, std::string_view("before"), {.Row = 2, .Column = 1});
   line.Key("\x1b[20~");  // F9
   line.Say("secret\r");
   door::InputLine(line.d, Echoed());
   EXPECT_EQ(line.d.Caller.LocalDisplay, 0);
-  EXPECT_EQ(line.LocalRow(1), std::string(80, ' '));  // nothing of the call is shown
-  EXPECT_EQ(line.LocalRow(24), std::string(80, ' '));
   EXPECT_EQ(line.d.Input.KeyBuffer, "secret");
+  const platform::ScreenModel& shown = platform::DisplayedScreen(line.d.Io.Console);
+  EXPECT_EQ(shown.Cells, platform::ScreenModel{}.Cells) << "nothing of the call is shown";
+  EXPECT_FALSE(shown.CursorVisible);
+  // The door's own screen goes on: the echo and what comes while the display is off.
+  EXPECT_EQ(line.LocalRow(2).substr(0, 12), "beforesecret");
+  screen::PrintCoded(line.d, std::string_view("while off"), {.Row = 5, .Column = 1});
 
   line.Key("\x1b[20~");
   line.Say("\r");
   door::InputLine(line.d, Echoed());
   EXPECT_EQ(line.d.Caller.LocalDisplay, -1);
-  EXPECT_NE(line.LocalRow(24), std::string(80, ' '));  // the status bar is back
+  const platform::ScreenModel& back = platform::DisplayedScreen(line.d.Io.Console);
+  EXPECT_EQ(platform::RowText(back, 2).substr(0, 12), "beforesecret");
+  EXPECT_EQ(platform::RowText(back, 5).substr(0, 9), "while off");
+  EXPECT_NE(platform::RowText(back, 24), std::string(80, ' '));  // the status bar is back
+  EXPECT_TRUE(back.CursorVisible);
+  EXPECT_EQ(back.Row, line.d.Cursor.CursorRow);
+  EXPECT_EQ(back.Col, line.d.Cursor.CursorCol);
 }
 
 TEST(InputLine, F8LeavesTheDoor) {

@@ -1,12 +1,19 @@
 #include "door/node_monitor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "screen/print_coded.h"
+#include "tests/support/caller_end.h"
 #include "tests/support/fake_monitor.h"
 #include "tests/support/headless.h"
 
@@ -40,6 +47,44 @@ TEST(NodeMonitor, LocalCallListensOnNothing) {
   EXPECT_NE(::lstat(door_run.Path().c_str(), &st), 0);
 }
 
+// Standard error pointed at fd for the length of a test.
+struct StandardErrorTo {
+  int Saved = ::dup(STDERR_FILENO);
+  explicit StandardErrorTo(int fd) { ::dup2(fd, STDERR_FILENO); }
+  ~StandardErrorTo() {
+    ::dup2(Saved, STDERR_FILENO);
+    ::close(Saved);
+  }
+};
+
+TEST(NodeMonitor, ANodeWithoutItsSocketSaysSoOnStandardErrorNeverOnAScreen) {
+  for (const bool err_is_caller : {false, true}) {
+    SCOPED_TRACE(err_is_caller ? "standard error is the caller's link" : "a log file");
+    MonitoredDoor door_run;
+    DoorContext& d = door_run.D;
+    monitor::MonitorState running;  // a door of the same node that still runs
+    monitor::OpenMonitor(running, d.Io.Env, 3);
+    ASSERT_TRUE(running.Note.empty()) << running.Note;
+    testing_support::CallerEnd caller(d, SOCK_STREAM);
+    const std::string log_path = door_run.Dir / "stderr.log";
+    const platform::OwnedFd log(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    {
+      StandardErrorTo err(err_is_caller ? caller.DoorFd : log.Get());
+      door::OpenMonitor(d);
+    }
+    EXPECT_EQ(door::MonitorPollFd(d), -1);
+    std::stringstream logged;
+    logged << std::ifstream(log_path).rdbuf();
+    const std::string line =
+        "melodarc: no monitor on node 3: " + door_run.Path() + " is in use by a running door\n";
+    EXPECT_EQ(logged.str(), err_is_caller ? "" : line);
+    EXPECT_EQ(caller.All(), "") << "nothing of it reaches the caller";
+    EXPECT_FALSE(std::filesystem::exists("KARVEL.ERR"));
+    platform::Console no_console;
+    monitor::CloseMonitor(running, no_console, 3);
+  }
+}
+
 TEST(NodeMonitor, FactsAreTheNodesAsTheyAreNow) {
   MonitoredDoor door_run;
   DoorContext& d = door_run.D;
@@ -59,13 +104,14 @@ TEST(NodeMonitor, WhatTheDoorWritesReachesTheMonitorAtOnce) {
   DoorContext& d = door_run.D;
   door::OpenMonitor(d);
   FakeMonitor sysop(door_run.Path());
-  sysop.Send(FrameType::Attach, "25 80");
+  sysop.Send(FrameType::Attach);
   door::ServiceMonitor(d);
   door::ServiceMonitor(d);
   sysop.Receive();
   // No wait and no service in between: the output itself hands the bytes over.
   screen::PrintCoded(d, std::string_view("Hello caller"), {.Foreground = 14, .NewLine = 1});
-  EXPECT_NE(FakeMonitor::ScreenBytes(sysop.Receive()).find("Hello"), std::string::npos);
+  sysop.Receive();
+  EXPECT_NE(sysop.Row(1).find("Hello caller"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/screen_model.h"
 #include "screen/helpers.h"
+#include "screen/local_screen.h"
 #include "screen/print_coded.h"
 #include "tests/door/caller_line.h"
 
@@ -171,19 +172,30 @@ TEST(SysopChat, ChatMinutesAreGivenBack) {
   }
 }
 
-TEST(SysopChat, ShownLocallyEvenWithTheDisplayOff) {
+TEST(SysopChat, ShownLocallyEvenWithTheDisplayOffAndTheCallersScreenComesBack) {
   CallerLine line;
   line.d.Caller.LocalDisplay = 0;
+  screen::ApplyLocalDisplay(line.d);
   line.d.Time.KeyboardTimeout = 100;
+  screen::PrintCoded(line.d, std::string_view("the caller's screen"), {.Row = 3, .Column = 1});
   // The sysop's Esc and the caller's ENTER in the first pass: the Esc goes first and
   // ends the chat, the ENTER answers the press-enter prompt after it.
   EscAfterMinutes(line, 0);
   platform::AdvanceClock(line.d.Io.Clock, 100);
   line.Say("\r");
+  line.Received();
   door::SysopChat(line.d);
+  const std::string sent = line.Received();
+  const size_t ended = sent.find("Sysop CHAT ended at");
+  ASSERT_NE(ended, std::string::npos);
+  EXPECT_NE(sent.find("the caller's screen", ended), std::string::npos) << "painted back";
   EXPECT_EQ(line.d.Caller.LocalDisplay, 0);  // restored
-  EXPECT_EQ(line.d.Io.Console.Model.CursorVisible, false);
-  EXPECT_NE(line.Received().find("Sysop CHAT ended at"), std::string::npos);
+  const platform::ScreenModel& shown = platform::DisplayedScreen(line.d.Io.Console);
+  EXPECT_EQ(shown.Cells, platform::ScreenModel{}.Cells) << "the display is off again";
+  EXPECT_FALSE(shown.CursorVisible);
+  // The screen saved before the chat is the caller's, not a blank one: it goes back to
+  // the caller and stays in the model.
+  EXPECT_EQ(line.LocalRow(3).substr(0, 19), "the caller's screen");
 }
 
 TEST(SysopShell, NothingWithoutASysopTerminal) {

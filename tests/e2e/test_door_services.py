@@ -98,15 +98,34 @@ def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
     d.caller.wait_for("INSTRUCTIONS")
     time.sleep(0.3)
     assert d.console.text().strip() == ""
-    # F9 again: the status bar is back, and the next screen shows locally again.
+    # F9 again: the status bar is back, and rows 1-23 show the screen the caller has
+    # now, drawn again from the door's own screen; the next screen shows locally too.
     d.key(KEYS["f9"])
     wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller") and
                 "HOME=Help" in r25)
+    caller_rows = [d.caller.row(n) for n in range(1, 24)]
+    assert any("INSTRUCTIONS" in row for row in caller_rows)
+    assert [d.console.row(n) for n in range(1, 24)] == caller_rows
     d.type("\r")
     d.console.wait_for(WAGER_PROMPT)
     d.key(KEYS["f8"])
     wait_ended(d)
     assert written_back(tmp)[5] == "Y"  # line 6: the display as it was at the end
+
+
+def test_display_off_in_the_drop_file_and_f9_shows_the_screen_the_caller_has(door, tmp_path):
+    tmp = node_dir(tmp_path, lines={6: "N"})
+    d = start(door, tmp)
+    d.caller.wait_for(FIRST_PROMPT)
+    time.sleep(0.3)
+    assert d.console.text().strip() == "", "the drop file keeps the sysop's display off"
+    d.key(KEYS["f9"])
+    d.console.wait_for(FIRST_PROMPT)
+    wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller"))
+    assert [d.console.row(n) for n in range(1, 24)] == [d.caller.row(n) for n in range(1, 24)]
+    d.key(KEYS["f8"])
+    wait_ended(d)
+    assert written_back(tmp)[5] == "Y"
 
 
 def test_f9_off_at_the_end_writes_local_display_off(door, tmp_path):

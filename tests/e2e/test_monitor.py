@@ -186,10 +186,18 @@ def test_monitor_of_another_user_is_refused(node, tmp_path):
         assert p_status == 1
         assert "Permission denied" in p_err
 
-        os.chmod(sock, 0o666)  # loosened by hand: the door still checks who connects
+        os.chmod(sock, 0o666)  # loosened by hand: both ends still check who is at the other
         p_status, p_err = _nobody(binary, sock, shared)
         assert p_status == 1
-        assert "Node 1 belongs to another user: monitor refused." in p_err
+        assert f"Refused: {sock} is held by another user's program." in p_err
+        # A client that does not check is refused by the door.
+        answer = subprocess.run(
+            ["/usr/bin/python3", "-c",
+             "import socket, sys; s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]);"
+             " s.sendall(b'A\\0\\0\\0\\0'); s.settimeout(5); sys.stdout.buffer.write(s.recv(4096))",
+             sock], capture_output=True, timeout=10, user=65534, group=65534, extra_groups=[])
+        assert answer.stdout[5:] == b"Node 1 belongs to another user: monitor refused.", answer
+        assert answer.stdout[:1] == b"X"
     finally:
         shutil.rmtree(shared, ignore_errors=True)
 
@@ -343,19 +351,34 @@ def test_caller_hanging_up_during_the_monitors_shell(node, tmux):
     tmux.wait(w, "EXIT=0")
 
 
+DISPLAY_OFF = "the local display is off. Nothing of the call is shown here."
+
+
 def test_f9_switches_the_local_display_as_on_a_sysop_terminal(node, tmux):
     d = node()
     w = tmux.start("monitor 1")
     tmux.wait(w, "Press (ENTER) to Continue")
     tmux.keys(w, "F9")
-    deadline = time.monotonic() + 5
-    while "Jane Caller" in tmux.text(w) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    assert tmux.text(w).strip() == "", tmux.text(w)  # nothing of the call shown locally
+    lines = tmux.wait(w, DISPLAY_OFF)
+    # Nothing of the call; the monitor's own note on its status rows says why.
+    assert "".join(lines[:23]).strip() == "", tmux.text(w)
+    assert lines[23].strip() == "Node 1: " + DISPLAY_OFF
+    assert "F9 turns it back on." in lines[24]
     to_wager_prompt(d)
     time.sleep(0.3)
     assert "To BBS" not in tmux.text(w)
-    tmux.keys(w, "F9")
-    lines = tmux.wait(w, "Jane Caller")
+
+    # Attached while the display is off: the same blank screen and note.
+    tmux.keys(w, "C-]")
+    tmux.wait(w, "Detached from node 1")
+    w2 = tmux.start("monitor 1")
+    lines = tmux.wait(w2, DISPLAY_OFF)
+    assert "".join(lines[:23]).strip() == ""
+
+    # F9 again: the screen the caller has now, drawn whole, and the status bar.
+    tmux.keys(w2, "F9")
+    lines = tmux.wait(w2, "Jane Caller")
     assert lines[23].startswith("1 (38400E) Jane Caller")
+    assert DISPLAY_OFF not in tmux.text(w2)
     assert "To BBS" in d.caller.text()  # the caller never saw the switch
+    assert [l.rstrip() for l in lines[:23]] == [d.caller.row(n).rstrip() for n in range(1, 24)]

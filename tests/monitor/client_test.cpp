@@ -6,6 +6,8 @@
 #include <string>
 
 #include "monitor/monitor.h"
+#include "monitor/wire.h"
+#include "platform/screen_model.h"
 
 namespace monitor {
 namespace {
@@ -43,11 +45,35 @@ TEST(MonitorNames, SocketPathsAndTheNodesTheyStandFor) {
   EXPECT_EQ(NodeOfSocketName("door8.sock", one), std::nullopt);
 }
 
-TEST(MonitorNames, OnlyADoorOfThisUserOrRootDrivesTheTerminal) {
-  EXPECT_TRUE(TrustedDoor(1000, 1000));
-  EXPECT_TRUE(TrustedDoor(0, 1000));
-  EXPECT_TRUE(TrustedDoor(1000, 0));
-  EXPECT_FALSE(TrustedDoor(1001, 1000));
+TEST(MonitorNames, OnlyADoorOfThisUserOrForRootTheOwnerOfSocketAndDirectory) {
+  constexpr uint32_t kRoot = 0, kBbs = 1000, kOther = 1001;
+  struct Case {
+    const char* what;
+    SocketOwners owners;
+    uint32_t own_uid;
+    bool trusted;
+  };
+  const Case kCases[] = {
+      {"own user", {kBbs, kBbs, kBbs}, kBbs, true},
+      {"own user, whoever owns the files", {kBbs, kOther, kRoot}, kBbs, true},
+      {"another user", {kOther, kOther, kOther}, kBbs, false},
+      {"a root door for a user", {kRoot, kRoot, kRoot}, kBbs, false},
+      {"root: the owner of both", {kBbs, kBbs, kBbs}, kRoot, true},
+      {"root: a root door in root's directory", {kRoot, kRoot, kRoot}, kRoot, true},
+      {"root: socket in a shared directory", {kOther, kOther, kRoot}, kRoot, false},
+      {"root: another user's door on the owner's file", {kOther, kBbs, kBbs}, kRoot, false},
+      {"root: a root door in a user's directory", {kRoot, kRoot, kBbs}, kRoot, false},
+      {"root: socket owner unknown", {kBbs, std::nullopt, kBbs}, kRoot, false},
+      {"root: directory owner unknown", {kBbs, kBbs, std::nullopt}, kRoot, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TrustedDoor(c.owners, c.own_uid), c.trusted);
+  }
+  EXPECT_EQ(DirectoryOf("/run/bbs/node1.sock"), "/run/bbs");
+  EXPECT_EQ(DirectoryOf("node1.sock"), ".");
+  EXPECT_EQ(DirectoryOf("/node1.sock"), "/");
+  EXPECT_EQ(DirectoryOf("./n/node1.sock"), "./n");
 }
 
 TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
@@ -65,6 +91,24 @@ TEST(MonitorNames, FactsRoundTripAndNamesCannotControlTheTerminal) {
   EXPECT_EQ(line.find('\x1b'), std::string::npos);
   EXPECT_NE(line.find("Evil\u2190[2J"), std::string::npos) << line;  // ESC as the PC's arrow
   EXPECT_NE(line.find("45 minutes left"), std::string::npos);
+}
+
+TEST(MonitorView, WithTheDisplayOffTheMonitorSaysSoOnItsStatusRows) {
+  NodeScreen screen;
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Cells, EncodeCells({{3, 1, {{'h', 0x0E}}}})}));
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 3)[0], 'h');
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 24), std::string(80, ' '));
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Display, std::string(1, '\0')}));
+  const platform::ScreenModel view = ComposeView(screen, 4);
+  EXPECT_EQ(platform::RowText(view, 3)[0], 'h') << "rows 1-23 as the door sent them";
+  EXPECT_EQ(platform::RowText(view, 24).substr(0, 35), " Node 4: the local display is off. ");
+  EXPECT_NE(platform::RowText(view, 25).find("F9 turns it back on."), std::string::npos);
+  EXPECT_EQ(platform::CellAt(view, 25, 80).Attr, 0x70);
+  EXPECT_EQ(platform::RowText(screen.Copy, 24), std::string(80, ' ')) << "the copy is the door's";
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Display, "\x01"}));
+  EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 24), std::string(80, ' '));
+  EXPECT_EQ(ShownText("a\x1b[2Jb\n").find('\x1b'), std::string::npos);
+  EXPECT_EQ(ShownText(std::string(500, 'x')).size(), kShownTextMax);
 }
 
 TEST(MonitorNames, DetachKeyEndsWhatIsSent) {

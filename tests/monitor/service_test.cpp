@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,12 +39,12 @@ struct MonitoredNode {
   MonitoredNode() { Env.Values["KARVEL_MONITOR"] = Dir / "node%N.sock"; }
   ~MonitoredNode() { CloseMonitor(M, Console, 3); }
   std::string Path() const { return Dir / "node3.sock"; }
-  void Open() { OpenMonitor(M, Env, 3, Clock); }
+  void Open() { OpenMonitor(M, Env, 3); }
   bool Service() { return ServiceMonitor(M, Console, Clock, Facts); }
   // A monitor connected and attached with a terminal of 25 x 80.
   std::unique_ptr<FakeMonitor> Attach() {
     auto sysop = std::make_unique<FakeMonitor>(Path());
-    sysop->Send(FrameType::Attach, "25 80");
+    sysop->Send(FrameType::Attach);
     Service();  // accepts
     Service();  // reads the attach
     return sysop;
@@ -79,15 +80,12 @@ TEST(MonitorSocket, DeadDoorsFileReplacedLiveDoorsAndOtherFilesLeftAlone) {
   // A second door on the same node while the first still runs: no monitor, call goes on.
   MonitorState second;
   platform::Console second_console;
-  OpenMonitor(second, dead_run.Env, 3, dead_run.Clock);
+  OpenMonitor(second, dead_run.Env, 3);
   EXPECT_EQ(MonitorPollFd(second, second_console), -1);
-  EXPECT_NE(second.Note.find("in use"), std::string::npos) << second.Note;
+  EXPECT_EQ(second.Note,
+            "no monitor on node 3: " + dead_run.Path() + " is in use by a running door");
   CloseMonitor(second, second_console, 3);
-  std::ifstream log("KARVEL.ERR");
-  std::string logged;
-  std::getline(log, logged);
-  EXPECT_EQ(logged, "Karvelin: no monitor on node 3: " + dead_run.Path() +
-                        " is in use by a running door ON 12-22-2026 AT 10:00:00\r");
+  EXPECT_FALSE(std::filesystem::exists("KARVEL.ERR")) << "the error log holds trap lines only";
   FakeMonitor still(dead_run.Path());
   EXPECT_TRUE(still.Fd.IsOpen()) << "the second door must not remove the first one's socket";
 
@@ -103,41 +101,85 @@ TEST(MonitorSocket, DeadDoorsFileReplacedLiveDoorsAndOtherFilesLeftAlone) {
 
 TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   MonitoredNode node;
-  platform::WriteConsole(node.Console, "Hello caller");
+  platform::WriteConsole(node.Console, "Hello caller\x1b[1;31m\x1b]0;title\a");
   platform::PutCell(node.Console.Model, 25, 1, platform::Cell{'S', 0x70});  // status bar row
   node.Open();
   const auto sysop = node.Attach();
   std::vector<Frame> frames = sysop->Receive();
-  ASSERT_GE(frames.size(), 2u);
+  ASSERT_GE(frames.size(), 3u);
   EXPECT_EQ(frames[0].Type, FrameType::Facts);
   EXPECT_EQ(ParseFacts(frames[0].Payload), node.Facts);
-  const std::string shown = FakeMonitor::ScreenBytes(frames);
-  EXPECT_NE(shown.find("Hello caller"), std::string::npos);
-  EXPECT_NE(shown.find("\x1b[25;1H\x1b[0;30;47mS"), std::string::npos);
+  EXPECT_FALSE(sysop->Garbled);
+  EXPECT_EQ(sysop->Screen.Copy.Cells, node.Console.Model.Cells) << "every cell, as cells";
+  EXPECT_EQ(sysop->Screen.Copy.Row, node.Console.Model.Row);
+  EXPECT_EQ(sysop->Screen.Copy.Col, node.Console.Model.Col);
+  EXPECT_FALSE(sysop->Screen.DisplayOff);
 
-  // Only what changed goes out afterwards, as the console queued it, with the bell.
+  // Only what changed goes out afterwards, and the bell as a bell.
   platform::WriteConsole(node.Console, "!");
   platform::RingLocalBell(node.Console);
   EXPECT_TRUE(sysop->Receive().empty()) << "the console itself sends nothing";
   FlushMonitor(node.M, node.Console);
-  const std::string update = FakeMonitor::ScreenBytes(sysop->Receive());
-  EXPECT_NE(update.find("!"), std::string::npos);
-  EXPECT_EQ(update.find("Hello"), std::string::npos);
-  EXPECT_EQ(update.back(), '\a');
+  frames = sysop->Receive();
+  ASSERT_EQ(FakeMonitor::Count(frames, FrameType::Cells), 1u);
+  for (const Frame& f : frames) {
+    if (f.Type != FrameType::Cells) continue;
+    EXPECT_EQ(DecodeCells(f.Payload)->size(), 1u) << "one run";
+  }
+  EXPECT_EQ(FakeMonitor::Count(frames, FrameType::Bell), 1u);
+  EXPECT_EQ(sysop->Row(1), platform::RowText(node.Console.Model, 1));
+  FlushMonitor(node.M, node.Console);
+  EXPECT_TRUE(sysop->Receive().empty()) << "nothing changed, nothing sent";
 
   sysop->Send(FrameType::Keys, "\x1b[A"
                                "x");
   node.Service();
   EXPECT_EQ(platform::TakeKey(node.Console.Keys), std::string("\0H", 2));
   EXPECT_EQ(platform::TakeKey(node.Console.Keys), "x");
+}
 
-  // A smaller terminal: everything again, within its size.
-  sysop->Send(FrameType::Resize, "10 20");
-  node.Service();
-  const std::string resized = FakeMonitor::ScreenBytes(sysop->Receive());
-  EXPECT_EQ(resized.rfind(platform::kClearTerminal, 0), 0u);
-  EXPECT_NE(resized.find("Hello caller"), std::string::npos);
-  EXPECT_EQ(resized.find("\x1b[25;1H"), std::string::npos);
+TEST(MonitorService, DisplayOffSendsABlankScreenAndOnEverythingAgain) {
+  MonitoredNode node;
+  platform::WriteConsole(node.Console, "\x1b[5;1HThe caller's screen");
+  node.Open();
+  const auto sysop = node.Attach();
+  sysop->Receive();
+  platform::SetDisplayOff(node.Console, true);
+  platform::WriteConsole(node.Console, "\x1b[6;1Hstill written");  // the model goes on
+  FlushMonitor(node.M, node.Console);
+  sysop->Receive();
+  EXPECT_TRUE(sysop->Screen.DisplayOff);
+  EXPECT_EQ(sysop->Screen.Copy.Cells, platform::ScreenModel{}.Cells) << "blank";
+  EXPECT_FALSE(sysop->Screen.Copy.CursorVisible);
+  EXPECT_EQ(platform::RowText(node.Console.Model, 6).substr(0, 13), "still written");
+
+  platform::SetDisplayOff(node.Console, false);
+  FlushMonitor(node.M, node.Console);
+  sysop->Receive();
+  EXPECT_FALSE(sysop->Screen.DisplayOff);
+  EXPECT_EQ(sysop->Screen.Copy.Cells, node.Console.Model.Cells);
+  EXPECT_TRUE(sysop->Screen.Copy.CursorVisible);
+}
+
+TEST(MonitorService, AMonitorThatLagsGetsTheLatestScreenNotABacklog) {
+  MonitoredNode node;
+  node.Open();
+  const auto sysop = node.Attach();
+  sysop->Receive();
+  // Screens change faster than the monitor reads: while something still waits for it,
+  // nothing more is queued, and what it finally gets is the console as it is then.
+  for (int i = 0; i < 200; ++i) {
+    platform::WriteConsole(node.Console,
+                           "\x1b[2J" + std::string(1900, static_cast<char>('a' + i % 26)));
+    FlushMonitor(node.M, node.Console);
+    EXPECT_LE(node.M.Peer.Outbox.size(), 2 * platform::kScreenCells + 200);
+  }
+  for (int i = 0; i < 50 && !(sysop->Screen.Copy.Cells == node.Console.Model.Cells); ++i) {
+    sysop->Receive();
+    FlushMonitor(node.M, node.Console);
+  }
+  EXPECT_EQ(sysop->Screen.Copy.Cells, node.Console.Model.Cells);
+  EXPECT_TRUE(MonitorAttached(node.M));
 }
 
 TEST(MonitorService, OneMonitorAtATimeQueriesAnswered) {
@@ -147,7 +189,7 @@ TEST(MonitorService, OneMonitorAtATimeQueriesAnswered) {
   ASSERT_TRUE(MonitorAttached(node.M));
 
   FakeMonitor second(node.Path());
-  second.Send(FrameType::Attach, "25 80");
+  second.Send(FrameType::Attach);
   FakeMonitor query(node.Path());
   query.Send(FrameType::Query);
   node.Service();
@@ -187,9 +229,9 @@ TEST(MonitorService, GoneStuckOrGarbledMonitorsAreDropped) {
       node.Service();
     }
     EXPECT_FALSE(MonitorAttached(node.M));
-    EXPECT_FALSE(node.Console.Remote.Live) << "nothing more is queued for it";
+    EXPECT_FALSE(node.Console.Remote.Live) << "nothing more is made for it";
     platform::WriteConsole(node.Console, "the call goes on");  // nothing waits or fails
-    EXPECT_TRUE(node.Console.Remote.Outbox.empty());
+    EXPECT_TRUE(platform::TakeRemoteUpdate(node.Console).Empty());
     // Room for the next monitor.
     const auto next = node.Attach();
     EXPECT_TRUE(MonitorAttached(node.M));
@@ -200,7 +242,7 @@ TEST(MonitorService, OutOfDescriptorsTheListeningSocketDoesNotKeepWaking) {
   MonitoredNode node;
   node.Open();
   FakeMonitor sysop(node.Path());
-  sysop.Send(FrameType::Attach, "25 80");
+  sysop.Send(FrameType::Attach);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowest_free = ::dup(0);
@@ -234,18 +276,20 @@ TEST(MonitorService, ShellRunsAtTheMonitorAndTheScreenComesBackWhole) {
   sysop->Send(FrameType::ShellDone);                       // the sysop left the shell
   RunMonitorShell(node.M, node.Console, node.Clock, node.Facts, no_caller, no_signals);
   const std::vector<Frame> frames = sysop->Receive();
-  ASSERT_GE(frames.size(), 3u);
-  EXPECT_EQ(frames[0].Type, FrameType::Screen);
-  EXPECT_NE(frames[0].Payload.find("GoneToTheShell"), std::string::npos);
-  EXPECT_EQ(frames[1].Type, FrameType::RunShell);
-  EXPECT_NE(FakeMonitor::ScreenBytes({frames.begin() + 2, frames.end()}).find("Before the shell"),
-            std::string::npos)
-      << "the monitor's terminal is drawn again in full after its shell";
+  size_t request = 0;
+  while (request < frames.size() && frames[request].Type != FrameType::RunShell) ++request;
+  ASSERT_LT(request, frames.size());
+  EXPECT_EQ(FakeMonitor::Count({frames.begin(), frames.begin() + request}, FrameType::Cells), 1u)
+      << "the screen as it was goes before the request";
+  EXPECT_NE(sysop->Row(1).find("GoneToTheShell"), std::string::npos);
+  EXPECT_EQ(FakeMonitor::Count({frames.begin() + request, frames.end()}, FrameType::Cells), 1u)
+      << "the monitor's copy is sent again in full after its shell";
+  EXPECT_EQ(sysop->Screen.Copy.Cells, node.Console.Model.Cells);
   EXPECT_TRUE(node.Console.Keys.Keys.empty());
   EXPECT_FALSE(node.M.Peer.ShellDone);
 
   // A monitor that goes away during its shell ends the wait.
-  sysop->Send(FrameType::Attach, "25 80");
+  sysop->Send(FrameType::Attach);
   ::shutdown(sysop->Fd.Get(), SHUT_RDWR);
   const int64_t before = platform::MonotonicMs(node.Clock);
   RunMonitorShell(node.M, node.Console, node.Clock, node.Facts, no_caller, no_signals);
@@ -262,7 +306,7 @@ TEST(MonitorService, EndOfTheDoorIsAnnounced) {
   bool eof = false;
   const std::vector<Frame> frames = sysop->Receive(&eof);
   ASSERT_GE(frames.size(), 2u);
-  EXPECT_NE(frames[frames.size() - 2].Payload.find("Goodbye"), std::string::npos);
+  EXPECT_NE(sysop->Row(1).find("Goodbye"), std::string::npos) << "the last screen first";
   EXPECT_EQ(frames.back().Type, FrameType::Ended);
   EXPECT_EQ(frames.back().Payload, "The door on node 3 has ended.");
   EXPECT_TRUE(eof);

@@ -11,7 +11,7 @@ namespace {
 TEST(MonitorFrames, SurviveAnySplitAndRefuseOversizedLengths) {
   const std::string stream = EncodeFrame(FrameType::Keys, "\x1b[A") +
                              EncodeFrame(FrameType::ShellDone, "") +
-                             EncodeFrame(FrameType::Screen, std::string(300, '\xff'));
+                             EncodeFrame(FrameType::Cells, std::string(300, '\xff'));
   FrameReader reader;
   std::vector<Frame> frames;
   for (char byte : stream) {  // one byte at a time: the worst split a socket can give
@@ -32,21 +32,69 @@ TEST(MonitorFrames, SurviveAnySplitAndRefuseOversizedLengths) {
   EXPECT_FALSE(TakeFrame(small)) << "a broken stream stays broken";
 }
 
-TEST(MonitorFrames, TerminalSizeText) {
-  struct Case {
-    std::string_view text;
-    int rows, cols;
+TEST(MonitorFrames, CellsAndCursorRoundTripAndAnythingBeyondTheScreenIsRefused) {
+  const std::vector<platform::CellRun> runs = {{1, 1, {{'\x1b', 0x07}, {']', 0xFF}}},
+                                               {25, 80, {{0, 0}}},
+                                               {12, 3, std::vector<platform::Cell>(78)}};
+  EXPECT_EQ(DecodeCells(EncodeCells(runs)), runs);
+  EXPECT_EQ(DecodeCells(""), std::vector<platform::CellRun>{});
+  const CursorPlace place{25, 80, false};
+  EXPECT_EQ(DecodeCursor(EncodeCursor(place)), place);
+
+  auto run = [](int row, int first, int count, int cells) {
+    std::string payload{static_cast<char>(row), static_cast<char>(first), static_cast<char>(count)};
+    return payload + std::string(static_cast<size_t>(2 * cells), 'x');
   };
-  constexpr Case kCases[] = {{"25 80", 25, 80},   {"50 132", 50, 132},
-                             {"", 25, 80},        {"0 -4", 25, 80},
-                             {"99999 7", 500, 7}, {"30", 30, 80},
-                             {"x y", 25, 80},     {"40 99999999999999999999", 40, 80}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    const TerminalSize size = ParseSize(c.text);
-    EXPECT_EQ(size.Rows, c.rows);
-    EXPECT_EQ(size.Cols, c.cols);
+  struct Case {
+    const char* what;
+    std::string payload;
+  };
+  const Case kBadCells[] = {
+      {"row 0", run(0, 1, 1, 1)},
+      {"row 26", run(26, 1, 1, 1)},
+      {"column 0", run(1, 0, 1, 1)},
+      {"past column 80", run(1, 80, 2, 2)},
+      {"255 cells", run(1, 1, 255, 255)},
+      {"an empty run", run(1, 1, 0, 0)},
+      {"cut short", run(1, 1, 3, 2)},
+      {"half a header", std::string("\x01\x01")},
+      {"half a cell", run(1, 1, 1, 1) + std::string("\x01\x01\x01x")},
+  };
+  for (const Case& c : kBadCells) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(DecodeCells(c.payload));
   }
+  for (std::string_view bad :
+       {std::string_view("\x00\x01\x01", 3), std::string_view("\x1a\x01\x01"),
+        std::string_view("\x01\x51\x01"), std::string_view("\x01\x01\x02"),
+        std::string_view("\x01\x01"), std::string_view("\x01\x01\x01\x01")}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    EXPECT_FALSE(DecodeCursor(bad));
+  }
+  EXPECT_EQ(DecodeFlag(std::string_view("\x00", 1)), false);
+  EXPECT_EQ(DecodeFlag("\x01"), true);
+  EXPECT_FALSE(DecodeFlag("\x02"));
+  EXPECT_FALSE(DecodeFlag(""));
+}
+
+TEST(MonitorFrames, AnUpdateIsTheFramesOfWhatChanged) {
+  platform::RemoteUpdate update;
+  EXPECT_EQ(UpdateFrames(update), "");
+  update.Runs = {{3, 4, {{'A', 0x1F}}}};
+  update.Bells = 3;
+  FrameReader reader{{}, kDoorFrameMax, false};
+  FeedFrames(reader, UpdateFrames(update));
+  std::vector<FrameType> types;
+  while (auto frame = TakeFrame(reader)) types.push_back(frame->Type);
+  EXPECT_EQ(types, (std::vector<FrameType>{FrameType::Cells, FrameType::Bell}));
+  update.DisplayChanged = true;
+  update.DisplayOff = true;
+  update.CursorChanged = true;
+  FeedFrames(reader, UpdateFrames(update));
+  types.clear();
+  while (auto frame = TakeFrame(reader)) types.push_back(frame->Type);
+  EXPECT_EQ(types, (std::vector<FrameType>{FrameType::Display, FrameType::Cells, FrameType::Cursor,
+                                           FrameType::Bell}));
 }
 
 }  // namespace

@@ -303,38 +303,94 @@ TEST(Console, AttachMirrorsTheModelAndDetachRestores) {
   EXPECT_EQ(pty.Take(), "");
 }
 
-TEST(Console, TheRemoteMirrorIsSentWhatTheTerminalIsSent) {
+// A copy of the console far away, kept from its updates alone.
+struct RemoteCopy {
+  ScreenModel Copy;
+  bool DisplayOff = false;
+  int Bells = 0;
+  void Apply(const RemoteUpdate& update) {
+    PutRuns(Copy, update.Runs);
+    if (update.CursorChanged) {
+      PlaceCursor(Copy, update.Row, update.Col);
+      Copy.CursorVisible = update.CursorVisible;
+    }
+    if (update.DisplayChanged) DisplayOff = update.DisplayOff;
+    Bells += update.Bells;
+  }
+  void ExpectShows(const ScreenModel& m) const {
+    EXPECT_EQ(Copy.Cells, m.Cells);
+    EXPECT_EQ(Copy.Row, m.Row);
+    EXPECT_EQ(Copy.Col, m.Col);
+    EXPECT_EQ(Copy.CursorVisible, m.CursorVisible);
+  }
+};
+
+TEST(Console, TheRemoteCopyIsSentTheCellsTheTerminalShows) {
   Pty pty(25, 80);
   ASSERT_GE(pty.Slave, 0);
   Console con;
   FeedBytes(con.Model, "\x1b[1;33;44mWelcome\x1b[0m");
   ASSERT_TRUE(AttachConsole(con, pty.Slave, pty.Slave));
-  ShowRemote(con, 25, 80);
-  // Both drew everything, the sysop's terminal on its alternate screen.
-  EXPECT_EQ(pty.Take(), "\x1b[?1049h" + TakeRemoteBytes(con));
+  TestTerminal term(25, 80);
+  term.Feed(pty.Take());
+  ShowRemote(con);
+  RemoteCopy remote;
+  remote.Apply(TakeRemoteUpdate(con));
+  remote.ExpectShows(con.Model);
   for (const char* bytes : {"\x1b[5;5H\x1b[1;5;31mHello\x01\xc9", "\x1b[23;1H\n\n", "\x1b[0;44m x",
                             "\x1b[24;1H\x1b[30;47mstatus", "\x1b[2J\x1b[12;40H"}) {
     SCOPED_TRACE(bytes);
     WriteConsole(con, bytes);
-    const std::string to_remote = TakeRemoteBytes(con);
-    EXPECT_FALSE(to_remote.empty());
-    EXPECT_EQ(pty.Take(), to_remote);
+    const RemoteUpdate update = TakeRemoteUpdate(con);
+    EXPECT_FALSE(update.Empty());
+    remote.Apply(update);
+    remote.ExpectShows(con.Model);
+    term.Feed(pty.Take());
+    ExpectShows(term, con.Model, 25, 80);
   }
+  EXPECT_TRUE(TakeRemoteUpdate(con).Empty()) << "nothing changed since";
   con.Model.CursorVisible = false;
   RefreshConsole(con);
   RingLocalBell(con);
-  EXPECT_EQ(pty.Take(), TakeRemoteBytes(con));
+  remote.Apply(TakeRemoteUpdate(con));
+  remote.ExpectShows(con.Model);
+  EXPECT_EQ(remote.Bells, 1);
 
-  // Hidden, nothing is queued for it; its new size waits for it to be shown again.
+  // The display switch: off, both show a blank screen without a cursor while the model
+  // goes on; on, both show the model again, all of it.
+  SetDisplayOff(con, true);
+  WriteConsole(con, "\x1b[3;1Hwritten while off");
+  term.Feed(pty.Take());
+  ExpectShows(term, ScreenModel{}, 25, 80);
+  EXPECT_FALSE(term.CursorShown);
+  remote.Apply(TakeRemoteUpdate(con));
+  EXPECT_TRUE(remote.DisplayOff);
+  EXPECT_EQ(remote.Copy.Cells, ScreenModel{}.Cells);
+  EXPECT_FALSE(remote.Copy.CursorVisible);
+  EXPECT_EQ(RowText(con.Model, 3).substr(0, 17), "written while off");
+  con.Model.CursorVisible = true;
+  SetDisplayOff(con, false);
+  term.Feed(pty.Take());
+  ExpectShows(term, con.Model, 25, 80);
+  EXPECT_TRUE(term.CursorShown);
+  EXPECT_EQ(term.Row, con.Model.Row);
+  EXPECT_EQ(term.Col, con.Model.Col);
+  const RemoteUpdate again = TakeRemoteUpdate(con);
+  EXPECT_EQ(again.Runs.size(), 25u) << "every row again";
+  remote.Apply(again);
+  EXPECT_FALSE(remote.DisplayOff);
+  remote.ExpectShows(con.Model);
+
+  // Hidden, nothing is made for it; shown again, everything.
   HideRemote(con);
-  ResizeRemote(con, 10, 20);
   WriteConsole(con, "\x1b[1;1Hwhile away");
-  EXPECT_EQ(TakeRemoteBytes(con), "");
-  ShowRemote(con, con.Remote.Shown.Rows, con.Remote.Shown.Cols);
-  TestTerminal small(10, 20);
-  small.Feed(TakeRemoteBytes(con));
-  EXPECT_EQ(small.OutOfBounds, 0);
-  ExpectShows(small, con.Model, 10, 20);
+  RingLocalBell(con);
+  EXPECT_TRUE(TakeRemoteUpdate(con).Empty());
+  ShowRemote(con);
+  RemoteCopy fresh;
+  fresh.Apply(TakeRemoteUpdate(con));
+  fresh.ExpectShows(con.Model);
+  EXPECT_EQ(fresh.Bells, 0);
   DetachConsole(con);
 }
 

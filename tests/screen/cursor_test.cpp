@@ -44,21 +44,26 @@ TEST(CursorFromLocalScreen, TheStatusBarRowsAreNoTextRows) {
   EXPECT_EQ(d.Cursor.CursorCol, 80);
 }
 
-TEST(EchoBackspace, WithoutTheLocalScreenTheTrackedCursorStepsBack) {
+TEST(EchoBackspace, TheCellBeforeTheCursorWhateverTheDisplaySwitchSays) {
   struct Case {
     int16_t row, col, want_row, want_col;
   };
   constexpr Case kCases[] = {{5, 10, 5, 9}, {5, 1, 4, 80}, {1, 1, 1, 1}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
-    DoorContext d = HeadlessContext();
-    d.Caller.LocalDisplay = 0;
-    CallerEnd caller(d, SOCK_SEQPACKET);
-    d.Cursor = {c.row, c.col};
-    EchoBackspace(d);
-    EXPECT_EQ(d.Cursor.CursorRow, c.want_row);
-    EXPECT_EQ(d.Cursor.CursorCol, c.want_col);
-    EXPECT_EQ(caller.All(), "\b \b");
+  for (const int16_t display : {int16_t{-1}, int16_t{0}}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << "display " << display << " at " << c.row << "," << c.col);
+      DoorContext d = HeadlessContext();
+      d.Caller.LocalDisplay = display;
+      CallerEnd caller(d, SOCK_SEQPACKET);
+      PrintCoded(d, std::string(80, 'x'), {.Row = c.want_row, .Column = 1});
+      PrintCoded(d, std::string_view(), {.Row = c.row, .Column = c.col});
+      caller.All();
+      EchoBackspace(d);
+      EXPECT_EQ(d.Cursor.CursorRow, c.want_row);
+      EXPECT_EQ(d.Cursor.CursorCol, c.want_col);
+      EXPECT_EQ(platform::CellAt(d.Io.Console.Model, c.want_row, c.want_col).Char, ' ');
+      EXPECT_EQ(caller.All(), "\b \b");
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/exits.h"
+#include "screen/local_screen.h"
 #include "screen/output.h"
 #include "tests/support/ansi_terminal.h"
 #include "tests/support/caller_end.h"
@@ -89,13 +91,15 @@ TEST(PrintCoded, LetterCaseChangesTheCallersText) {
   EXPECT_EQ(RowAt(d, 1, 10, 9), "name here");
 }
 
-TEST(PrintCoded, LocalDisplayOffLeavesTheConsoleAlone) {
+TEST(PrintCoded, LocalDisplayOffShowsNothingLocallyAndTheModelGoesOn) {
   DoorContext d = HeadlessContext();
   CallerEnd caller(d, SOCK_SEQPACKET);
   d.Caller.LocalDisplay = 0;
-  PrintCoded(d, std::string_view("remote only"), {.Row = 2, .Column = 1});
-  EXPECT_EQ(platform::RowText(d.Io.Console.Model, 2), std::string(80, ' '));
-  EXPECT_EQ(caller.All(), "\x1b[2;1f\x1b[0;30;40mremote only\x1b[0m");
+  ApplyLocalDisplay(d);
+  PrintCoded(d, std::string_view("not shown"), {.Row = 2, .Column = 1});
+  EXPECT_EQ(platform::RowText(platform::DisplayedScreen(d.Io.Console), 2), std::string(80, ' '));
+  EXPECT_EQ(platform::RowText(d.Io.Console.Model, 2).substr(0, 9), "not shown");
+  EXPECT_EQ(caller.All(), "\x1b[2;1f\x1b[0;30;40mnot shown\x1b[0m");
 }
 
 TEST(PrintCoded, LostCarrierThrowsOnlyWhileTheWatchIsOn) {

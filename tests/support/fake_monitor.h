@@ -1,5 +1,6 @@
 // The sysop's end of a monitor socket, driven by a test: frames sent, and every frame
-// the door has sent so far read back.
+// the door has sent so far read back, its screen frames applied to a copy of the console
+// as the monitor keeps it.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "monitor/client.h"
 #include "monitor/wire.h"
 #include "platform/descriptor.h"
 
@@ -30,6 +32,8 @@ inline platform::OwnedFd ConnectTo(const std::string& path) {
 struct FakeMonitor {
   platform::OwnedFd Fd;
   monitor::FrameReader In{{}, monitor::kDoorFrameMax, false};
+  monitor::NodeScreen Screen;  // the node's console from every screen frame received
+  bool Garbled = false;        // a screen frame that did not decode
   explicit FakeMonitor(const std::string& path) : Fd(ConnectTo(path)) {}
   void Send(monitor::FrameType type, std::string_view payload = {}) {
     const std::string frame = monitor::EncodeFrame(type, payload);
@@ -49,14 +53,17 @@ struct FakeMonitor {
       break;
     }
     std::vector<monitor::Frame> frames;
-    while (auto frame = monitor::TakeFrame(In)) frames.push_back(*frame);
+    while (auto frame = monitor::TakeFrame(In)) {
+      if (!monitor::ApplyScreenFrame(Screen, *frame)) Garbled = true;
+      frames.push_back(*frame);
+    }
     return frames;
   }
-  static std::string ScreenBytes(const std::vector<monitor::Frame>& frames) {
-    std::string all;
-    for (const monitor::Frame& f : frames)
-      if (f.Type == monitor::FrameType::Screen) all += f.Payload;
-    return all;
+  std::string Row(int row) const { return platform::RowText(Screen.Copy, row); }
+  static size_t Count(const std::vector<monitor::Frame>& frames, monitor::FrameType type) {
+    size_t n = 0;
+    for (const monitor::Frame& f : frames) n += f.Type == type ? 1 : 0;
+    return n;
   }
 };
 
