@@ -99,10 +99,11 @@ DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, Carrie
   return {};
 }
 
-void WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
-                     const CarriedValues& carried) {
-  WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
+DropFileResult WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
+                               const CarriedValues& carried) {
+  const DropFileResult users = WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
   WritePcboardSysRecord(io.Env, caller.DropFilePath, lines::kPcboardSysWrite, caller, carried);
+  return users;
 }
 
 }  // namespace dropfiles

@@ -84,14 +84,19 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
   });
 }
 
-void WriteUsersRecord(const platform::Environment& env, int16_t error_line,
-                      const CallerRecord& caller, const CarriedValues& carried) {
-  if (!carried.UsersRecordPresent) return;  // never create or extend the users file
+DropFileResult WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+                                const CallerRecord& caller, const CarriedValues& carried) {
+  if (!carried.UsersRecordPresent) return {};  // never create or extend the users file
   const std::string record = FormatUsersRecord(caller, carried);
-  platform::AtErrorLine(error_line, [&] {
-    platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
-                      RecordOffset(caller.UserRecordNumber), record, false);
-  });
+  try {
+    platform::AtErrorLine(error_line, [&] {
+      platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
+                        RecordOffset(caller.UserRecordNumber), record, false);
+    });
+  } catch (const platform::TrappedError& e) {
+    return {DropFileFailure::UsersFileNotWritten, e.Line, e.Number};
+  }
+  return {};
 }
 
 }  // namespace dropfiles

@@ -391,5 +391,32 @@ TEST(PcbDropFiles, ShortPcboardSysOrEmptyRateIsReadNoFurther) {
   }
 }
 
+// The users file gone between the read and the write-back: both drop files still go
+// back to the BBS, and the users file's failure is reported apart, with its own line.
+TEST(PcbDropFiles, AUsersFileGoneDuringTheCallCostsOnlyItsOwnRecord) {
+  struct Case {
+    const char* configured;
+    int16_t line;
+  };
+  constexpr Case kCases[] = {{"PCBOARD.SYS", 9921}, {"USERS.SYS", 9924}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.configured);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    b.D.Read();
+    b.Remove("pcb/users");
+    b.D.Caller.MinutesRemaining = 33;
+    const DropFileResult written = b.D.TryWrite();
+    EXPECT_EQ(written.Failure, DropFileFailure::UsersFileNotWritten);
+    EXPECT_EQ(written.ErrorNumber, 53);
+    EXPECT_EQ(written.ErrorLine, c.line);
+    EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 33);
+    if (std::string_view(c.configured) == "USERS.SYS") {
+      EXPECT_EQ(b.File("pcb/node1/users.sys")[39], 1);  // written back too
+    }
+    EXPECT_FALSE(b.Exists("pcb/users"));
+  }
+}
+
 }  // namespace
 }  // namespace dropfiles

@@ -2,7 +2,7 @@
 real binary: a drop file, the error log, MODUSER.DAT, the configuration file, a title
 screen or PCBOARD.DAT that is a FIFO or a device; a disk that fills up while the door
 writes; a MODUSER.DAT directory the door's user may not write, or none at all; symbolic
-links planted by another user.
+links planted by another user; the users file gone in the middle of a PCBoard call.
 
 The full-disk cases mount a tmpfs of 16 KiB (four pages) and fill it; they are skipped
 where mounting is not allowed. The cases of another user need root: the door is run as
@@ -471,3 +471,20 @@ def test_a_link_of_the_doors_own_user_is_followed(door, tmp_path, make):
     threading.Thread(target=drive, args=(d, steps), daemon=True).start()
     assert ends_by_itself(d) == 0
     assert target.read_bytes() != before
+
+
+# --- the users file gone during a PCBoard call
+
+def test_pcboard_sys_is_written_back_when_the_users_file_vanished(door, tmp_path):
+    pcboard_node(tmp_path)
+    d = start(door, tmp_path)
+    d.console.wait_for(FIRST_PROMPT)
+    os.remove(tmp_path / "USERS")
+    d.key(KEYS["up"])                          # five minutes more than the file's 60
+    wait_status(d, lambda r24, r25: r25[70:73].strip() == "65")
+    d.key(KEYS["f8"])
+    assert ends_by_itself(d) == 0
+    written = (tmp_path / "PCBOARD.SYS").read_bytes()
+    assert written[109:111] == i16(65) and written[54:56] == i16(20), written[:128]
+    assert not (tmp_path / "USERS").exists()
+    assert_trapped(tmp_path, 53, 9921)         # the users file's own failure
