@@ -7,6 +7,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/open_file.h"
 
 namespace dropfiles {
 
@@ -77,6 +78,7 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
     carried.UsersRecordPresent = false;
     if (carried.UsersFilePath.empty()) return;
     const std::string host = platform::HostPath(carried.UsersFilePath, env);
+    platform::RequireRegularFile(host);  // a FIFO has no size to tell it from a short file
     if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord) return;
     carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
     carried.UsersRecordPresent = true;

@@ -149,4 +149,9 @@ OwnedFd OpenForReading(const std::string& host_path) {
   return file;
 }
 
+void RequireRegularFile(const std::string& host_path) {
+  struct stat st {};
+  if (!host_path.empty() && stat(host_path.c_str(), &st) == 0) RefuseAllButRegular(st, host_path);
+}
+
 }  // namespace platform

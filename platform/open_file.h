@@ -32,5 +32,8 @@ OwnedFd OpenAtEnd(const PathEnd& end, int flags, mode_t mode, const std::string&
 OwnedFd OpenForWriting(const std::string& host_path, int flags, mode_t mode = 0644);
 // A regular file for reading, links followed as the kernel follows them.
 OwnedFd OpenForReading(const std::string& host_path);
+// For a reader that first asks a file's size: error 75 when the path names anything
+// but a regular file; nothing when it is one or names nothing.
+void RequireRegularFile(const std::string& host_path);
 
 }  // namespace platform

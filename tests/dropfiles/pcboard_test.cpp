@@ -1,6 +1,7 @@
 // PCBOARD.SYS with PCBOARD.DAT and the users file, and USERS.SYS: the records are built
 // here byte by byte, read through ReadDropFile, changed by the sysop and written back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -187,6 +188,19 @@ TEST(PcboardSys, FileFailuresAreTrappedWithTheirNumberAndLine) {
          b.Put("pcb/node1/pcboard.sys", sys);
        },
        63, 70},
+      // A FIFO has no size: it must not pass for a short file, and is never opened to wait.
+      {"PCBOARD.SYS a FIFO",
+       [](PcbBoard& b) {
+         b.Remove("pcb/node1/pcboard.sys");
+         ASSERT_EQ(mkfifo((b.Dir / "pcb/node1/pcboard.sys").c_str(), 0644), 0);
+       },
+       75, 50},
+      {"the users file a FIFO",
+       [](PcbBoard& b) {
+         b.Remove("pcb/users");
+         ASSERT_EQ(mkfifo((b.Dir / "pcb/users").c_str(), 0644), 0);
+       },
+       75, 70},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
