@@ -64,6 +64,7 @@ void ReadDropFile(DoorContext& d) {
   switch (read.Failure) {
     case DropFileFailure::None:
     case DropFileFailure::NoWriter:
+    case DropFileFailure::UsersFileNotWritten:
       return;
     case DropFileFailure::UnknownName:
       ConfigurationError(d);
@@ -79,6 +80,9 @@ void ReadDropFile(DoorContext& d) {
 void WriteDropFile(DoorContext& d) {
   const dropfiles::DropFileResult written = dropfiles::WriteDropFile(IoOf(d), d.Caller, d.Carried);
   if (written.Failure == DropFileFailure::NoWriter) WriteErrorScreen(d);
+  // PCBOARD.SYS is back with the BBS; the users file's own failure is trapped now.
+  if (written.Failure == DropFileFailure::UsersFileNotWritten)
+    platform::ErrorTrap(written.ErrorNumber, written.ErrorLine);
 }
 
 }  // namespace door

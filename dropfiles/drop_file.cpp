@@ -60,12 +60,9 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
     return {DropFileFailure::NoWriter};
   }
   if (!format->WrittenBack) return {};
-  if (format->Write != nullptr) {
-    format->Write(io, caller, carried);
-  } else {
-    WriteTextDropFile(io.Env, caller.DropFilePath, format->Format(caller, carried),
-                      format->WriteLine);
-  }
+  if (format->Write != nullptr) return format->Write(io, caller, carried);
+  WriteTextDropFile(io.Env, caller.DropFilePath, format->Format(caller, carried),
+                    format->WriteLine);
   return {};
 }
 

@@ -12,7 +12,8 @@ namespace dropfiles {
 // open after its line 4: GTUSER.BBS reads lines 5 and 6 from it.
 DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, CallerRecord& caller,
                             CarriedValues& carried);
-// The writer of caller.DropFileType; NoWriter for a type no reader sets.
+// The writer of caller.DropFileType; NoWriter for a type no reader sets;
+// UsersFileNotWritten when only the PCBoard users file failed.
 DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
                              const CarriedValues& carried);
 // FirstName from UserName; LocalMode from BaudText.

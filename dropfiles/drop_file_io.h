@@ -23,11 +23,15 @@ enum class DropFileFailure : uint8_t {
   PcboardSysShort,  // PCBOARD.SYS holds less than its record: the call ends unwritten
   NoConnectRate,    // PCBOARD.SYS gives no connect rate: the call ends at once, unwritten
   NoWriter,         // no format has the DropFileType: the write error screen
+  // The PCBoard users file could not be written back (gone, a full disk): PCBOARD.SYS
+  // and USERS.SYS were written back regardless; the door traps ErrorNumber then.
+  UsersFileNotWritten,
 };
 
 struct DropFileResult {
   DropFileFailure Failure = DropFileFailure::None;
-  int16_t ErrorLine = 0;  // the reader's line, for FileMissing
+  int16_t ErrorLine = 0;    // the reader's line, for FileMissing; the writer's
+  int16_t ErrorNumber = 0;  // UsersFileNotWritten: the failure's error number
 };
 
 // The shared test that a drop file opens for reading: None, or FileMissing at error_line.

@@ -21,8 +21,8 @@ using ParseLines = void (*)(const std::vector<std::string>& lines, const ParseCo
 using FormatLines = std::string (*)(const CallerRecord& caller, const CarriedValues& carried);
 using ReadRecords = DropFileResult (*)(const DropFileIo& io, CallerRecord& caller,
                                        CarriedValues& carried);
-using WriteRecords = void (*)(const DropFileIo& io, const CallerRecord& caller,
-                              const CarriedValues& carried);
+using WriteRecords = DropFileResult (*)(const DropFileIo& io, const CallerRecord& caller,
+                                        const CarriedValues& carried);
 
 enum class NameMatch : uint8_t {
   End,       // the path ends with the name

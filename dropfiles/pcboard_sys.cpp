@@ -9,6 +9,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/open_file.h"
 
 namespace dropfiles {
 
@@ -67,8 +68,10 @@ DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std:
                                     int16_t error_line, CallerRecord& caller,
                                     CarriedValues& carried) {
   const std::string host = platform::HostPath(dos_path, env);
-  const bool whole = platform::AtErrorLine(
-      error_line, [&] { return platform::FileSize(host) >= kPcboardSysRecord; });
+  const bool whole = platform::AtErrorLine(error_line, [&] {
+    platform::RequireRegularFile(host);  // a FIFO has no size to tell it from a short file
+    return platform::FileSize(host) >= kPcboardSysRecord;
+  });
   if (!whole) return {DropFileFailure::PcboardSysShort};
   carried.PcboardSys = platform::AtErrorLine(
       error_line, [&] { return platform::ReadAt(host, 0, kPcboardSysRecord); });
@@ -99,10 +102,11 @@ DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, Carrie
   return {};
 }
 
-void WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
-                     const CarriedValues& carried) {
-  WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
+DropFileResult WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
+                               const CarriedValues& carried) {
+  const DropFileResult users = WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
   WritePcboardSysRecord(io.Env, caller.DropFilePath, lines::kPcboardSysWrite, caller, carried);
+  return users;
 }
 
 }  // namespace dropfiles

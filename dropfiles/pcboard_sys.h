@@ -18,8 +18,10 @@ void ParsePcboardSys(const std::string& record, CallerRecord& caller);
 std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& carried);
 
 DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
-                     const CarriedValues& carried);
+// The users-file record, then PCBOARD.SYS whatever became of the users file; the users
+// file's own failure comes back as UsersFileNotWritten.
+DropFileResult WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
+                               const CarriedValues& carried);
 
 // Shared with USERS.SYS: record 1 of the PCBOARD.SYS at dos_path into carried.PcboardSys
 // and the caller. A file shorter than a record is PcboardSysShort, an empty connect

@@ -146,7 +146,8 @@ std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environ
     size_t got = 0;
     const uint64_t size = platform::FileSize(host);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kMaxDropFileBytes));
-    std::string bytes = want == 0 ? std::string() : platform::ReadAt(host, 0, want, &got);
+    // Read even when empty: a FIFO or a device has no size and is refused there (75).
+    std::string bytes = platform::ReadAt(host, 0, want, &got);
     bytes.resize(std::min(got, bytes.size()));
     return TakeLines(bytes, max_lines, trim);
   });

@@ -7,6 +7,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/open_file.h"
 
 namespace dropfiles {
 
@@ -77,6 +78,7 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
     carried.UsersRecordPresent = false;
     if (carried.UsersFilePath.empty()) return;
     const std::string host = platform::HostPath(carried.UsersFilePath, env);
+    platform::RequireRegularFile(host);  // a FIFO has no size to tell it from a short file
     if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord) return;
     carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
     carried.UsersRecordPresent = true;
@@ -84,14 +86,19 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
   });
 }
 
-void WriteUsersRecord(const platform::Environment& env, int16_t error_line,
-                      const CallerRecord& caller, const CarriedValues& carried) {
-  if (!carried.UsersRecordPresent) return;  // never create or extend the users file
+DropFileResult WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+                                const CallerRecord& caller, const CarriedValues& carried) {
+  if (!carried.UsersRecordPresent) return {};  // never create or extend the users file
   const std::string record = FormatUsersRecord(caller, carried);
-  platform::AtErrorLine(error_line, [&] {
-    platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
-                      RecordOffset(caller.UserRecordNumber), record, false);
-  });
+  try {
+    platform::AtErrorLine(error_line, [&] {
+      platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
+                        RecordOffset(caller.UserRecordNumber), record, false);
+    });
+  } catch (const platform::TrappedError& e) {
+    return {DropFileFailure::UsersFileNotWritten, e.Line, e.Number};
+  }
+  return {};
 }
 
 }  // namespace dropfiles

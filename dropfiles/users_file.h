@@ -6,6 +6,7 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/environment.h"
 
 namespace dropfiles {
@@ -25,7 +26,9 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
 // below 1), or a blank record when the file does not hold it.
 void ReadUsersRecord(const platform::Environment& env, int16_t error_line, CallerRecord& caller,
                      CarriedValues& carried);
-void WriteUsersRecord(const platform::Environment& env, int16_t error_line,
-                      const CallerRecord& caller, const CarriedValues& carried);
+// The record written back at its place (nothing when it was not read). Its failure is
+// returned as UsersFileNotWritten, not thrown: the drop files go back to the BBS first.
+DropFileResult WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+                                const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -85,8 +85,10 @@ DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedV
   return {};
 }
 
-void WriteUsersSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried) {
-  WriteUsersRecord(io.Env, lines::kUsersSysPcboardWrite, caller, carried);
+DropFileResult WriteUsersSys(const DropFileIo& io, const CallerRecord& caller,
+                             const CarriedValues& carried) {
+  const DropFileResult users =
+      WriteUsersRecord(io.Env, lines::kUsersSysPcboardWrite, caller, carried);
   WritePcboardSysRecord(io.Env, PcboardSysBeside(caller.DropFilePath),
                         lines::kUsersSysPcboardRecordWrite, caller, carried);
   const std::string record = FormatUsersSys(caller, carried, io.Now);
@@ -95,6 +97,7 @@ void WriteUsersSys(const DropFileIo& io, const CallerRecord& caller, const Carri
   platform::AtErrorLine(line, [&] {
     platform::WriteAt(platform::HostPath(caller.DropFilePath, io.Env), 0, record, false);
   });
+  return users;
 }
 
 }  // namespace dropfiles

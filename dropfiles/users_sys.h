@@ -23,6 +23,9 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
 std::string PcboardSysBeside(const std::string& users_sys_path);
 
 DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
-void WriteUsersSys(const DropFileIo& io, const CallerRecord& caller, const CarriedValues& carried);
+// The users-file record, PCBOARD.SYS and USERS.SYS; the two drop files are written
+// whatever became of the users file, whose failure comes back as UsersFileNotWritten.
+DropFileResult WriteUsersSys(const DropFileIo& io, const CallerRecord& caller,
+                             const CarriedValues& carried);
 
 }  // namespace dropfiles

@@ -13,6 +13,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
+#include "platform/open_file.h"
 
 namespace platform {
 
@@ -27,33 +28,6 @@ constexpr int16_t kInputPastEnd = 62;
 
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
   ErrorTrap(ErrorNumberFromErrno(errno, host_path));
-}
-
-OwnedFd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
-  if (host_path.empty()) ErrorTrap(ErrorNumberFromErrno(ENOENT));
-  int fd;
-  do fd = open(host_path.c_str(), flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno(host_path);
-  return OwnedFd(fd);
-}
-
-void CloseOrThrow(OwnedFd& fd, const std::string& host_path) {
-  if (const int error = fd.Close(); error != 0) {
-    errno = error;
-    ThrowErrno(host_path);
-  }
-}
-
-void WriteOrThrow(const OwnedFd& fd, std::string_view bytes, const std::string& host_path) {
-  if (!WriteAll(fd.Get(), bytes)) ThrowErrno(host_path);
-}
-
-std::string ParentDirectory(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -80,19 +54,20 @@ std::string CaseInsensitiveEntry(const std::string& dir, const std::string& name
   return best;
 }
 
-off_t CheckedOffset(uint64_t offset, size_t size) {
+}  // namespace
+
+std::string ParentDirectory(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+off_t CheckedFileOffset(uint64_t offset, size_t size) {
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
   if (offset > kMaxOffset || size > kMaxOffset - offset) ErrorTrap(kBadRecordNumber);
   return static_cast<off_t>(offset);
 }
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-}  // namespace
 
 std::string MapDosPath(std::string_view path, const Environment& env) {
   std::string mapped(path);
@@ -155,13 +130,12 @@ std::string HostPath(std::string_view path, const Environment& env) {
 }
 
 int16_t FileExists(const std::string& host_path) {
-  if (host_path.empty()) return 0;
-  // Non-blocking, so that a FIFO without a writer cannot hold the door.
-  const OwnedFd fd(open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.IsOpen()) return 0;
   struct stat st {};
-  const bool is_file = fstat(fd.Get(), &st) == 0 && !S_ISDIR(st.st_mode);
-  return is_file ? -1 : 0;
+  if (host_path.empty() || stat(host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  // A FIFO or a device is there, but never opened: its read is refused (75) instead.
+  if (!S_ISREG(st.st_mode)) return access(host_path.c_str(), R_OK) == 0 ? -1 : 0;
+  const OwnedFd fd(open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return fd.IsOpen() ? -1 : 0;
 }
 
 int16_t ErrorNumberFromErrno(int err, const std::string& host_path) {
@@ -206,14 +180,10 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& host_path) {
-  OwnedFd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  // Blocking reads from here on; O_NONBLOCK only kept the open of a FIFO from hanging.
-  const int flags = fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  const OwnedFd fd = OpenForReading(host_path);
   struct stat st {};
-  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
   std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0)
+  if (fstat(fd.Get(), &st) == 0 && st.st_size > 0)
     bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
   char chunk[65536];
   while (bytes.size() < kMaxReadBytes) {
@@ -221,7 +191,6 @@ std::string ReadWholeFile(const std::string& host_path) {
     const ssize_t got = read(fd.Get(), chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) break;  // a FIFO or device with nothing to give
       ThrowErrno(host_path);
     }
     if (got == 0) break;
@@ -254,57 +223,6 @@ void CloseTextFile(TextFile& file) {
   file.Open = false;
 }
 
-void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
-  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | O_CREAT | O_TRUNC);
-  WriteOrThrow(fd, bytes, host_path);
-  CloseOrThrow(fd, host_path);
-}
-
-void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
-  if (host_path.empty()) ErrorTrap(ErrorNumberFromErrno(ENOENT));
-  // A symbolic link keeps pointing where the sysop made it point: replace its target.
-  std::string target = host_path;
-  struct stat st {};
-  if (lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(host_path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  // The file keeps its permission bits; a new one gets 0644 as the umask allows.
-  mode_t mode = 0644 & ~CurrentUmask();
-  struct stat old {};
-  if (stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
-    mode = old.st_mode & 07777;
-  }
-
-  // A short fixed name, so that any name the target may have still leaves room.
-  std::string temporary = ParentDirectory(target) + "/.melodarc-XXXXXX";
-  const int raw = mkostemp(temporary.data(), O_CLOEXEC);
-  if (raw < 0) ThrowErrno(target);
-  OwnedFd fd(raw);
-  try {
-    WriteOrThrow(fd, bytes, target);
-    if (fsync(fd.Get()) != 0) ThrowErrno(target);
-    if (fchmod(fd.Get(), mode) != 0) ThrowErrno(target);
-    CloseOrThrow(fd, target);
-    if (rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(target);
-  } catch (...) {
-    unlink(temporary.c_str());
-    throw;
-  }
-  // The rename itself survives a crash once the directory is flushed too.
-  const OwnedFd dir(open(ParentDirectory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.IsOpen()) fsync(dir.Get());
-}
-
-void AppendLine(const std::string& host_path, std::string_view line_with_end) {
-  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | O_APPEND | O_CREAT);
-  WriteOrThrow(fd, line_with_end, host_path);
-  CloseOrThrow(fd, host_path);
-}
-
 uint64_t FileSize(const std::string& host_path) {
   struct stat st {};
   if (host_path.empty() || stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -314,8 +232,8 @@ uint64_t FileSize(const std::string& host_path) {
 std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, size_t* got) {
   if (got != nullptr) *got = 0;
   if (size > kMaxReadBytes) ErrorTrap(kBadRecordNumber);
-  const off_t start = CheckedOffset(offset, size);
-  OwnedFd fd = OpenOrThrow(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  const off_t start = CheckedFileOffset(offset, size);
+  const OwnedFd fd = OpenForReading(host_path);
   std::string bytes(size, '\0');
   size_t done = 0;
   while (done < size) {
@@ -323,7 +241,6 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
         pread(fd.Get(), bytes.data() + done, size - done, start + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) break;
       ThrowErrno(host_path);
     }
     if (n == 0) break;  // the end of the file: the rest stays zero
@@ -331,26 +248,6 @@ std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, s
   }
   if (got != nullptr) *got = done;
   return bytes;
-}
-
-void WriteAt(const std::string& host_path, uint64_t offset, std::string_view bytes, bool create) {
-  const off_t start = CheckedOffset(offset, bytes.size());
-  OwnedFd fd = OpenOrThrow(host_path, O_WRONLY | (create ? O_CREAT : 0));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd.Get(), bytes.data() + done, bytes.size() - done,
-                             start + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(host_path);
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      ThrowErrno(host_path);
-    }
-    done += static_cast<size_t>(n);
-  }
-  CloseOrThrow(fd, host_path);
 }
 
 }  // namespace platform

@@ -127,4 +127,31 @@ TEST(DoorWriteDropFile, FormatsNeverReadBackAreLeftAlone) {
   EXPECT_EQ(n.WaitedMs(), 0);
 }
 
+// PCBOARD.SYS written back, then the users file's own failure trapped at the writer's line.
+TEST(DoorWriteDropFile, AUsersFileThatFailedIsTrappedAfterPcboardSysIsBack) {
+  Node n;
+  std::string sys(128, ' ');
+  sys.replace(18, 4, "2400");
+  sys[23] = 1;  // record 1, little-endian
+  sys[24] = 0;
+  n.Drop("pcboard.sys", sys);
+  std::string dat;
+  for (int line = 1; line <= 119; ++line) dat += (line == 29 ? n.Dir / "users" : "x") + "\r\n";
+  std::ofstream(n.Dir / "pcboard.dat", std::ios::binary) << dat;
+  std::ofstream(n.Dir / "users", std::ios::binary) << std::string(400, 'u');
+  door::ReadDropFile(n.D);
+  std::filesystem::remove(n.Dir / "users");
+  n.D.Caller.MinutesRemaining = 42;
+  try {
+    door::WriteDropFile(n.D);
+    ADD_FAILURE() << "no trap";
+  } catch (const platform::TrappedError& e) {
+    EXPECT_EQ(e.Number, 53);
+    EXPECT_EQ(e.Line, 9921);
+  }
+  std::ifstream in(n.Dir / "pcboard.sys", std::ios::binary);
+  const std::string written(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(written[109], 42);
+}
+
 }  // namespace

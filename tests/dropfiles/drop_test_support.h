@@ -22,7 +22,8 @@ namespace dropfiles {
 
 inline std::ostream& operator<<(std::ostream& out, DropFileFailure failure) {
   constexpr const char* kNames[] = {
-      "None", "UnknownName", "FileMissing", "PcboardSysShort", "NoConnectRate", "NoWriter"};
+      "None",          "UnknownName", "FileMissing",        "PcboardSysShort",
+      "NoConnectRate", "NoWriter",    "UsersFileNotWritten"};
   return out << kNames[static_cast<size_t>(failure)];
 }
 

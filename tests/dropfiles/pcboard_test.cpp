@@ -1,6 +1,7 @@
 // PCBOARD.SYS with PCBOARD.DAT and the users file, and USERS.SYS: the records are built
 // here byte by byte, read through ReadDropFile, changed by the sysop and written back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -187,6 +188,19 @@ TEST(PcboardSys, FileFailuresAreTrappedWithTheirNumberAndLine) {
          b.Put("pcb/node1/pcboard.sys", sys);
        },
        63, 70},
+      // A FIFO has no size: it must not pass for a short file, and is never opened to wait.
+      {"PCBOARD.SYS a FIFO",
+       [](PcbBoard& b) {
+         b.Remove("pcb/node1/pcboard.sys");
+         ASSERT_EQ(mkfifo((b.Dir / "pcb/node1/pcboard.sys").c_str(), 0644), 0);
+       },
+       75, 50},
+      {"the users file a FIFO",
+       [](PcbBoard& b) {
+         b.Remove("pcb/users");
+         ASSERT_EQ(mkfifo((b.Dir / "pcb/users").c_str(), 0644), 0);
+       },
+       75, 70},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -388,6 +402,33 @@ TEST(PcbDropFiles, ShortPcboardSysOrEmptyRateIsReadNoFurther) {
     if (c.pcboard_sys) {
       EXPECT_EQ(b.File("pcb/node1/pcboard.sys"), *c.pcboard_sys);
     }
+  }
+}
+
+// The users file gone between the read and the write-back: both drop files still go
+// back to the BBS, and the users file's failure is reported apart, with its own line.
+TEST(PcbDropFiles, AUsersFileGoneDuringTheCallCostsOnlyItsOwnRecord) {
+  struct Case {
+    const char* configured;
+    int16_t line;
+  };
+  constexpr Case kCases[] = {{"PCBOARD.SYS", 9921}, {"USERS.SYS", 9924}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.configured);
+    UsersSysBoard b(1500);
+    b.ConfigureDropFile(c.configured);
+    b.D.Read();
+    b.Remove("pcb/users");
+    b.D.Caller.MinutesRemaining = 33;
+    const DropFileResult written = b.D.TryWrite();
+    EXPECT_EQ(written.Failure, DropFileFailure::UsersFileNotWritten);
+    EXPECT_EQ(written.ErrorNumber, 53);
+    EXPECT_EQ(written.ErrorLine, c.line);
+    EXPECT_EQ(static_cast<uint8_t>(b.File("pcb/node1/pcboard.sys")[109]), 33);
+    if (std::string_view(c.configured) == "USERS.SYS") {
+      EXPECT_EQ(b.File("pcb/node1/users.sys")[39], 1);  // written back too
+    }
+    EXPECT_FALSE(b.Exists("pcb/users"));
   }
 }
 

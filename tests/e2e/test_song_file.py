@@ -200,8 +200,6 @@ def test_a_change_keeps_the_song_files_mode(tmp_path):
     assert (tmp_path / "music.dat").stat().st_mode & 0o7777 == 0o640
 
 
-@pytest.mark.xfail(strict=True, reason="platform::ReplaceWhole keeps the owner and group "
-                                        "once that change of the start-up work lands")
 def test_a_change_keeps_the_song_files_owner_and_group(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("needs root to give the file to another user")

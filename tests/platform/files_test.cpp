@@ -212,14 +212,12 @@ TEST(TextFiles, ReadingPastTheEndIsError62) {
   EXPECT_FALSE(missing.Open);
 }
 
-TEST(ReadWholeFile, BinaryBytesAndFifoWithoutWriter) {
+TEST(ReadWholeFile, BinaryBytesAndTheSizeCap) {
   TempDir dir;
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
   Put(dir / "bin", all);
   EXPECT_EQ(platform::ReadWholeFile(dir / "bin"), all);
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-  EXPECT_EQ(platform::ReadWholeFile(dir / "fifo"), "");  // no hang
 
   // A huge file is read no further than the first 64 MiB (a sparse file: no disk used).
   const size_t cap = size_t{64} << 20;
