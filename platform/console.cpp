@@ -70,6 +70,7 @@ void DetachConsole(Console& console) {
   console.Suspended = false;
   console.InFd = console.OutFd = -1;
   console.Shown.Valid = false;
+  console.InputGone = false;
 }
 
 bool HasTerminal(const Console& console) { return console.OutFd >= 0; }
@@ -86,20 +87,33 @@ void RefreshConsole(Console& console) {
 }
 
 void PollConsoleInput(Console& console, int64_t now_ms) {
-  if (console.InFd >= 0 && !console.Suspended) {
+  if (console.InFd >= 0 && !console.Suspended && !console.InputGone) {
     char buf[256];
     for (int reads = 0; reads < 16; ++reads) {
       pollfd p{console.InFd, POLLIN, 0};
       int ready = ::poll(&p, 1, 0);
-      if (ready <= 0 || !(p.revents & POLLIN)) break;
+      if (ready <= 0) break;
+      // Readable with nothing to read, for ever: a terminal that hung up or is gone.
+      if (!(p.revents & POLLIN)) {
+        console.InputGone = true;
+        break;
+      }
       ssize_t n = ::read(console.InFd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        console.InputGone = true;  // end of file or EIO
+        break;
+      }
       FeedKeyBytes(console.Keys, std::string_view(buf, static_cast<size_t>(n)), now_ms);
       if (static_cast<size_t>(n) < sizeof buf) break;
     }
   }
   ExpireKeys(console.Keys, now_ms);
+}
+
+int ConsoleWaitFd(const Console& console) {
+  return console.Suspended || console.InputGone ? -1 : console.InFd;
 }
 
 std::string ReadLocalKey(Console& console, int64_t now_ms) {

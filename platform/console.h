@@ -34,6 +34,8 @@ struct Console {
   Mirror Shown;            // what the sysop terminal shows now
   bool Suspended = false;  // a shell has the terminal: nothing drawn or read
   RemoteMirror Remote;
+  // The terminal's input ended (end of file, EIO, hang-up): no longer read or waited on.
+  bool InputGone = false;
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
@@ -50,6 +52,9 @@ void RefreshConsole(Console& console);
 
 // Reads what the terminal has sent, without waiting, into console.Keys.
 void PollConsoleInput(Console& console, int64_t now_ms);
+// The descriptor a wait for the sysop's keys watches: -1 when there is none, while a
+// shell has the terminal, and once its input has ended.
+int ConsoleWaitFd(const Console& console);
 // The next local key, or "" (reads the terminal first).
 std::string ReadLocalKey(Console& console, int64_t now_ms);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
 #include "tests/door/caller_line.h"
@@ -340,6 +341,7 @@ TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
   door::InputArgs args = Echoed();
   args.TimeLimit = 2;
   door::InputLine(line.d, args);
+  EXPECT_EQ(platform::ConsoleWaitFd(line.d.Io.Console), -1) << "its input has ended";
   line.d.Io.Console.InFd = -1;
   close(slave);
   EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
