@@ -1,15 +1,10 @@
 #include "door/node_monitor.h"
 
-#include "platform/clock.h"
 #include "screen/status_line.h"
 
 namespace door {
 
-monitor::NodeFacts CurrentFacts(DoorContext& d) {
-  const screen::TimeFigures times =
-      screen::ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
-  return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
-}
+monitor::NodeFacts CurrentFacts(DoorContext& d) { return screen::MonitorFacts(d); }
 
 void OpenMonitor(DoorContext& d) {
   if (d.Caller.LocalMode != 0) return;

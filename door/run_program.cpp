@@ -11,6 +11,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/input_line.h"
 #include "door/node_monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
@@ -116,6 +117,23 @@ void RunCarrierLost(DoorContext& d) {
   }
 }
 
+// The sysop's F8 found while a send waited for a caller who does not read.
+void RunSysopLeaves(DoorContext& d) {
+  try {
+    LeaveAtSysopsF8(d);
+  } catch (const platform::ProgramEnd&) {
+  } catch (const platform::TrappedError& error) {
+    ShowQuietly(d, error);
+  } catch (const platform::CarrierGone&) {
+    RunCarrierLost(d);
+  } catch (const platform::SysopLeaves&) {
+  } catch (const std::bad_alloc&) {
+    ShowQuietly(d, {7, lines::kRunProgram});
+  } catch (const std::exception&) {
+    ShowQuietly(d, {5, lines::kRunProgram});
+  }
+}
+
 }  // namespace
 
 ConsoleChoice ChooseConsole(int16_t local_call, const platform::Environment& env) {
@@ -144,6 +162,8 @@ int RunProgram(DoorContext& d, const std::function<void()>& body) {
     ShowQuietly(d, error);
   } catch (const platform::CarrierGone&) {
     RunCarrierLost(d);
+  } catch (const platform::SysopLeaves&) {
+    RunSysopLeaves(d);
   } catch (const platform::ProgramEnd&) {
   } catch (const std::bad_alloc&) {
     ShowQuietly(d, {7, lines::kRunProgram});

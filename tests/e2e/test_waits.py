@@ -1,18 +1,27 @@
-"""No wait of the door stops watching the caller: telnet commands that carry no
-character and a sysop terminal that died never delay the caller's keys or a hang-up."""
+"""No wait of the door stops watching the caller, the BBS's signals and the sysop:
+telnet commands that carry no character and a sysop terminal that died never delay
+the caller's keys; a caller who stops reading never holds the door past SIGTERM, SIGHUP
+or the sysop's F8. The door ends within a second and the drop file goes back."""
 
+import os
+import signal
+import socket
+import subprocess
 import time
 
 import pytest
 
-from support import (IAC, NOW, SB, SE, expected_door_sys, node_dir, start, to_wager_prompt,
-                     wait_ended, wait_settled, written_back)
+from harness import BINARY, KEYS, Side, set_winsize
+from support import (IAC, NOW, SB, SE, WAGER_PROMPT, expected_door_sys, node_dir, start,
+                     to_wager_prompt, wait_ended, wait_settled, written_back)
 
 NOP = bytes([IAC, 241])
 NAWS = bytes([IAC, SB, 31, 0, 100, 0, 40, IAC, SE])  # a window resized to 100 x 40
 
 # What "at once" means here, against a door that waits for the next whole second.
 PROMPT_S = 0.25
+# The door's end after a signal or F8, drop file written back.
+ENDED_WITHIN_S = 1.0
 
 
 def echo_delay(d, char):
@@ -36,7 +45,7 @@ def telnet_caller(door, tmp):
     return d
 
 
-def ended_within(d, seconds):
+def ended_within(d, seconds=ENDED_WITHIN_S):
     began = time.monotonic()
     wait_ended(d, timeout=10)
     took = time.monotonic() - began
@@ -86,3 +95,102 @@ def test_a_sysop_terminal_that_died_never_delays_the_caller(door, tmp_path):
     d.hang_up()
     ended_within(d, PROMPT_S)
     assert written_back(tmp) == expected_door_sys()
+
+
+# --- a caller who stops reading
+
+
+def small_send_buffer(d):
+    """The door's end of the socket holds a few kilobytes: a caller who stops reading
+    fills it at once."""
+    d._theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+
+
+def stalled_caller(door, tmp, caller, **kwargs):
+    """A caller at the wager prompt who stops reading and types on: the echoes fill the
+    buffers, and the door waits for room to send."""
+    if caller == "socket":
+        d = door(["door.cfg", "*100", "/FD"], cwd=tmp, caller="socket", faketime=NOW,
+                 before_start=small_send_buffer, **kwargs)
+    else:
+        d = start(door, tmp, **kwargs)
+    to_wager_prompt(d)
+    wait_settled(d.caller)
+    d.caller.stop_reading()
+    d.type(b"x" * 2000)  # some 44 KB of echo, far beyond what the buffers hold
+    time.sleep(1.0)
+    return d
+
+
+def sigterm(d):
+    os.kill(d.proc.pid, signal.SIGTERM)
+
+
+def sighup(d):
+    os.kill(d.proc.pid, signal.SIGHUP)
+
+
+def f8(d):
+    d.key(KEYS["f8"])
+
+
+@pytest.mark.parametrize("caller,end", [
+    ("socket", sigterm), ("socket", sighup), ("socket", f8),
+    ("pty", sigterm), ("pty", f8),
+], ids=["socket-sigterm", "socket-sighup", "socket-f8", "pty-sigterm", "pty-f8"])
+def test_a_caller_who_stops_reading_never_holds_the_door(door, tmp_path, caller, end):
+    tmp = node_dir(tmp_path)
+    d = stalled_caller(door, tmp, caller)
+    assert d.proc.poll() is None
+    end(d)
+    ended_within(d)
+    assert written_back(tmp) == expected_door_sys()
+    if end is f8:
+        # F8 ends the call as F8 does: the goodbye goes to the sysop's screen; what
+        # the caller could not take is dropped.
+        d.console.wait_for("Please wait while Test BBS reloads.")
+    else:
+        d.console.wait_for("Carrier lost ... Loading Test BBS")
+
+
+def test_sysop_keys_typed_before_f8_in_a_stalled_send_count(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = stalled_caller(door, tmp, "pty")
+    for key in ("up", "up", "left", "f8"):
+        d.key(KEYS[key])
+    ended_within(d)
+    # Line 15 the security level, line 19 the minutes left: the keys before F8 applied.
+    assert written_back(tmp) == expected_door_sys(l15="29", l19="70")
+
+
+def monitor_on_a_pty(path):
+    """`melodarc monitor PATH` on a terminal of its own; returns (process, its screen)."""
+    master, slave = os.openpty()
+    set_winsize(slave)
+    proc = subprocess.Popen([BINARY, "monitor", str(path)], stdin=slave, stdout=slave,
+                            stderr=subprocess.DEVNULL, start_new_session=True,
+                            env=dict(os.environ, TERM="xterm"))
+    os.close(slave)
+    return proc, Side(master, "utf-8", music_aware=False)
+
+
+def test_f8_at_a_monitor_while_the_caller_stops_reading(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = door(["door.cfg", "/FD", "*100"], cwd=tmp, caller="stdio", console=False,
+             faketime=NOW)
+    to_wager_prompt(d)
+    proc, screen = monitor_on_a_pty(tmp / "melodarc-node1.sock")
+    try:
+        screen.wait_for(WAGER_PROMPT)
+        d.caller.stop_reading()
+        d.type(b"x" * 2000)
+        time.sleep(1.0)
+        assert d.proc.poll() is None
+        screen.send(KEYS["f8"])
+        ended_within(d)
+        assert written_back(tmp) == expected_door_sys()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        screen.close()
