@@ -76,7 +76,8 @@ void AttachSysopConsole(DoorContext& d) {
       out_fd = 1;
       break;
     case ConsoleSource::Device:
-      device.Reset(::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+      // Never held in open by a serial line without carrier; writes never block either.
+      device.Reset(::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       if (!device.IsOpen()) return;
       in_fd = out_fd = device.Get();
       break;
@@ -151,6 +152,7 @@ void OpenDevices(DoorContext& d) {
   d.Io.Env = platform::CaptureEnvironment();
   d.Io.Clock = platform::Clock{};
   platform::CatchSignals(d.Io.Signals);
+  d.Io.Console.WakeFd = d.Io.Signals.Fd.Get();  // no wait for the sysop's terminal outlasts them
   if (const auto wav = platform::GetEnv(d.Io.Env, "KARVEL_WAV")) d.Io.Tone.WavPath = *wav;
   AttachSysopConsole(d);
 }

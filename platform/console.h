@@ -36,6 +36,11 @@ struct Console {
   RemoteMirror Remote;
   // The terminal's input ended (end of file, EIO, hang-up): no longer read or waited on.
   bool InputGone = false;
+  // It took nothing for a whole WriteAll wait: later writes are tried once, never
+  // waited for, until one goes through whole.
+  bool Stalled = false;
+  int WakeFd = -1;         // ends a wait for the terminal to take output (the signals')
+  int SavedOutFlags = -1;  // OutFd's flags before O_NONBLOCK
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when

@@ -82,6 +82,7 @@ TEST(Waits, ASignalEndsASendToACallerWhoDoesNotRead) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(screen::SendRemote(call.d, kScreenful), platform::CarrierGone);
     EXPECT_LT(MsSince(start), 1000);
+    EXPECT_NE(call.d.Io.Signals.Taken, platform::SignalSeen::None);
     EXPECT_EQ(call.d.Io.Link.DropAfterMs, 0) << "nothing more is waited for";
     platform::ReleaseSignals(call.d.Io.Signals);
   }

@@ -1,9 +1,11 @@
 """No wait of the door stops watching the caller, the BBS's signals and the sysop:
 telnet commands that carry no character and a sysop terminal that died never delay
-the caller's keys; a caller who stops reading never holds the door past SIGTERM, SIGHUP
+the caller's keys; a caller who stops reading, a sysop terminal that stops reading, a
+pause, the error screen and the sysop's shell never hold the door past SIGTERM, SIGHUP
 or the sysop's F8. The door ends within a second and the drop file goes back."""
 
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -12,8 +14,8 @@ import time
 import pytest
 
 from harness import BINARY, KEYS, Side, set_winsize
-from support import (IAC, NOW, SB, SE, WAGER_PROMPT, expected_door_sys, node_dir, start,
-                     to_wager_prompt, wait_ended, wait_settled, written_back)
+from support import (FIRST_PROMPT, IAC, NOW, SB, SE, WAGER_PROMPT, expected_door_sys, jump_to,
+                     node_dir, start, to_wager_prompt, wait_ended, wait_settled, written_back)
 
 NOP = bytes([IAC, 241])
 NAWS = bytes([IAC, SB, 31, 0, 100, 0, 40, IAC, SE])  # a window resized to 100 x 40
@@ -194,3 +196,102 @@ def test_f8_at_a_monitor_while_the_caller_stops_reading(door, tmp_path):
             proc.kill()
         proc.wait()
         screen.close()
+
+
+# --- the door's other waits
+
+
+def test_a_sysop_terminal_that_stops_reading_never_holds_the_door(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    to_wager_prompt(d)
+    wait_settled(d.console)
+    d.console.stop_reading()
+    # Each echo is drawn on the sysop's terminal too, until it takes nothing more.
+    for _ in range(40):
+        d.type(b"x" * 50 + b"\b" * 50)
+        time.sleep(0.02)
+    time.sleep(1.0)
+    assert d.proc.poll() is None
+    # The caller is still served, if not at full speed while the terminal is given up on.
+    seen = d.caller.mark()
+    d.type("7")
+    deadline = time.monotonic() + 5
+    while b"7" not in d.caller.since(seen):
+        assert time.monotonic() < deadline, "the caller is no longer served"
+        time.sleep(0.01)
+    sigterm(d)
+    ended_within(d)
+    assert written_back(tmp) == expected_door_sys()
+
+
+def keyboard_timeout(door, tmp):
+    """The keyboard time-out's message and its three-second pause."""
+    d = start(door, node_dir(tmp, lines={19: "999"}), faketime="@2026-12-22 10:00:00")
+    d.caller.wait_for(FIRST_PROMPT)
+    jump_to(d, "2026-12-22 14:10:02")
+    d.caller.wait_for("Keyboard timeout after", timeout=5)
+    return d
+
+
+def ansi_detection(door, tmp):
+    """The ANSI probe of a terminal that never answers (two tries of two seconds)."""
+    d = start(door, node_dir(tmp), answer_cpr=False)
+    d.caller.wait_for(b"\x1b[6n", on_screen=False)
+    return d
+
+
+def missing_drop_file(door, tmp):
+    """The "Error reading System File!!" pause and the trap screen's."""
+    d = start(door, node_dir(tmp, door_sys=False))
+    d.console.wait_for("Error reading System File!!")
+    return d
+
+
+def sysop_shell(door, tmp):
+    """The sysop's shell (F5) on the sysop's terminal."""
+    d = start(door, node_dir(tmp), env={"SHELL": "/bin/sh"})
+    to_wager_prompt(d)
+    d.key(KEYS["f5"])
+    d.caller.wait_for("Sysop has exited to DOS ...")
+    d.key(b"echo $$ > shell.pid\r")
+    deadline = time.monotonic() + 5
+    while not (tmp / "shell.pid").exists() or not (tmp / "shell.pid").read_text().strip():
+        assert time.monotonic() < deadline, "the shell did not start"
+        time.sleep(0.05)
+    return d
+
+
+def shell_gone(tmp):
+    pid = int((tmp / "shell.pid").read_text())
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+@pytest.mark.parametrize("wait,end", [
+    (keyboard_timeout, sigterm), (ansi_detection, sigterm), (missing_drop_file, sigterm),
+    (sysop_shell, sigterm), (sysop_shell, sighup),
+], ids=["timeout-pause", "ansi-probe", "error-screens", "shell-sigterm", "shell-sighup"])
+def test_a_signal_ends_every_pause_at_once(door, tmp_path, wait, end):
+    d = wait(door, tmp_path)
+    time.sleep(0.3)
+    end(d)
+    ended_within(d)
+    if wait is missing_drop_file:
+        # The failure is logged all the same, and no drop file appears.
+        log = (tmp_path / "KARVEL.ERR").read_bytes()
+        assert re.fullmatch(rb"Karvelin: ERROR #  53  in Line 30  ON [0-9-]{10} AT [0-9:]{8}\r\n",
+                            log), log
+        assert not (tmp_path / "DOOR.SYS").exists()
+    elif wait is keyboard_timeout:
+        assert written_back(tmp_path) == expected_door_sys(l19=str(999 - 250))
+    else:
+        assert written_back(tmp_path) == expected_door_sys()
+    if wait is sysop_shell:
+        assert shell_gone(tmp_path), "the sysop's shell outlived the door"
