@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "door/input_line.h"
 #include "door/node_monitor.h"
 #include "link/link.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
 
@@ -25,19 +27,18 @@ void TakeWaiting(DoorContext& d, std::string& into) {
   }
 }
 
-bool LocalKeyWaiting(DoorContext& d) {
-  platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
-  return !d.Io.Console.Keys.Keys.empty();
-}
-
-// One wait of the loop: the link, the signals, the sysop monitor and, when asked, the
-// sysop's keyboard. Returns true when it woke for something.
-bool WaitOnce(DoorContext& d, int64_t ms, bool with_console, bool with_link = true) {
-  const int console_fd = with_console ? d.Io.Console.InFd : -1;
+// One wait of the loop: the link, the signals, the sysop monitor and the sysop's
+// keyboard, whose keys are queued for the input loop; F8 acts at once. Returns true when
+// it woke for something.
+bool WaitOnce(DoorContext& d, int64_t ms, bool with_link = true) {
   const int link_fd = with_link ? callerlink::PollFd(d.Io.Link) : -1;
   const bool woke = platform::WaitReadable(
-      d.Io.Clock, {link_fd, d.Io.Signals.Fd.Get(), MonitorPollFd(d), console_fd}, ms);
+      d.Io.Clock,
+      {link_fd, d.Io.Signals.Fd.Get(), MonitorPollFd(d), platform::ConsoleWaitFd(d.Io.Console)},
+      ms);
   ServiceMonitor(d);
+  platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
+  if (platform::KeyQueued(d.Io.Console.Keys, platform::kF8Key)) LeaveAtSysopsF8(d);
   return woke;
 }
 
@@ -69,7 +70,7 @@ std::string ReadCallerFor(DoorContext& d, int64_t ms,
     if (!d.Io.Link.Received.empty()) continue;  // the carrier test read more: take it first
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
     if (left <= 0) return bytes;
-    WaitOnce(d, left, false);
+    WaitOnce(d, left);
   }
 }
 
@@ -80,17 +81,17 @@ void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
   for (;;) {
     if (d.Io.Link.Open) callerlink::PumpInput(d.Io.Link);  // notices end of file and hang-up
     if (CallerGone(d)) return;
-    if (stop_at_local_key && LocalKeyWaiting(d)) return;
+    if (stop_at_local_key && !d.Io.Console.Keys.Keys.empty()) return;
     const int64_t left = deadline - platform::MonotonicMs(d.Io.Clock);
     if (left <= 0) return;
     if (link_stalled) {
       // Caller's typing beyond the receive buffer: keep watching for a hang-up, but
       // in steps, so that the waiting bytes do not make the wait spin.
-      WaitOnce(d, std::min(left, kStalledStepMs), stop_at_local_key, false);
+      WaitOnce(d, std::min(left, kStalledStepMs), false);
       continue;
     }
     const size_t before = d.Io.Link.Received.size();
-    const bool woke = WaitOnce(d, left, stop_at_local_key);
+    const bool woke = WaitOnce(d, left);
     if (woke && d.Io.Link.Open) {
       callerlink::PumpInput(d.Io.Link);
       link_stalled = d.Io.Link.Received.size() == before && !d.Io.Link.HungUp;

@@ -1,5 +1,7 @@
 // Waits that watch the caller: they end as soon as the caller hangs up (end of file,
 // hang-up, SIGHUP), so that a hang-up during a probe or a pause never holds the door.
+// They also watch the sysop: keys are queued for the input loop, and F8 leaves at once
+// (LeaveAtSysopsF8).
 #pragma once
 #include <cstdint>
 #include <functional>

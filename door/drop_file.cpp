@@ -28,7 +28,7 @@ dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::N
          "Configuration error!  You must specify the path to one of the following:\r\n"
          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
-  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   EndWithoutWriteBack(d);
 }
 
@@ -37,14 +37,14 @@ dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::N
   screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(d, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, true);
   platform::ErrorTrap(53, error_line);
 }
 
 [[noreturn]] void PcboardSysShort(DoorContext& d) {
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(d, "Error reading PCBOARD.SYS\r\n");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, true);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, true);
   EndWithoutWriteBack(d);
 }
 
@@ -53,7 +53,7 @@ void WriteErrorScreen(DoorContext& d) {
   screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
   screen::ShowOnConsole(d, "\x1b[0m\x1b[20;20HError writing System File!!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 4, false);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, false);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "door/input_line.h"
 #include "door/leave_door.h"
 #include "door/sysop.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/screen_model.h"
 #include "screen/local_screen.h"
 #include "screen/status_line.h"
@@ -106,6 +108,17 @@ bool ApplyHotKey(DoorContext& d) {
       break;
   }
   return false;
+}
+
+void LeaveAtSysopsF8(DoorContext& d) {
+  for (std::string key = platform::TakeKey(d.Io.Console.Keys); !key.empty();
+       key = platform::TakeKey(d.Io.Console.Keys)) {
+    KeyCode(d, key);
+    const bool extended = key.size() == 2 && key[0] == '\0';
+    if (!extended || d.Input.LastKeyCode == kKeyF5 || d.Input.LastKeyCode == kKeyF10) continue;
+    ApplyHotKey(d);  // F8 does not return
+  }
+  LeaveDoor(d, "Y");
 }
 
 }  // namespace door

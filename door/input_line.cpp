@@ -66,14 +66,11 @@ void Finish(DoorContext& d, const LineEditor& editor) {
 
 // The sleep between passes. It ends at the next whole second (so that every second of
 // the clock has its pass), at the Esc key's deadline, or when the link, the sysop
-// terminal or a signal has something; with input already waiting there is no sleep.
-struct Waiter {
-  int EmptyWakes = 0;  // wake-ups in a row that brought nothing
-  bool Woke = false;
-};
-
-void WaitForInput(DoorContext& d, Waiter& w) {
-  w.Woke = false;
+// terminal, the monitor or a signal has something; with input already waiting there is
+// no sleep. Each of them is read by the pass that follows, so none stays readable: a
+// sysop terminal whose input has ended is no longer waited on (ConsoleWaitFd), and the
+// link is always watched.
+void WaitForInput(DoorContext& d) {
   const bool remote = d.Caller.LocalMode == 0;
   // What arrived since this pass read the link wakes the poll below at once.
   if (!d.Io.Console.Keys.Keys.empty() ||
@@ -84,16 +81,12 @@ void WaitForInput(DoorContext& d, Waiter& w) {
   const int64_t key_deadline = platform::KeyDeadlineMs(d.Io.Console.Keys);
   if (key_deadline >= 0)
     timeout = std::min(timeout, std::max<int64_t>(0, key_deadline - platform::MonotonicMs(clock)));
-  // A descriptor that stays readable without giving anything (a sysop terminal that
-  // hung up) must not make the loop spin: after two empty wake-ups only the signals
-  // and the clock wake it until something arrives again.
-  const bool quiet = w.EmptyWakes >= 2;
-  const int link_fd = remote && !quiet ? callerlink::PollFd(d.Io.Link) : -1;
-  const int console_fd = quiet ? -1 : d.Io.Console.InFd;
+  const int link_fd = remote ? callerlink::PollFd(d.Io.Link) : -1;
   // The monitor's socket is never readable without news (ServiceMonitor takes it all).
   const int monitor_fd = MonitorPollFd(d);
-  w.Woke = platform::WaitReadable(
-      d.Io.Clock, {link_fd, console_fd, monitor_fd, d.Io.Signals.Fd.Get()}, timeout);
+  platform::WaitReadable(
+      d.Io.Clock,
+      {link_fd, platform::ConsoleWaitFd(d.Io.Console), monitor_fd, d.Io.Signals.Fd.Get()}, timeout);
 }
 
 void CheckCarrier(DoorContext& d) {
@@ -126,12 +119,9 @@ void InputLine(DoorContext& d, const InputArgs& args) {
                              .StartColumn = d.Cursor.CursorCol}};
 
   bool status_drawn = false;
-  Waiter waiter;
   for (bool first = true;; first = false) {
-    if (!first) WaitForInput(d, waiter);
-    // The sysop monitor's keys join the local keyboard's; its own traffic (an attach, a
-    // listing) is no empty wake-up, or the caller would go unwatched to the next second.
-    if (ServiceMonitor(d)) waiter.Woke = false;
+    if (!first) WaitForInput(d);
+    ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
 
     // 1. the watches
     CheckTime(d, d.Time.IdleSince);
@@ -180,9 +170,6 @@ void InputLine(DoorContext& d, const InputArgs& args) {
       d.Input.HeldRemote = remote;
       remote = 0;
     }
-    waiter.EmptyWakes = (local.empty() && remote == 0 && d.Input.HeldRemote == 0)
-                            ? waiter.EmptyWakes + (waiter.Woke ? 1 : 0)
-                            : 0;
 
     // 6. editing
     if (!local.empty() || remote != 0) {

@@ -49,6 +49,10 @@ void KeyCode(DoorContext& d, std::string_view key);     // sets d.Input.LastKeyC
 // The hot-key table applied to LastKeyCode (a key of the local keyboard). Returns true
 // when the key was Esc during a chat, which ends InputLine.
 bool ApplyHotKey(DoorContext& d);
+// F8 that a wait other than the input loop found among the sysop's keys: the keys up to
+// it are carried out in order as the input loop would, except typing and what takes the
+// call over (chat, shell); then F8 leaves. Never returns.
+[[noreturn]] void LeaveAtSysopsF8(DoorContext& d);
 // F9: the local display switched off (local screen cleared, nothing of the call shown)
 // or back on (status bar drawn again).
 void SwitchLocalDisplay(DoorContext& d);

@@ -6,6 +6,7 @@
 
 #include "door/drop_file.h"
 #include "door/start_door.h"
+#include "link/link.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -36,6 +37,10 @@ int16_t IndentFor(std::string_view measuring_text) {
 }
 
 void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
+  // A caller who has stopped reading never holds the way out: what does not reach them
+  // within half a second is dropped.
+  constexpr int kGoodbyeWaitMs = 500;
+  callerlink::LimitSendWait(d.Io.Link, kGoodbyeWaitMs);
   platform::CloseTextFile(d.Startup.ConfigFile);
   const bool local_call = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).Local == 1;
 

@@ -29,11 +29,7 @@ bool StandardErrorIsAScreen(const DoorContext& d) {
 
 }  // namespace
 
-monitor::NodeFacts CurrentFacts(DoorContext& d) {
-  const screen::TimeFigures times =
-      screen::ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
-  return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
-}
+monitor::NodeFacts CurrentFacts(DoorContext& d) { return screen::MonitorFacts(d); }
 
 void OpenMonitor(DoorContext& d) {
   if (d.Caller.LocalMode != 0) return;

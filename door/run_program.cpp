@@ -11,6 +11,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/input_line.h"
 #include "door/node_monitor.h"
 #include "door/start_door.h"
 #include "door/time_checks.h"
@@ -75,7 +76,8 @@ void AttachSysopConsole(DoorContext& d) {
       out_fd = 1;
       break;
     case ConsoleSource::Device:
-      device.Reset(::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+      // Never held in open by a serial line without carrier; writes never block either.
+      device.Reset(::open(choice.DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       if (!device.IsOpen()) return;
       in_fd = out_fd = device.Get();
       break;
@@ -116,6 +118,23 @@ void RunCarrierLost(DoorContext& d) {
   }
 }
 
+// The sysop's F8 found while a send waited for a caller who does not read.
+void RunSysopLeaves(DoorContext& d) {
+  try {
+    LeaveAtSysopsF8(d);
+  } catch (const platform::ProgramEnd&) {
+  } catch (const platform::TrappedError& error) {
+    ShowQuietly(d, error);
+  } catch (const platform::CarrierGone&) {
+    RunCarrierLost(d);
+  } catch (const platform::SysopLeaves&) {
+  } catch (const std::bad_alloc&) {
+    ShowQuietly(d, {7, lines::kRunProgram});
+  } catch (const std::exception&) {
+    ShowQuietly(d, {5, lines::kRunProgram});
+  }
+}
+
 }  // namespace
 
 ConsoleChoice ChooseConsole(int16_t local_call, const platform::Environment& env) {
@@ -133,6 +152,7 @@ void OpenDevices(DoorContext& d) {
   d.Io.Env = platform::CaptureEnvironment();
   d.Io.Clock = platform::Clock{};
   platform::CatchSignals(d.Io.Signals);
+  d.Io.Console.WakeFd = d.Io.Signals.Fd.Get();  // no wait for the sysop's terminal outlasts them
   if (const auto wav = platform::GetEnv(d.Io.Env, "KARVEL_WAV")) d.Io.Tone.WavPath = *wav;
   AttachSysopConsole(d);
 }
@@ -144,6 +164,8 @@ int RunProgram(DoorContext& d, const std::function<void()>& body) {
     ShowQuietly(d, error);
   } catch (const platform::CarrierGone&) {
     RunCarrierLost(d);
+  } catch (const platform::SysopLeaves&) {
+    RunSysopLeaves(d);
   } catch (const platform::ProgramEnd&) {
   } catch (const std::bad_alloc&) {
     ShowQuietly(d, {7, lines::kRunProgram});

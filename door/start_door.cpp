@@ -57,7 +57,7 @@ void SetLocalCallValues(DoorContext& d) {
 [[noreturn]] void NoConfigurationFile(DoorContext& d) {
   ShowErrorBanner(d);
   screen::ShowOnConsole(d, "No Configuration file has been specified!");
-  platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   throw platform::ProgramEnd{};
 }
 
@@ -119,7 +119,7 @@ void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec
       d, std::string_view("Fossil driver not initialized!"),
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
   LogError(d, 68, lines::kStartFossil);  // the sysop learns why the call ended
-  platform::Delay(d.Io.Clock, d.Io.Console, 5, false);
+  platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 5, false);
   LeaveDoor(d, "Y");
 }
 

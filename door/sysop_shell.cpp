@@ -20,8 +20,9 @@ namespace {
 void RunShell(DoorContext& d) {
   platform::Console& console = d.Io.Console;
   platform::SuspendConsole(console);
+  // SIGHUP or SIGTERM from the BBS hangs the shell up: the call ends at once.
   platform::RunInteractiveShell(d.Io.Env, {console.InFd, console.OutFd, console.OutFd},
-                                platform::ChildSignalMask());
+                                platform::ChildSignalMask(), d.Io.Signals.Fd.Get());
   platform::ResumeConsole(console);
 }
 

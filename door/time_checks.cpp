@@ -80,11 +80,13 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   if (idle > d.Time.KeyboardTimeout) {
-    platform::AtErrorLine(kLineTimeout, [&] {
+    const platform::DelayEnd paused = platform::AtErrorLine(kLineTimeout, [&] {
       screen::NewLines(d, 2);
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
-      platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
+      return platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
     });
+    // The BBS ending the call during the pause: as a lost carrier, at once.
+    if (paused == platform::DelayEnd::Signal) CarrierLost(d);
     LeaveDoor(d, "Y");
   }
 

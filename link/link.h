@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ struct Link {
   int OpenError = 0;           // errno of a device that could not be opened
   int32_t TelnetSubBytes = 0;  // length of the subnegotiation being skipped
   int SendStallMs = 60000;     // SendText gives up (hang-up) after this long without progress
+  // Bytes a send did not hand to the kernel before a wake-up descriptor ended its wait;
+  // they go first with the next send.
+  std::string Unsent;
+  int64_t StalledSinceMs = -1;  // since when the kernel has taken nothing
+  // -1: a send waits for room. Otherwise it waits at most this long without progress,
+  // then drops what is left (and every later send what does not fit at once).
+  int DropAfterMs = -1;
 };
 
 struct OpenArgs {
@@ -66,7 +74,14 @@ void PurgeInput(Link& link);
 int16_t CharWaiting(Link& link);  // also the carrier test of the watch
 int16_t ReadChar(Link& link);     // 0 when none waits
 int16_t NoCarrier(Link& link);    // nonzero when the carrier is gone; 0 when closed
-void SendText(Link& link, std::string_view text);  // one write, partial writes finished
+// One write, partial writes finished, after what an earlier send left (Unsent). While
+// the kernel has no room it waits for the caller, and also for wake_fds to become
+// readable: then it returns with the rest in Unsent. SendText with nothing new sends
+// that rest.
+void SendText(Link& link, std::string_view text, std::initializer_list<int> wake_fds = {});
+// From now on a send waits at most most_ms for a caller who takes nothing, then drops
+// the rest (0: only what fits at once goes). Only ever shortens the wait.
+void LimitSendWait(Link& link, int most_ms);
 // The idle reset: port settings re-applied in place, never closing the descriptor.
 void ReapplySettings(Link& link);
 int PollFd(const Link& link);  // the descriptor to wait on, -1 when closed

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,13 +35,31 @@ bool QuerySize(Console& console) {
 
 bool Drawing(const Console& console) { return console.OutFd >= 0 && !console.Suspended; }
 
+// Writes never block the door: a terminal that does not read is waited on for a while
+// (and not past a signal), then tried once a write.
+void SetNonBlocking(Console& console, bool on) {
+  if (console.OutFd < 0 || console.SavedOutFlags < 0) return;
+  ::fcntl(console.OutFd, F_SETFL, on ? console.SavedOutFlags | O_NONBLOCK : console.SavedOutFlags);
+}
+
+bool WriteTerminal(Console& console, std::string_view bytes) {
+  if (!console.Stalled) {
+    if (WriteAll(console.OutFd, bytes, console.WakeFd)) return true;
+    console.Stalled = errno == EAGAIN || errno == EINTR;
+    return false;
+  }
+  const ssize_t n = ::write(console.OutFd, bytes.data(), bytes.size());
+  console.Stalled = n != static_cast<ssize_t>(bytes.size());
+  return !console.Stalled;
+}
+
 // One update of the sysop terminal in one write: the prefix (which always clears the
 // screen), the cells that differ from what the terminal shows, then the cursor.
 void DrawTerminal(Console& console, std::string_view prefix) {
   if (QuerySize(console) && prefix.empty()) prefix = kClearTerminal;  // resized: all again
   const std::string out = UpdateMirror(console.Shown, DisplayedScreen(console), prefix);
   // What the terminal shows after a failed write is unknown: all is drawn next time.
-  if (!out.empty() && !WriteAll(console.OutFd, out)) console.Shown.Valid = false;
+  if (!out.empty() && !WriteTerminal(console, out)) console.Shown.Valid = false;
 }
 
 }  // namespace
@@ -57,6 +76,8 @@ bool AttachConsole(Console& console, int in_fd, int out_fd) {
   console.InFd = in_fd;
   console.OutFd = out_fd;
   console.Suspended = false;
+  console.SavedOutFlags = ::fcntl(out_fd, F_GETFL);
+  SetNonBlocking(console, true);
   DrawTerminal(console, kEnterAltScreen);
   return true;
 }
@@ -64,12 +85,15 @@ bool AttachConsole(Console& console, int in_fd, int out_fd) {
 void DetachConsole(Console& console) {
   // Best effort on the way out: a terminal that takes nothing more is gone anyway.
   if (console.OutFd >= 0 && !console.Suspended)
-    static_cast<void>(WriteAll(console.OutFd, kLeaveAltScreen));
+    static_cast<void>(WriteTerminal(console, kLeaveAltScreen));
   if (console.Raw && console.InFd >= 0) ::tcsetattr(console.InFd, TCSANOW, &console.Saved);
+  SetNonBlocking(console, false);
   console.Raw = false;
   console.Suspended = false;
   console.InFd = console.OutFd = -1;
   console.Shown.Valid = false;
+  console.InputGone = console.Stalled = false;
+  console.SavedOutFlags = -1;
 }
 
 bool HasTerminal(const Console& console) { return console.OutFd >= 0; }
@@ -84,20 +108,33 @@ void RefreshConsole(Console& console) {
 }
 
 void PollConsoleInput(Console& console, int64_t now_ms) {
-  if (console.InFd >= 0 && !console.Suspended) {
+  if (console.InFd >= 0 && !console.Suspended && !console.InputGone) {
     char buf[256];
     for (int reads = 0; reads < 16; ++reads) {
       pollfd p{console.InFd, POLLIN, 0};
       int ready = ::poll(&p, 1, 0);
-      if (ready <= 0 || !(p.revents & POLLIN)) break;
+      if (ready <= 0) break;
+      // Readable with nothing to read, for ever: a terminal that hung up or is gone.
+      if (!(p.revents & POLLIN)) {
+        console.InputGone = true;
+        break;
+      }
       ssize_t n = ::read(console.InFd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        console.InputGone = true;  // end of file or EIO
+        break;
+      }
       FeedKeyBytes(console.Keys, std::string_view(buf, static_cast<size_t>(n)), now_ms);
       if (static_cast<size_t>(n) < sizeof buf) break;
     }
   }
   ExpireKeys(console.Keys, now_ms);
+}
+
+int ConsoleWaitFd(const Console& console) {
+  return console.Suspended || console.InputGone ? -1 : console.InFd;
 }
 
 std::string ReadLocalKey(Console& console, int64_t now_ms) {
@@ -108,8 +145,9 @@ std::string ReadLocalKey(Console& console, int64_t now_ms) {
 void SuspendConsole(Console& console) {
   if (console.OutFd < 0 || console.Suspended) return;
   // A terminal that takes nothing more is gone; the shell finds that out itself.
-  static_cast<void>(WriteAll(console.OutFd, kLeaveAltScreen));
+  static_cast<void>(WriteTerminal(console, kLeaveAltScreen));
   if (console.Raw) ::tcsetattr(console.InFd, TCSANOW, &console.Saved);
+  SetNonBlocking(console, false);  // the shell gets the terminal as it was
   console.Suspended = true;
 }
 
@@ -120,6 +158,7 @@ void ResumeConsole(Console& console) {
     ::tcsetattr(console.InFd, TCSANOW, &raw);
     ::tcflush(console.InFd, TCIFLUSH);  // typing the shell did not read is no hot key
   }
+  SetNonBlocking(console, true);
   console.Suspended = false;
   console.Keys = KeyDecoder{};  // what the shell left unread is not the sysop's key
   DrawTerminal(console, kEnterAltScreen);
@@ -127,7 +166,7 @@ void ResumeConsole(Console& console) {
 
 void RingLocalBell(Console& console) {
   // One byte: either rung or not, and what the terminal shows is the same.
-  if (Drawing(console)) static_cast<void>(WriteAll(console.OutFd, "\a"));
+  if (Drawing(console)) static_cast<void>(WriteTerminal(console, "\a"));
   if (console.Remote.Live) ++console.Remote.Bells;
 }
 

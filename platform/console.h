@@ -60,6 +60,13 @@ struct Console {
   bool DisplayOff = false;
   ScreenModel Hidden = HiddenScreen();
   RemoteMirror Remote;
+  // The terminal's input ended (end of file, EIO, hang-up): no longer read or waited on.
+  bool InputGone = false;
+  // It took nothing for a whole WriteAll wait: later writes are tried once, never
+  // waited for, until one goes through whole.
+  bool Stalled = false;
+  int WakeFd = -1;         // ends a wait for the terminal to take output (the signals')
+  int SavedOutFlags = -1;  // OutFd's flags before O_NONBLOCK
 };
 
 // Takes the terminal: raw mode, alternate screen, first full draw. Returns false when
@@ -76,6 +83,9 @@ void RefreshConsole(Console& console);
 
 // Reads what the terminal has sent, without waiting, into console.Keys.
 void PollConsoleInput(Console& console, int64_t now_ms);
+// The descriptor a wait for the sysop's keys watches: -1 when there is none, while a
+// shell has the terminal, and once its input has ended.
+int ConsoleWaitFd(const Console& console);
 // The next local key, or "" (reads the terminal first).
 std::string ReadLocalKey(Console& console, int64_t now_ms);
 

@@ -9,10 +9,6 @@ namespace platform {
 
 namespace {
 
-// A wake-up that brought no key (a hung-up terminal stays readable): rest this long
-// before looking again, so the delay never spins.
-constexpr int64_t kIdleRestMs = 10;
-
 bool LocalKeyWaiting(Console& console, const Clock& clock) {
   const int64_t now = MonotonicMs(clock);
   PollConsoleInput(console, now);
@@ -28,28 +24,23 @@ int64_t DelayMs(int16_t n) {
   return std::llround(n * 18 * 1000.0 / 18.2);
 }
 
-bool Delay(Clock& clock, Console& console, int16_t n, bool stop_at_local_key) {
+DelayEnd Delay(Clock& clock, Console& console, const Signals& signals, int16_t n,
+               bool stop_at_local_key) {
   const int64_t total = DelayMs(n);
-  if (total == 0) return false;
-  if (!stop_at_local_key) {
-    SleepMs(clock, total);
-    return false;
-  }
+  if (total == 0) return DelayEnd::Elapsed;
   const int64_t deadline = MonotonicMs(clock) + total;
-  if (LocalKeyWaiting(console, clock)) return true;
   for (;;) {
+    if (SignalArrived(signals)) return DelayEnd::Signal;
+    if (stop_at_local_key && LocalKeyWaiting(console, clock)) return DelayEnd::LocalKey;
     const int64_t now = MonotonicMs(clock);
-    if (now >= deadline) return false;
+    if (now >= deadline) return DelayEnd::Elapsed;
     int64_t wait = deadline - now;
-    const int64_t key_deadline = KeyDeadlineMs(console.Keys);
+    const int64_t key_deadline = stop_at_local_key ? KeyDeadlineMs(console.Keys) : -1;
     if (key_deadline >= 0 && key_deadline - now < wait)
       wait = key_deadline > now ? key_deadline - now : 1;
-    const bool woke = WaitReadable(clock, {console.InFd}, wait);
-    if (LocalKeyWaiting(console, clock)) return true;
-    if (woke) {
-      const int64_t left = deadline - MonotonicMs(clock);
-      SleepMs(clock, left < kIdleRestMs ? left : kIdleRestMs);
-    }
+    // A terminal whose input has ended is no longer waited on (ConsoleWaitFd), so a
+    // wake-up without a key cannot repeat without end.
+    WaitReadable(clock, {stop_at_local_key ? ConsoleWaitFd(console) : -1, signals.Fd.Get()}, wait);
   }
 }
 

@@ -45,7 +45,7 @@ int OwnedFd::Close() {
   return result == 0 || errno == EINTR ? 0 : errno;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes, int wake_fd) {
   int64_t stalled_since = -1;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -64,8 +64,11 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (stalled_since < 0) stalled_since = now;
       const int64_t left = kMostStallMs - (now - stalled_since);
       if (left > 0) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, static_cast<int>(left));
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};  // poll skips fd < 0
+        if (::poll(p, 2, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN) != 0) {
+          errno = EINTR;
+          return false;
+        }
         continue;
       }
       errno = EAGAIN;

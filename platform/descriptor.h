@@ -31,7 +31,9 @@ class OwnedFd {
 
 // Hands all of bytes to fd, finishing partial writes and retrying after EINTR; a
 // non-blocking descriptor that is full is waited on until it has taken nothing for two
-// seconds. False on failure, with errno set (ENOSPC for a write that took nothing).
-[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
+// seconds, or until wake_fd (when one is given: the signals') is readable. False on
+// failure, with errno set (ENOSPC for a write that took nothing, EAGAIN for a reader
+// that took nothing more, EINTR for a wait that wake_fd ended).
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes, int wake_fd = -1);
 
 }  // namespace platform

@@ -16,9 +16,14 @@ struct TrappedError {
 // LeaveDoor and the start-up exits: the program ends with exit code 0.
 struct ProgramEnd {};
 
-// The link noticed the carrier gone while the carrier watch was on; the door runs
-// CarrierLost for it between its own steps.
+// The link noticed the carrier gone while the carrier watch was on, or SIGHUP or SIGTERM
+// arrived while a send waited for the caller; the door runs CarrierLost for it between
+// its own steps.
 struct CarrierGone {};
+
+// The sysop pressed F8 while a send waited for a caller who does not read: the door
+// leaves as F8 does, between its own steps.
+struct SysopLeaves {};
 
 // ErrorTrap: the failure goes up to the one catch, which shows it and logs it.
 [[noreturn]] inline void ErrorTrap(int16_t number, int16_t line = 0) {

@@ -1,11 +1,15 @@
 #include "platform/interactive_shell.h"
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 
 #include <cerrno>
 #include <string>
+
+#include "platform/descriptor.h"
 
 namespace platform {
 
@@ -51,10 +55,45 @@ void TakeTerminalBack(int fd) {
   ::sigaction(SIGTTOU, &old, nullptr);
 }
 
+// What a terminal hang-up does: SIGHUP (and SIGCONT, for a stopped job) to the shell and
+// to the job in the terminal's foreground; this process's own group is spared.
+void HangUpShell(pid_t child, int terminal_fd, int signo) {
+  const pid_t ours = ::getpgrp();
+  for (const pid_t group : {::getpgid(child), ::tcgetpgrp(terminal_fd)}) {
+    if (group <= 0 || group == ours) continue;
+    ::kill(-group, signo);
+    ::kill(-group, SIGCONT);
+  }
+  ::kill(child, signo);
+  ::kill(child, SIGCONT);
+}
+
+// Waits for the shell to end, or for stop_fd: then it is hung up and, when it is still
+// there after kHangUpGraceMs, killed.
+void WaitForShell(pid_t child, int terminal_fd, int stop_fd) {
+  constexpr int kHangUpGraceMs = 500;
+  // A descriptor that turns readable when the shell ends (the system call: glibc 2.36's
+  // header declares it without C linkage).
+  OwnedFd exited(stop_fd >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1);
+  if (exited.IsOpen()) {
+    pollfd p[2] = {{exited.Get(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    while (::poll(p, 2, -1) < 0 && errno == EINTR) {
+    }
+    if ((p[0].revents & POLLIN) == 0) {
+      HangUpShell(child, terminal_fd, SIGHUP);
+      pollfd gone{exited.Get(), POLLIN, 0};
+      if (::poll(&gone, 1, kHangUpGraceMs) <= 0) HangUpShell(child, terminal_fd, SIGKILL);
+    }
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 void RunInteractiveShell(const Environment& env, const ShellTerminal& terminal,
-                         const sigset_t& child_mask) {
+                         const sigset_t& child_mask, int stop_fd) {
   std::string shell = EnvOrEmpty(env, "SHELL");
   if (shell.empty()) shell = "/bin/sh";
   const std::string cannot_start = "Cannot start " + shell + "\r\n";
@@ -66,9 +105,7 @@ void RunInteractiveShell(const Environment& env, const ShellTerminal& terminal,
   const pid_t child = ::fork();
   if (child == 0) ExecShell(terminal, shell.c_str(), child_mask, cannot_start);
   if (child > 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForShell(child, terminal.In, stop_fd);
   } else {
     [[maybe_unused]] const ssize_t ignored =
         ::write(terminal.Err, cannot_start.data(), cannot_start.size());

@@ -244,6 +244,10 @@ std::string TakeKey(KeyDecoder& decoder) {
   return key;
 }
 
+bool KeyQueued(const KeyDecoder& decoder, std::string_view key) {
+  return std::find(decoder.Keys.begin(), decoder.Keys.end(), key) != decoder.Keys.end();
+}
+
 int64_t KeyDeadlineMs(const KeyDecoder& decoder) {
   return decoder.Pending.empty() ? -1 : decoder.PendingSinceMs + kEscapeWaitMs;
 }

@@ -17,6 +17,8 @@ struct KeyDecoder {
 };
 
 constexpr int64_t kEscapeWaitMs = 50;
+// F8 (scan code 0x42), the sysop's key that ends a call: every wait acts on it at once.
+constexpr std::string_view kF8Key("\0\x42", 2);
 
 // Feeds terminal bytes; finished keys are queued in decoder.Keys.
 void FeedKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t now_ms);
@@ -24,6 +26,8 @@ void FeedKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t now_ms);
 void ExpireKeys(KeyDecoder& decoder, int64_t now_ms);
 // The next key, or "" when none waits.
 std::string TakeKey(KeyDecoder& decoder);
+// True when key (a key text: "\0\x42" is F8) waits in the queue.
+bool KeyQueued(const KeyDecoder& decoder, std::string_view key);
 // When ExpireKeys has to run next, or -1 when nothing is pending.
 int64_t KeyDeadlineMs(const KeyDecoder& decoder);
 

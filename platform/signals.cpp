@@ -1,6 +1,7 @@
 // Hang-up and termination signals read from a signalfd inside the poll loop.
 #include "platform/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ sigset_t CaughtSet() {
 
 void CatchSignals(Signals& signals) {
   ReleaseSignals(signals);
+  signals.Taken = SignalSeen::None;
   sigset_t set = CaughtSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   signals.Fd.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
@@ -43,9 +45,17 @@ SignalSeen TakeSignal(Signals& signals) {
     ssize_t n = read(signals.Fd.Get(), &info, sizeof info);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof info)) return SignalSeen::None;
-    if (info.ssi_signo == SIGHUP) return SignalSeen::HangUp;
-    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) return SignalSeen::Terminate;
+    if (info.ssi_signo == SIGHUP) return signals.Taken = SignalSeen::HangUp;
+    if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT)
+      return signals.Taken = SignalSeen::Terminate;
   }
+}
+
+bool SignalArrived(const Signals& signals) {
+  if (signals.Taken != SignalSeen::None) return true;
+  if (!signals.Fd.IsOpen()) return false;
+  pollfd p{signals.Fd.Get(), POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
 sigset_t ChildSignalMask() {

@@ -7,9 +7,41 @@
 
 #include "monitor/monitor.h"
 #include "platform/exits.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/sound.h"
+#include "screen/status_line.h"
 
 namespace screen {
+
+namespace {
+
+// What a send that waits for the caller also watches: the BBS's signals, the sysop's
+// keyboard and the monitor.
+void SendWatched(DoorContext& d, std::string_view bytes) {
+  callerlink::SendText(d.Io.Link, bytes,
+                       {d.Io.Signals.Fd.Get(), platform::ConsoleWaitFd(d.Io.Console),
+                        monitor::MonitorPollFd(d.Monitor, d.Io.Console)});
+}
+
+// One of them woke the send. SIGHUP and SIGTERM end the call as a lost carrier does, the
+// sysop's F8 as F8 does (both carried out by the door's one catch), and nothing more is
+// waited for a caller who does not read. Anything else is taken in (the keys queued for
+// the input loop, the monitor served), and the send goes on waiting.
+void ActWhileSending(DoorContext& d) {
+  if (platform::TakeSignal(d.Io.Signals) != platform::SignalSeen::None) {
+    callerlink::LimitSendWait(d.Io.Link, 0);
+    throw platform::CarrierGone{};
+  }
+  monitor::ServiceMonitor(d.Monitor, d.Io.Console, d.Io.Clock, MonitorFacts(d));
+  platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
+  if (platform::KeyQueued(d.Io.Console.Keys, platform::kF8Key)) {
+    callerlink::LimitSendWait(d.Io.Link, 0);
+    throw platform::SysopLeaves{};
+  }
+}
+
+}  // namespace
 
 void WriteLocal(DoorContext& d, std::string_view bytes) {
   platform::WriteConsole(d.Io.Console, bytes);
@@ -27,7 +59,11 @@ void SendRemoteUnwatched(DoorContext& d, std::string_view bytes) {
   // What the local screen shows already reaches the monitor before the caller, whose
   // send may wait.
   monitor::FlushMonitor(d.Monitor, d.Io.Console);
-  callerlink::SendText(d.Io.Link, bytes);
+  SendWatched(d, bytes);
+  while (!d.Io.Link.Unsent.empty()) {
+    ActWhileSending(d);
+    SendWatched(d, {});
+  }
 }
 
 void SendRemote(DoorContext& d, std::string_view bytes) {

@@ -111,6 +111,12 @@ void UpdateTimeAccounting(DoorContext& d) {
   d.Caller.MinutesRemaining = figures.MinutesRemaining;
 }
 
+monitor::NodeFacts MonitorFacts(const DoorContext& d) {
+  const TimeFigures times =
+      ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
+  return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
+}
+
 void DrawStatusLine(DoorContext& d) {
   UpdateTimeAccounting(d);
   if (d.Caller.LocalDisplay != -1) return;

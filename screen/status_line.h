@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "context/door_context.h"
+#include "monitor/monitor.h"
 #include "platform/screen_model.h"
 
 namespace screen {
@@ -32,6 +33,9 @@ std::string TimesOnText(int16_t times_on);
 void PaintBar(DoorContext& d, const BarCells& cells);
 
 void UpdateTimeAccounting(DoorContext& d);  // MinutesUsed, MinutesRemaining
+// The node as the sysop monitor is told of it: number, caller, minutes left as the bar
+// counts them now.
+monitor::NodeFacts MonitorFacts(const DoorContext& d);
 void DrawStatusLine(DoorContext& d);
 void ToggleHelpBar(DoorContext& d);
 

@@ -390,6 +390,7 @@ TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
   door::InputArgs args = Echoed();
   args.TimeLimit = 2;
   door::InputLine(line.d, args);
+  EXPECT_EQ(platform::ConsoleWaitFd(line.d.Io.Console), -1) << "its input has ended";
   line.d.Io.Console.InFd = -1;
   close(slave);
   EXPECT_EQ(line.d.Input.KeyBuffer, "-1");

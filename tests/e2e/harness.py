@@ -56,11 +56,15 @@ class Side:
         self.music_aware = music_aware
         self.pending = b""
         self.closed = False
+        self.paused = False  # a terminal or caller that has stopped reading
         self.thread = threading.Thread(target=self._pump, daemon=True)
         self.thread.start()
 
     def _pump(self):
         while True:
+            if self.paused and not self.closed:
+                time.sleep(0.02)
+                continue
             # Never sit in a blocking read: a read in progress keeps the descriptor
             # alive through close(), and the door would never see the hang-up.
             try:
@@ -160,6 +164,11 @@ class Side:
     def since(self, mark):
         with self.lock:
             return bytes(self.raw[mark:])
+
+    def stop_reading(self):
+        """Reads nothing more: what the far end writes piles up in the kernel's buffers
+        until they are full."""
+        self.paused = True
 
     def close(self):
         """Hangs up: the far end sees end of file (or the pty's hang-up) at once."""

@@ -351,6 +351,69 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
   }
 }
 
+// A caller who stops reading, on a small socket buffer; a pipe as the door's other
+// business (the signals, the sysop's keys).
+struct StalledCaller {
+  Pair pair;
+  Link link;
+  int Wake[2] = {-1, -1};
+  explicit StalledCaller(LinkKind kind) {
+    const int small = 4096;
+    setsockopt(pair.Ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    LinkSpec link_spec;
+    link_spec.Kind = kind;
+    link_spec.Fd = pair.Ours;
+    OpenLink(link, link_spec, Args(1));
+    if (pipe(Wake) != 0) Wake[0] = Wake[1] = -1;
+  }
+  ~StalledCaller() {
+    CloseLink(link);
+    for (int fd : Wake) close(fd);
+  }
+  int64_t SendMs(std::string_view text, std::initializer_list<int> wake_fds = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    SendText(link, text, wake_fds);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  }
+};
+
+TEST_F(LinkEndpoints, AWaitForRoomEndsAtAWakeUpAndTheRestGoesLaterInOrder) {
+  StalledCaller caller(LinkKind::Telnet);
+  std::string text;
+  for (int i = 0; i < 200000; ++i)
+    text.push_back(static_cast<char>(i % 7 == 0 ? 0xFF : 'a' + i % 26));
+  ASSERT_EQ(write(caller.Wake[1], "k", 1), 1);  // a key waits: the first wait ends at once
+  EXPECT_LT(caller.SendMs(text, {caller.Wake[0]}), 1000);
+  EXPECT_FALSE(caller.link.CarrierEvent);
+  ASSERT_FALSE(caller.link.Unsent.empty());
+
+  // The caller reads again: what was left goes before the next text, IAC still doubled.
+  std::string got;
+  std::thread reader([&] { got = ReadFor(caller.pair.Theirs, 800); });
+  caller.SendMs("tail");
+  EXPECT_TRUE(caller.link.Unsent.empty());
+  reader.join();
+  EXPECT_EQ(got, EscapeTelnet(text) + "tail");
+}
+
+TEST_F(LinkEndpoints, ALimitedWaitDropsWhatTheCallerDoesNotTake) {
+  StalledCaller caller(LinkKind::Descriptor);
+  const std::string text(200000, 'x');
+  LimitSendWait(caller.link, 300);
+  const int64_t first = caller.SendMs(text);
+  EXPECT_GE(first, 250);
+  EXPECT_LT(first, 1500);
+  EXPECT_FALSE(caller.link.CarrierEvent) << "dropped, not a carrier loss";
+  EXPECT_TRUE(caller.link.Unsent.empty());
+  // Not waited for again, and a longer limit does not undo that.
+  LimitSendWait(caller.link, 5000);
+  EXPECT_LT(caller.SendMs(text), 100);
+  EXPECT_FALSE(caller.link.CarrierEvent);
+  EXPECT_EQ(caller.link.DropAfterMs, 0);
+}
+
 TEST_F(LinkEndpoints, UnusableDescriptorsGiveNoSignatureAndNoCrash) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);

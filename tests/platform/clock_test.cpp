@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -11,6 +12,7 @@
 #include "platform/delay.h"
 #include "platform/environment.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/wait.h"
 
 namespace {
@@ -214,29 +216,32 @@ TEST(Delay, UnitsOfEighteenTicks) {
 }
 
 TEST(Delay, LocalKeyEndsItOnlyWhenAsked) {
+  using platform::DelayEnd;
   platform::Console console;
+  const platform::Signals no_signals;
   Pipe keys;
   console.InFd = keys.Read;
 
   Clock clock = ManualClock(2026, 12, 22, 10, 0, 0);
-  EXPECT_FALSE(platform::Delay(clock, console, 2, true));  // no key: the whole wait
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 2, true), DelayEnd::Elapsed);  // no key
   EXPECT_EQ(platform::MonotonicMs(clock), 1978);
 
   keys.Send("q");
-  EXPECT_FALSE(platform::Delay(clock, console, 2, false));  // key ignored and left unread
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 2, false), DelayEnd::Elapsed);
   EXPECT_EQ(platform::MonotonicMs(clock), 2 * 1978);
-  EXPECT_TRUE(console.Keys.Keys.empty());
+  EXPECT_TRUE(console.Keys.Keys.empty());  // the key ignored and left unread
 
-  EXPECT_TRUE(platform::Delay(clock, console, 2, true));
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 2, true), DelayEnd::LocalKey);
   EXPECT_EQ(platform::MonotonicMs(clock), 2 * 1978);  // ended at once
   EXPECT_EQ(platform::TakeKey(console.Keys), "q");    // and the key is still there
 
-  EXPECT_FALSE(platform::Delay(clock, console, 0, true));
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 0, true), DelayEnd::Elapsed);
   EXPECT_EQ(platform::MonotonicMs(clock), 2 * 1978);
 }
 
 TEST(Delay, RealKeyArrivingMidwayEndsIt) {
   platform::Console console;
+  const platform::Signals no_signals;
   Pipe keys;
   console.InFd = keys.Read;
   Clock clock;
@@ -249,7 +254,7 @@ TEST(Delay, RealKeyArrivingMidwayEndsIt) {
     const char key = 'z';
     _exit(write(keys.Write, &key, 1) == 1 ? 0 : 1);
   }
-  EXPECT_TRUE(platform::Delay(clock, console, 2, true));
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 2, true), platform::DelayEnd::LocalKey);
   const int64_t waited = platform::MonotonicMs(clock) - start;
   EXPECT_GE(waited, 90);
   EXPECT_LT(waited, 1500);
@@ -260,14 +265,51 @@ TEST(Delay, RealKeyArrivingMidwayEndsIt) {
 
 TEST(Delay, LoneEscapeEndsItAfterTheEscapeWait) {
   platform::Console console;
+  const platform::Signals no_signals;
   Pipe keys;
   console.InFd = keys.Read;
   keys.Send("\x1b");
   Clock clock = ManualClock(2026, 12, 22, 10, 0, 0);
-  EXPECT_TRUE(platform::Delay(clock, console, 3, true));
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 3, true), platform::DelayEnd::LocalKey);
   EXPECT_GE(platform::MonotonicMs(clock), platform::kEscapeWaitMs);
   EXPECT_LT(platform::MonotonicMs(clock), 1000);
   EXPECT_EQ(platform::TakeKey(console.Keys), "\x1b");
+}
+
+// SIGHUP or SIGTERM, waiting or already taken by the door, ends every pause at once and
+// stays for the door to act on; a sysop terminal that hung up ends none.
+TEST(Delay, SignalEndsItAtOnceAndHungUpTerminalDoesNot) {
+  using platform::DelayEnd;
+  platform::Console console;
+  platform::Signals signals;
+  platform::CatchSignals(signals);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  close(master);  // readable for ever, with nothing in it
+  console.InFd = slave;
+
+  Clock real;
+  const int64_t start = platform::MonotonicMs(real);
+  EXPECT_EQ(platform::Delay(real, console, signals, 1, true), DelayEnd::Elapsed);
+  EXPECT_GE(platform::MonotonicMs(real) - start, 900);
+  EXPECT_TRUE(console.InputGone);
+  EXPECT_EQ(platform::ConsoleWaitFd(console), -1);
+
+  Clock clock = ManualClock(2026, 12, 22, 10, 0, 0);
+  ASSERT_EQ(raise(SIGTERM), 0);  // blocked: waits on the descriptor
+  for (const bool at_key : {false, true}) {
+    EXPECT_EQ(platform::Delay(clock, console, signals, 5, at_key), DelayEnd::Signal);
+    EXPECT_EQ(platform::MonotonicMs(clock), 0);
+  }
+  EXPECT_EQ(platform::TakeSignal(signals), platform::SignalSeen::Terminate);
+  EXPECT_EQ(platform::Delay(clock, console, signals, 5, false), DelayEnd::Signal);  // taken too
+  platform::ReleaseSignals(signals);
+  close(slave);
+  ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
 }
 
 }  // namespace

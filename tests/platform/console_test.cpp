@@ -453,6 +453,53 @@ TEST(Console, ShellSuspendAndResume) {
   DetachConsole(con);
 }
 
+// A sysop terminal that stops reading: the door waits for it once, not past the signals'
+// descriptor, then only tries each write until the terminal reads again. The writes
+// never block, and the terminal's flags are its own again afterwards.
+TEST(Console, ATerminalThatStopsReadingIsWaitedForOnce) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  const int flags_before = fcntl(slave, F_GETFL);
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  ASSERT_EQ(write(wake[1], "s", 1), 1);  // a signal waits
+  Console con;
+  con.WakeFd = wake[0];
+  ASSERT_TRUE(AttachConsole(con, slave, slave));
+  EXPECT_NE(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  // Whole screens of new cells until the terminal's buffer is full.
+  auto screen_of = [](int i) {
+    return "\x1b[H" + std::string(1920, static_cast<char>('a' + i % 26));
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100 && !con.Stalled; ++i) WriteConsole(con, screen_of(i));
+  EXPECT_TRUE(con.Stalled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  const auto tried = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) WriteConsole(con, screen_of(i));
+  EXPECT_LT(std::chrono::steady_clock::now() - tried, std::chrono::milliseconds(200));
+
+  // It reads again: the next write goes through whole, and the whole screen with it.
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  while (read(master, buf, sizeof buf) > 0) {
+  }
+  WriteConsole(con, "\x1b[Hback");
+  EXPECT_FALSE(con.Stalled);
+  std::string drawn;
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+    drawn.append(buf, static_cast<size_t>(n));
+  EXPECT_NE(drawn.find("back"), std::string::npos);
+  EXPECT_GT(drawn.size(), 1900u) << "all is drawn again after the writes that failed";
+
+  DetachConsole(con);
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags_before);
+  for (int fd : {master, slave, wake[0], wake[1]}) close(fd);
+}
+
 TEST(Console, KeysFromTheTerminal) {
   Pty pty(25, 80);
   ASSERT_GE(pty.Slave, 0);

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -100,6 +101,19 @@ TEST(WriteAll, GivesUpOnAStuckOrGoneReaderWithErrno) {
   ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
   EXPECT_FALSE(WriteAll(-1, "x"));
   EXPECT_EQ(errno, EBADF);
+}
+
+TEST(WriteAll, AReadableWakeDescriptorEndsTheWaitForRoom) {
+  SocketPair sockets;
+  ASSERT_TRUE(sockets.Ours.IsOpen());
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  const OwnedFd wake_read(wake[0]), wake_write(wake[1]);
+  ASSERT_EQ(write(wake_write.Get(), "s", 1), 1);  // a signal waits
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WriteAll(sockets.Ours.Get(), std::string(256 * 1024, 'x'), wake_read.Get()));
+  EXPECT_EQ(errno, EINTR);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/descriptor.h"
 #include "tests/support/temp_dir.h"
@@ -85,6 +89,33 @@ TEST(InteractiveShell, OneThatCannotStartIsSaidSo) {
   env.Values["SHELL"] = dir / "no-such-shell";
   RunInteractiveShell(env, {null.Get(), null.Get(), err.Get()}, NothingBlocked());
   EXPECT_EQ(ReadAll(err_path), "Cannot start " + (dir / "no-such-shell") + "\r\n");
+}
+
+// SIGHUP or SIGTERM from the BBS (the stop descriptor) while the shell runs: it is hung
+// up as a terminal hang-up would, and killed when it ignores that.
+TEST(InteractiveShell, TheStopDescriptorHangsTheShellUp) {
+  for (const std::string then : {"exec sleep 30", "trap '' HUP; exec sleep 30"}) {
+    SCOPED_TRACE(then);
+    testing_support::TempDir dir;
+    const std::string pid_path = dir / "pid";
+    ScriptShell shell("echo $$ > " + pid_path + "; " + then);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    const OwnedFd stop_read(stop[0]), stop_write(stop[1]);
+    std::thread bbs([&] {  // signals once the shell runs
+      for (int i = 0; i < 500 && ReadAll(pid_path).empty(); ++i) usleep(10000);
+      [[maybe_unused]] const ssize_t n = write(stop_write.Get(), "s", 1);
+    });
+    const OwnedFd null(open("/dev/null", O_RDWR));
+    const auto start = std::chrono::steady_clock::now();
+    RunInteractiveShell(shell.Env, {null.Get(), null.Get(), null.Get()}, NothingBlocked(),
+                        stop_read.Get());
+    const auto took = std::chrono::steady_clock::now() - start;
+    bbs.join();
+    EXPECT_LT(took, std::chrono::seconds(3));
+    const pid_t pid = static_cast<pid_t>(std::stol(ReadAll(pid_path)));
+    EXPECT_EQ(kill(pid, 0), -1) << "the shell is gone";
+  }
 }
 
 }  // namespace
