@@ -35,7 +35,8 @@ int16_t IndentFor(std::string_view measuring_text) {
   return static_cast<int16_t>(platform::RoundHalfEven((80.0 - static_cast<double>(length)) / 2.0));
 }
 
-void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
+void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
+  if (d.End.How == CallEnd::Running) d.End.How = how;
   platform::CloseTextFile(d.Startup.ConfigFile);
   const bool local_call = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).Local == 1;
 

@@ -85,7 +85,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
       platform::Delay(d.Io.Clock, d.Io.Console, 3, false);
     });
-    LeaveDoor(d, "Y");
+    LeaveDoor(d, "Y", CallEnd::KeyboardTimeout);
   }
 
   if (d.Caller.MinutesRemaining < 2) {
@@ -93,7 +93,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
       screen::NewLines(d, 1);
       screen::PrintCoded(d, std::string_view("Sorry, but your time has expired!"), kAlarm);
     });
-    LeaveDoor(d, "Y");
+    LeaveDoor(d, "Y", CallEnd::TimeUsedUp);
   }
 
   platform::AtErrorLine(kLineCursor, [&] {
@@ -118,7 +118,7 @@ void CarrierLost(DoorContext& d) {
     screen::PrintCoded(d, " Loading " + d.Caller.BbsName,
                        {.Foreground = 11, .Background = 0, .NewLine = 1});
   }
-  LeaveDoor(d, "N");
+  LeaveDoor(d, "N", CallEnd::CarrierLost);
 }
 
 }  // namespace door

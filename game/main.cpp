@@ -1,10 +1,11 @@
-// melodarc: the game door, or with EDITOR the song editor.
+// melodarc: the game door, or with EDITOR the song editor, or the scores' bulletin.
 #include <string>
 #include <vector>
 
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "game/game.h"
+#include "game/scores_command.h"
 #include "monitor/client.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   d.Startup.Arguments.assign(argv + 1, argv + argc);
   if (monitor::IsMonitorCommand(d.Startup.Arguments))
     return monitor::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
+  if (game::IsScoresCommand(d.Startup.Arguments)) return game::RunScores({argv + 2, argv + argc});
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
   game::SetIdentity(d);
   if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);

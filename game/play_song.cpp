@@ -3,6 +3,7 @@
 
 #include "context/error_lines.h"
 #include "door/input_line.h"
+#include "game/call_result.h"
 #include "game/draw_song.h"
 #include "game/game.h"
 #include "game/song_file.h"
@@ -107,7 +108,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
     screen::NewLines(d, 1);
     Say(d, g, "Wrong-- ", 12, true);
     if (Declines(d, " Want to Try Again [^Y^/^N^]? ")) {
-      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      SettleSong(d, g, false);
       return true;
     }
     screen::NewLines(d, 1);
@@ -119,7 +120,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
   if (!right) {
     screen::NewLines(d, 1);
     if (Declines(d, " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ")) {
-      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      SettleSong(d, g, false);
       return true;
     }
     screen::NewLines(d, 1);
@@ -128,16 +129,15 @@ bool PlaySong(DoorContext& d, GameState& g) {
     screen::NewLines(d, 1);
     right = AnswerIsRight(d, g, false);
     if (!right) {
+      // Settled before it is shown: a hang-up while the line goes out keeps the result.
+      SettleSong(d, g, false);
       screen::NewLines(d, 2);
       Say(d, g, " Sorry... that was incorrect. ", 12);
+      return true;
     }
   }
-  if (right) {
-    Say(d, g, " That's Right!", 12);
-    g.Winnings = AddCredits(g.Winnings, g.Wager);
-  } else {
-    g.Winnings = AddCredits(g.Winnings, -g.Wager);
-  }
+  SettleSong(d, g, true);
+  Say(d, g, " That's Right!", 12);
   return true;
 }
 

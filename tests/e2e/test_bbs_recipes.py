@@ -12,9 +12,9 @@ import time
 import pytest
 
 from harness import BINARY
-from support import (DO, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT, WILL, filler, game_files,
-                     i16, pcboard_sys_record, put, to_wager_prompt, users_file_record,
-                     write_config)
+from support import (CALL_RECORDS, DO, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT, WILL, filler,
+                     game_files, i16, pcboard_sys_record, put, to_wager_prompt,
+                     users_file_record, write_config)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, DO, 1])
@@ -310,7 +310,7 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path):
     assert (drive_c / "pcb" / "main" / "users").read_bytes() == bytes(users)
     assert [p.name.upper() for p in (drive_c / "pcb" / "melodarc").iterdir()] == ["MODUSER.DAT"]
     assert sorted(p.name for p in door_dir.iterdir()) == sorted(
-        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg"])
+        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg"] + CALL_RECORDS)
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
         ["dosemu", "opt", "stderr.log", ".faketime"])
 
