@@ -1,5 +1,6 @@
 // The score file's strict reader on arbitrary bytes: every record it accepts is written
-// back to the same line, and the bulletin of what it read keeps its shape.
+// back to the same line, a game added reads back, and the bulletin of what it read keeps
+// its shape.
 #include <cstdlib>
 #include <string_view>
 
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       abort();
   }
   const platform::LocalTime now{2026, 12, 22, 10, 5, 0};
+  if (file.BadLine == 0) {
+    const game::GameAdded added =
+        game::AddGame(file, {.When = now, .Node = 1, .Credits = 1, .Caller = "Fuzz"});
+    if (game::ParseScoreFile(added.Bytes).BadLine != 0) abort();
+  }
   const std::string bulletin = game::RenderHallOfFame(
       game::MakeHallOfFame(file, {.WholeFile = true}, game::kMostRanked, now), size % 2 == 0);
   if (bulletin.empty()) abort();

@@ -85,7 +85,7 @@ void SettleSong(DoorContext& d, GameState& g, bool named) {
   WriteModUser(d, g);
 }
 
-ScoreRecord CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now) {
+GameResult CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now) {
   return {.When = now,
           .Node = d.Caller.NodeNumber < 0 ? int16_t{0} : d.Caller.NodeNumber,
           .SongsPlayed = g.SongsPlayed,
@@ -116,10 +116,10 @@ Recorded RecordCall(DoorContext& d, GameState& g, std::string_view how) {
   if (g.CallRecorded) return news;
   g.CallRecorded = true;
   const platform::LocalTime now = platform::Now(d.Io.Clock);
-  const ScoreRecord call = CallRecord(d, g, now);
+  const GameResult call = CallRecord(d, g, now);
   Logged(d, lines::kGameLog, [&] { platform::AppendLine(kGameLogName, GameLogLine(call, how)); });
   Logged(d, lines::kGameScores, [&] {
-    const ScoreAdded added = AddScore(".", call, now);
+    const ScoreAdded added = AddScore(".", call);
     if (!added.Damaged.SetAsideAs.empty()) ReportDamage(d, added.Damaged);
     news = {added.BeatsMonthsBest, added.MonthTotal};
   });

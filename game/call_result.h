@@ -20,8 +20,8 @@ namespace game {
 // so that an end right after the song (F8, a hang-up) never loses its credits.
 void SettleSong(DoorContext& d, GameState& g, bool named);
 
-// The game of this call as the score file and the log hold it, at now.
-ScoreRecord CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now);
+// The game of this call as the log holds it and the score file adds it, at now.
+GameResult CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now);
 // The log's word for how the call ended: the door's own note in d.End first, else what
 // was caught (nullptr: the game's own finish).
 std::string HowItEnded(const DoorContext& d, std::exception_ptr caught);

@@ -18,6 +18,6 @@ namespace game {
 constexpr const char* kGameLogName = "melodarc.log";
 
 // The line, CR LF ended; how is one of the words above.
-std::string GameLogLine(const ScoreRecord& call, std::string_view how);
+std::string GameLogLine(const GameResult& call, std::string_view how);
 
 }  // namespace game

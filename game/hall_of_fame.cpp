@@ -132,13 +132,13 @@ HallOfFame MakeHallOfFame(const ScoreFileText& file, const ScorePeriod& period, 
   hall.Winners = BestWinnings(standings, top);
   hall.Namers = MostNamed(standings, top);
   hall.Callers = standings.size();
-  for (const ScoreRecord& r : file.Records) hall.Games += InPeriod(r, period) ? 1 : 0;
+  for (const ScoreRecord& r : file.Records) hall.Games += InPeriod(r, period) ? r.Games : 0;
   if (period.WholeFile) {
     platform::LocalTime since = now;
     if (file.Since)
       since = *file.Since;
     else if (!file.Records.empty())
-      since = file.Records.front().When;
+      since = FirstMonth(file.Records);
     hall.PeriodTitle = "All games since " + DateTimeText(since).substr(0, 10);
   } else {
     hall.PeriodTitle = MonthTitle(period.Year, period.Month);

@@ -70,7 +70,6 @@ std::string Compact(const platform::LocalTime& t, bool with_time) {
 }
 
 struct Loaded {
-  std::string Bytes;  // as on disk; empty when missing or set aside
   ScoreFileText Text;
   DamagedScores Damaged;
 };
@@ -81,14 +80,12 @@ Loaded LoadLocked(const std::string& dir, const platform::LocalTime& now) {
   Loaded loaded;
   if (!Exists(path)) return loaded;
   if (platform::FileSize(path) > kLargestScoreFile) platform::ErrorTrap(kTooLarge);
-  loaded.Bytes = platform::ReadWholeFile(path);
-  loaded.Text = ParseScoreFile(loaded.Bytes);
+  loaded.Text = ParseScoreFile(platform::ReadWholeFile(path));
   if (loaded.Text.BadLine == 0) return loaded;
   loaded.Damaged.Line = loaded.Text.BadLine;
   loaded.Damaged.Problem = loaded.Text.Problem;
   loaded.Damaged.SetAsideAs = FreeName(path + ".damaged-" + Compact(now, true));
   RenameOrFail(path, loaded.Damaged.SetAsideAs);
-  loaded.Bytes.clear();
   loaded.Text = {};
   return loaded;
 }
@@ -106,18 +103,15 @@ ScoresRead ReadScores(const std::string& dir, const platform::LocalTime& now) {
   return {std::move(loaded.Text), std::move(loaded.Damaged)};
 }
 
-ScoreAdded AddScore(const std::string& dir, const ScoreRecord& record,
-                    const platform::LocalTime& now) {
+ScoreAdded AddScore(const std::string& dir, const GameResult& game) {
   const platform::OwnedFd lock = LockScores(dir);
-  Loaded loaded = LoadLocked(dir, now);
+  Loaded loaded = LoadLocked(dir, game.When);
+  const GameAdded line = AddGame(loaded.Text, game);
   ScoreAdded added;
-  added.BeatsMonthsBest = BeatsMonthsBest(loaded.Text.Records, record);
-  added.MonthTotal = MonthTotal(loaded.Text.Records, record);
+  added.MonthTotal = line.Record.Credits;
+  added.BeatsMonthsBest = BeatsMonthsBest(loaded.Text.Records, game, added.MonthTotal);
   added.Damaged = std::move(loaded.Damaged);
-  std::string bytes = loaded.Bytes.empty() ? ScoreFileHeader(now) : std::move(loaded.Bytes);
-  if (bytes.back() != '\n') bytes += "\r\n";
-  bytes += ScoreLine(record);
-  platform::ReplaceWhole(InDir(dir, kScoreFileName), bytes);
+  platform::ReplaceWhole(InDir(dir, kScoreFileName), line.Bytes);
   return added;
 }
 
@@ -129,7 +123,7 @@ ScoresReset ResetScores(const std::string& dir, const platform::LocalTime& now) 
   const std::string path = InDir(dir, kScoreFileName);
   if (!loaded.Text.Records.empty()) {
     const platform::LocalTime first =
-        loaded.Text.Since ? *loaded.Text.Since : loaded.Text.Records.front().When;
+        loaded.Text.Since ? *loaded.Text.Since : FirstMonth(loaded.Text.Records);
     reset.ArchivedAs = FreeName(path + "." + Compact(first, false) + "-" + Compact(now, false));
     // A link, not a rename: the score file is never missing, and the new period replaces
     // it whole below.

@@ -37,17 +37,17 @@ struct ScoreAdded {
   double MonthTotal = 0;         // the caller's total for the month, this game included
   DamagedScores Damaged;
 };
-// Adds one game's record. A new file (or one begun after a damaged one) starts with
-// the header of a period beginning now. Throws TrappedError as ReadScores does.
-ScoreAdded AddScore(const std::string& dir, const ScoreRecord& record,
-                    const platform::LocalTime& now);
+// Adds one game to its caller's line of the month. A new file (or one begun after a
+// damaged one) starts with the header of a period beginning at the game. Throws
+// TrappedError as ReadScores does.
+ScoreAdded AddScore(const std::string& dir, const GameResult& game);
 
 struct ScoresReset {
   std::string ArchivedAs;  // the old file's new name; empty when it held no game
   DamagedScores Damaged;
 };
 // Keeps the file as melodarc.scores.YYYYMMDD-YYYYMMDD (the period's first and last day)
-// and begins a new period now.
+// and begins a new period now. A file without a record is not kept.
 ScoresReset ResetScores(const std::string& dir, const platform::LocalTime& now);
 
 }  // namespace game

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
+
+#include "game/wager_rules.h"
 
 #include "platform/numbers.h"
 
@@ -11,6 +14,9 @@ namespace game {
 namespace {
 
 constexpr const char* kSinceMark = "# Melodarc scores since ";
+constexpr const char* kColumns =
+    "# month  last game           node  games played  named        credits  caller";
+constexpr int64_t kMostCounted = 999'999'999'999'999;  // 15 digits
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -47,24 +53,33 @@ std::string_view NextField(std::string_view line, size_t& at) {
 std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& problem) {
   ScoreRecord r;
   size_t at = 0;
-  const std::string_view date = NextField(line, at);
-  const std::string_view time = NextField(line, at);
-  const auto when = ReadDateTime(std::string(date) + " " + std::string(time));
-  if (!when) {
-    problem = "no date and time at its start";
+  const std::string_view month = NextField(line, at);
+  const auto month_start = ReadDateTime(std::string(month) + "-01 00:00:00");
+  if (month.size() != 7 || !month_start) {
+    problem = "no month at its start";
     return std::nullopt;
   }
-  r.When = *when;
+  r.Year = month_start->Year;
+  r.Month = month_start->Month;
+  const std::string_view date = NextField(line, at);
+  const std::string_view time = NextField(line, at);
+  const auto last = ReadDateTime(std::string(date) + " " + std::string(time));
+  if (!last || last->Year != r.Year || last->Month != r.Month) {
+    problem = "the last game's date and time are not of its month";
+    return std::nullopt;
+  }
+  r.LastGame = *last;
   const auto node = ReadCount(NextField(line, at), 5, std::numeric_limits<int16_t>::max());
   if (!node) {
     problem = "the node is not a number from 0 to 32767";
     return std::nullopt;
   }
-  constexpr int64_t kMostSongs = std::numeric_limits<int32_t>::max();
-  const auto played = ReadCount(NextField(line, at), 10, kMostSongs);
-  const auto named = ReadCount(NextField(line, at), 10, kMostSongs);
-  if (!played || !named || *named > *played) {
-    problem = "the songs played and named are not two counts, named no more than played";
+  const auto games = ReadCount(NextField(line, at), 15, kMostCounted);
+  const auto played = ReadCount(NextField(line, at), 15, kMostCounted);
+  const auto named = ReadCount(NextField(line, at), 15, kMostCounted);
+  if (!games || *games < 1 || !played || !named || *named > *played) {
+    problem = "the games, songs played and songs named are not counts (a game at least, "
+              "no more songs named than played)";
     return std::nullopt;
   }
   const auto credits = ReadCredits(NextField(line, at));
@@ -78,8 +93,9 @@ std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& proble
     return std::nullopt;
   }
   r.Node = static_cast<int16_t>(*node);
-  r.SongsPlayed = static_cast<int32_t>(*played);
-  r.SongsNamed = static_cast<int32_t>(*named);
+  r.Games = *games;
+  r.SongsPlayed = *played;
+  r.SongsNamed = *named;
   r.Credits = *credits;
   r.Caller = std::string(caller);
   return r;
@@ -158,31 +174,35 @@ std::string CallerForFiles(std::string_view name) {
   return shown.empty() ? "(unknown)" : shown;
 }
 
+std::string CallerKey(std::string_view caller) { return platform::UpperCase(caller); }
+
 std::string ScoreFileHeader(const platform::LocalTime& since) {
-  return kSinceMark + DateTimeText(since) + "\r\n" +
-         "# date     time      node played  named        credits  caller\r\n";
+  return kSinceMark + DateTimeText(since) + "\r\n" + kColumns + "\r\n";
 }
 
 std::string ScoreLine(const ScoreRecord& r) {
   using platform::SpacePadded;
+  using platform::ZeroPadded;
   // Right-aligned columns, each after at least one blank.
   std::string credits = CreditsText(r.Credits);
   if (credits.size() < 14) credits.insert(0, 14 - credits.size(), ' ');
-  return DateTimeText(r.When) + " " + SpacePadded(r.Node, 5) + " " + SpacePadded(r.SongsPlayed, 6) +
-         " " + SpacePadded(r.SongsNamed, 6) + " " + credits + "  " + CallerForFiles(r.Caller) +
-         "\r\n";
+  return ZeroPadded(r.Year, 4) + "-" + ZeroPadded(r.Month, 2) + "  " + DateTimeText(r.LastGame) +
+         " " + SpacePadded(r.Node, 5) + " " + SpacePadded(r.Games, 6) + " " +
+         SpacePadded(r.SongsPlayed, 6) + " " + SpacePadded(r.SongsNamed, 6) + " " + credits + "  " +
+         CallerForFiles(r.Caller);
 }
 
 ScoreFileText ParseScoreFile(std::string_view bytes) {
   ScoreFileText file;
-  int64_t number = 0;
+  std::unordered_set<std::string> seen;  // caller and month
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(start, end - start);
     start = end + 1;
-    ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    file.Lines.emplace_back(line);
+    const auto number = static_cast<int64_t>(file.Lines.size());
     if (line.empty()) continue;
     if (line[0] == '#') {
       const std::string_view mark = kSinceMark;
@@ -192,15 +212,57 @@ ScoreFileText ParseScoreFile(std::string_view bytes) {
     }
     std::string problem;
     auto record = ReadRecord(line, problem);
-    if (!record) {
-      file.BadLine = number;
-      file.Problem = problem;
-      file.Records.clear();
-      return file;
+    if (record &&
+        !seen.insert(std::to_string(record->Year * 100 + record->Month) + CallerKey(record->Caller))
+             .second) {
+      problem = "a second line of the same caller and month";
+      record.reset();
     }
+    if (!record) {
+      ScoreFileText damaged;
+      damaged.BadLine = number;
+      damaged.Problem = problem;
+      return damaged;
+    }
+    file.RecordLines.push_back(file.Lines.size() - 1);
     file.Records.push_back(std::move(*record));
   }
   return file;
+}
+
+GameAdded AddGame(const ScoreFileText& file, const GameResult& game) {
+  std::vector<std::string> lines = file.Lines;
+  if (lines.empty()) {
+    lines.push_back(kSinceMark + DateTimeText(game.When));
+    lines.push_back(kColumns);
+  }
+  const std::string caller = CallerForFiles(game.Caller);
+  GameAdded added;
+  ScoreRecord& r = added.Record;
+  size_t line = lines.size();
+  for (size_t i = 0; i < file.Records.size(); ++i) {
+    const ScoreRecord& old = file.Records[i];
+    if (old.Year == game.When.Year && old.Month == game.When.Month &&
+        CallerKey(old.Caller) == CallerKey(caller)) {
+      r = old;
+      line = file.RecordLines[i];
+    }
+  }
+  r.Year = game.When.Year;
+  r.Month = game.When.Month;
+  r.LastGame = game.When;
+  r.Node = game.Node;
+  r.Games += 1;
+  r.SongsPlayed += game.SongsPlayed;
+  r.SongsNamed += game.SongsNamed;
+  r.Credits = AddCredits(r.Credits, game.Credits);
+  r.Caller = caller;
+  if (line == lines.size())
+    lines.push_back(ScoreLine(r));
+  else
+    lines[line] = ScoreLine(r);
+  for (const std::string& text : lines) added.Bytes += text + "\r\n";
+  return added;
 }
 
 }  // namespace game

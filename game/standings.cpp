@@ -1,6 +1,7 @@
 #include "game/standings.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "game/wager_rules.h"
@@ -10,7 +11,10 @@ namespace game {
 
 namespace {
 
-std::string CallerKey(const std::string& caller) { return platform::UpperCase(caller); }
+bool Later(const platform::LocalTime& a, const platform::LocalTime& b) {
+  return std::tie(a.Year, a.Month, a.Day, a.Hour, a.Minute, a.Second) >
+         std::tie(b.Year, b.Month, b.Day, b.Hour, b.Minute, b.Second);
+}
 
 bool ByName(const Standing& a, const Standing& b) {
   return CallerKey(a.Caller) < CallerKey(b.Caller);
@@ -23,20 +27,27 @@ ScorePeriod MonthOf(const platform::LocalTime& t) {
 }
 
 bool InPeriod(const ScoreRecord& record, const ScorePeriod& period) {
-  return period.WholeFile || (record.When.Year == period.Year && record.When.Month == period.Month);
+  return period.WholeFile || (record.Year == period.Year && record.Month == period.Month);
 }
 
 std::vector<Standing> SumStandings(const std::vector<ScoreRecord>& records,
                                    const ScorePeriod& period) {
   std::vector<Standing> standings;
+  std::vector<platform::LocalTime> latest;  // of each standing's spelling
   std::unordered_map<std::string, size_t> index;
   for (const ScoreRecord& r : records) {
     if (!InPeriod(r, period)) continue;
     const auto [at, added] = index.try_emplace(CallerKey(r.Caller), standings.size());
-    if (added) standings.push_back({});
+    if (added) {
+      standings.push_back({.Caller = r.Caller});
+      latest.push_back(r.LastGame);
+    }
     Standing& s = standings[at->second];
-    s.Caller = r.Caller;
-    s.Games += 1;
+    if (Later(r.LastGame, latest[at->second])) {
+      s.Caller = r.Caller;
+      latest[at->second] = r.LastGame;
+    }
+    s.Games += r.Games;
     s.SongsPlayed += r.SongsPlayed;
     s.SongsNamed += r.SongsNamed;
     s.Credits = AddCredits(s.Credits, r.Credits);
@@ -67,20 +78,23 @@ std::vector<Standing> MostNamed(std::vector<Standing> standings, size_t top) {
   return standings;
 }
 
-double MonthTotal(const std::vector<ScoreRecord>& before, const ScoreRecord& record) {
-  double total = record.Credits;
-  const ScorePeriod month = MonthOf(record.When);
-  for (const Standing& s : SumStandings(before, month))
-    if (CallerKey(s.Caller) == CallerKey(record.Caller)) total = AddCredits(total, s.Credits);
-  return total;
+platform::LocalTime FirstMonth(const std::vector<ScoreRecord>& records) {
+  platform::LocalTime first{records.front().Year, records.front().Month, 1, 0, 0, 0};
+  for (const ScoreRecord& r : records)
+    if (std::tie(r.Year, r.Month) < std::tie(first.Year, first.Month)) {
+      first.Year = r.Year;
+      first.Month = r.Month;
+    }
+  return first;
 }
 
-bool BeatsMonthsBest(const std::vector<ScoreRecord>& before, const ScoreRecord& record) {
-  if (!(record.Credits > 0)) return false;
+bool BeatsMonthsBest(const std::vector<ScoreRecord>& before, const GameResult& game,
+                     double month_total) {
+  if (!(game.Credits > 0)) return false;
   double best = 0;
-  for (const Standing& s : SumStandings(before, MonthOf(record.When)))
-    best = std::max(best, s.Credits);
-  return MonthTotal(before, record) > best;
+  for (const ScoreRecord& r : before)
+    if (r.Year == game.When.Year && r.Month == game.When.Month) best = std::max(best, r.Credits);
+  return month_total > best;
 }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-// The hall of fame's figures: each caller's games of a period summed, and the two
+// The hall of fame's figures: each caller's months of a period summed, and the two
 // rankings, best total winnings and most songs named.
 #pragma once
 #include <cstdint>
@@ -19,13 +19,12 @@ bool InPeriod(const ScoreRecord& record, const ScorePeriod& period);
 
 struct Standing {
   std::string Caller;  // the spelling of the caller's latest game
-  int32_t Games = 0;
+  int64_t Games = 0;
   int64_t SongsPlayed = 0;
   int64_t SongsNamed = 0;
   double Credits = 0;
 };
-// One standing per caller (names compared with a-z as capitals), in the order each
-// caller first appears.
+// One standing per caller (CallerKey), in the order each caller first appears.
 std::vector<Standing> SumStandings(const std::vector<ScoreRecord>& records,
                                    const ScorePeriod& period);
 
@@ -35,10 +34,13 @@ std::vector<Standing> BestWinnings(std::vector<Standing> standings, size_t top);
 // then by name).
 std::vector<Standing> MostNamed(std::vector<Standing> standings, size_t top);
 
-// True when the game of record lifts its caller's total for the month above every total
-// of the month before it (and above nothing won): a new best of the month.
-bool BeatsMonthsBest(const std::vector<ScoreRecord>& before, const ScoreRecord& record);
-// The caller's total for the record's month once the record is added.
-double MonthTotal(const std::vector<ScoreRecord>& before, const ScoreRecord& record);
+// True when the game lifts its caller's total for its month above every total of the
+// month before it (and above nothing won): a new best of the month. before: the file's
+// records without the game; month_total: the caller's total with it.
+// The first day of the earliest month of records (which must not be empty).
+platform::LocalTime FirstMonth(const std::vector<ScoreRecord>& records);
+
+bool BeatsMonthsBest(const std::vector<ScoreRecord>& before, const GameResult& game,
+                     double month_total);
 
 }  // namespace game

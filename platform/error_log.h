@@ -1,6 +1,6 @@
 // KARVEL.ERR in the working directory: one line for each trapped failure, shared by
-// every node (each line goes out in one write), and for now also the note of a node that
-// runs without its monitor socket.
+// every node (each line goes out in one write), and the notes of a damaged score file set
+// aside and of a node that runs without its monitor socket.
 #pragma once
 #include <string>
 #include <string_view>

@@ -50,7 +50,7 @@ def assert_recorded(tmp, how, played, named, credits, when=WHEN):
     assert re.fullmatch(f"{when} node 1 {how} played {played} named {named} credits {credits} "
                         "caller Jane Caller", log_lines(tmp)[0]), log_lines(tmp)
     assert len(score_lines(tmp)) == 1
-    assert re.fullmatch(f"{when} +1 +{played} +{named} +{credits}  Jane Caller",
+    assert re.fullmatch(f"2026-12  {when} +1 +1 +{played} +{named} +{credits}  Jane Caller",
                         score_lines(tmp)[0]), score_lines(tmp)
 
 
@@ -138,14 +138,15 @@ def test_time_out_after_a_loss(door, tmp_path, minutes, jump, how, text):
 def test_the_months_best_at_the_finish(door, tmp_path, best, shown):
     tmp = node_dir(tmp_path, YELLOW)
     (tmp / "melodarc.scores").write_bytes(
-        f"2026-12-01 09:00:00 2 3 3 {best} Ann\r\n2026-11-30 09:00:00 2 9 9 +900 Ann\r\n".encode())
+        f"2026-12 2026-12-01 09:00:00 2 1 3 3 {best} Ann\r\n"
+        "2026-11 2026-11-30 09:00:00 2 4 9 9 +900 Ann\r\n".encode())
     d = start(door, tmp)
     win_one_song(d)
     d.type("n")
     d.caller.wait_for(RELOADS)
     wait_ended(d)
     assert ("You beat this month's best" in d.caller.text()) == shown
-    assert len(score_lines(tmp)) == 3
+    assert score_lines(tmp)[2].endswith("      1      1      1            +10  Jane Caller")
 
 
 # --- several nodes, one score file
@@ -168,10 +169,10 @@ def test_nodes_finishing_at_once_lose_no_game(door, tmp_path):
         t.start()
     for d in doors:
         wait_ended(d)
-    records = sorted(score_lines(tmp_path))
+    records = sorted(score_lines(tmp_path), key=lambda l: l[-1])
     assert len(records) == 4
     for node, line in zip(range(1, 5), records):
-        assert re.fullmatch(f"{WHEN} +{node} +1 +1 +\\+10  Caller {node}", line), records
+        assert re.fullmatch(f"2026-12  {WHEN} +{node} +1 +1 +1 +\\+10  Caller {node}", line), records
     assert sorted(l.split(" node ")[1] for l in log_lines(tmp_path)) == [
         f"{n} quit played 1 named 1 credits +10 caller Caller {n}" for n in range(1, 5)]
     assert not [p for p in os.listdir(tmp_path) if p.startswith(".melodarc-")]
@@ -182,7 +183,8 @@ def test_nodes_finishing_at_once_lose_no_game(door, tmp_path):
 
 def test_a_damaged_score_file_is_kept_aside(door, tmp_path):
     tmp = node_dir(tmp_path, YELLOW)
-    damaged = b"2026-12-01 09:00:00 2 3 3 +5 Ann\r\n2026-12-01 09:30:00 2 three 3 +5 Bob\r\n"
+    damaged = (b"2026-12 2026-12-01 09:00:00 2 1 3 3 +5 Ann\r\n"
+               b"2026-12 2026-12-01 09:30:00 2 1 three 3 +5 Bob\r\n")
     (tmp / "melodarc.scores").write_bytes(damaged)
     d = start(door, tmp)
     win_one_song(d)
@@ -192,8 +194,9 @@ def test_a_damaged_score_file_is_kept_aside(door, tmp_path):
     assert len(aside) == 1 and re.fullmatch(r"melodarc\.scores\.damaged-20261222-10050\d", aside[0])
     assert (tmp / aside[0]).read_bytes() == damaged
     assert_recorded(tmp, "quit", 1, 1, "+10")
-    report = (f"melodarc.scores line 2 (the songs played and named are not two counts, named "
-              f"no more than played): kept as {aside[0]}, a new score file begun")
+    report = (f"melodarc.scores line 2 (the games, songs played and songs named are not counts "
+              f"(a game at least, no more songs named than played)): kept as {aside[0]}, a new "
+              "score file begun")
     assert (tmp / "stderr.log").read_text() == f"melodarc: {report}\n"
     assert re.fullmatch(f"Karvelin: {re.escape(report)} ON 12-22-2026 AT 10:05:0\\d\r\n",
                         (tmp / "KARVEL.ERR").read_bytes().decode())
@@ -203,15 +206,15 @@ def test_a_damaged_score_file_is_kept_aside(door, tmp_path):
 
 
 SCORES = """# Melodarc scores since 2026-11-20 08:00:00
-# date     time      node played  named        credits  caller
-2026-11-21 20:00:00     1     12     12           +480  Old November
-2026-12-01 19:00:00     1      5      3            +30  Jane Caller
-2026-12-02 21:15:00     2      4      4            +75  Bob Bebop
-2026-12-03 22:30:00     1      3      1            -20  jane caller
-2026-12-04 18:45:00     3      6      2          +12.5  A Caller With A Name Far Too Long To Show
-2026-12-05 17:00:00     2      2      0            -40  Zed
-2026-12-06 23:59:59     4      8      4            +10  Yves
-2026-12-07 10:00:00     1      0      0             +0  Quiet Quentin
+# month  last game           node  games played  named        credits  caller
+2026-11  2026-11-21 20:00:00     1      3     12     12           +480  Old November
+2026-11  2026-11-28 20:00:00     1      1      2      1            -10  Bob Bebop
+2026-12  2026-12-03 22:30:00     1      2      8      4            +10  jane caller
+2026-12  2026-12-02 21:15:00     2      1      4      4            +75  Bob Bebop
+2026-12  2026-12-04 18:45:00     3      1      6      2          +12.5  A Caller With A Name Far Too Long To Show
+2026-12  2026-12-05 17:00:00     2      2      2      0            -40  Zed
+2026-12  2026-12-06 23:59:59     4      1      8      4            +10  Yves
+2026-12  2026-12-07 10:00:00     1      1      0      0             +0  Quiet Quentin
 """
 
 
@@ -234,8 +237,8 @@ class Bulletin:
         return 0
 
 
-ABOUT = """`melodarc scores {args}` on a score file of eight games (one of November), as a
-caller's terminal shows it. Pinned: the file is the test's own, faketime gives
+ABOUT = """`melodarc scores {args}` on a score file of two months, eleven games of seven
+callers, as a caller's terminal shows it. Pinned: the file is the test's own, faketime gives
 2026-12-22 10:05 for the period and the update line. Nothing masked."""
 
 
@@ -279,9 +282,8 @@ def test_a_damaged_file_and_wrong_arguments(tmp_path):
     (tmp_path / "melodarc.scores").write_bytes(b"garbage\r\n")
     result = run_scores(tmp_path, "--ascii")
     assert result.returncode == 1
-    assert result.stderr == (b"melodarc: melodarc.scores line 1 (no date and time at its start): "
-                             b"kept as melodarc.scores.damaged-20261222-100500, a new score file "
-                             b"begun\n")
+    assert result.stderr == (b"melodarc: melodarc.scores line 1 (no month at its start): kept as "
+                             b"melodarc.scores.damaged-20261222-100500, a new score file begun\n")
     assert b"No winnings yet" in result.stdout
     assert (tmp_path / "melodarc.scores.damaged-20261222-100500").read_bytes() == b"garbage\r\n"
     for args in (["--top", "99"], ["--monthly"], ["--reset", "--ansi"]):

@@ -67,7 +67,7 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   const ScoreFileText scores = ParseScoreFile(Slurp(call.Dir / kScoreFileName));
   ASSERT_EQ(scores.Records.size(), 1u);
   EXPECT_EQ(ScoreLine(scores.Records[0]),
-            ScoreLine(CallRecord(call.d, call.g, {2026, 12, 22, 10, 0, 0})));
+            "2026-12  2026-12-22 10:00:00     3      1      4      2            +15  Jane Caller");
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
 }
 
@@ -87,7 +87,7 @@ TEST(RecordCall, ADamagedScoreFileIsNotedInTheErrorLog) {
   RecordCall(call.d, call.g, "quit");
   EXPECT_EQ(Slurp(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
   EXPECT_EQ(Slurp(call.Dir / "KARVEL.ERR"),
-            "Karvelin: melodarc.scores line 1 (no date and time at its start): kept as "
+            "Karvelin: melodarc.scores line 1 (no month at its start): kept as "
             "melodarc.scores.damaged-20261222-100000, a new score file begun ON 12-22-2026 AT "
             "10:00:00\r\n");
   EXPECT_EQ(ParseScoreFile(Slurp(call.Dir / kScoreFileName)).Records.size(), 1u);

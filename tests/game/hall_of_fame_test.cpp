@@ -27,11 +27,14 @@ std::string WithoutColours(const std::string& line) {
   return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
 }
 
-ScoreFileText Filled(size_t callers, const std::string& name, double credits, int32_t songs) {
+ScoreFileText Filled(size_t callers, const std::string& name, double credits, int64_t songs) {
   ScoreFileText file;
   for (size_t i = 0; i < callers; ++i)
-    file.Records.push_back({.When = {2026, 12, 1, 12, 0, 0},
+    file.Records.push_back({.Year = 2026,
+                            .Month = 12,
+                            .LastGame = {2026, 12, 1, 12, 0, 0},
                             .Node = 1,
+                            .Games = 1,
                             .SongsPlayed = songs,
                             .SongsNamed = songs,
                             .Credits = credits + static_cast<double>(i),
@@ -49,10 +52,11 @@ TEST(HallOfFame, FitsOneScreenOfEightyColumnsWhateverItHolds) {
   const Case kCases[] = {
       {"no games", {}, 10, 11},
       {"two callers", Filled(2, "Jane ", 30, 3), 10, 12},
-      {"a full screen", Filled(40, std::string(kLongestCaller, 'W'), DBL_MAX / 100, 2147483647),
-       kMostRanked, 10 + kMostRanked},
+      {"a full screen",
+       Filled(40, std::string(kLongestCaller, 'W'), DBL_MAX / 100, 999999999999999), kMostRanked,
+       10 + kMostRanked},
       {"too many asked", Filled(40, "x", 1, 1), 99, 10 + kMostRanked},
-      {"the largest figures", Filled(13, "\xDB", 999999999999999.0, 2147483647), 13, 23},
+      {"the largest figures", Filled(13, "\xDB", 999999999999999.0, 999999999999999), 13, 23},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -91,7 +95,7 @@ TEST(HallOfFame, PeriodTitles) {
   ScoreFileText file = Filled(1, "A", 1, 1);
   EXPECT_EQ(MakeHallOfFame(file, MonthOf(now), 10, now).PeriodTitle, "December 2026");
   EXPECT_EQ(MakeHallOfFame(file, {.WholeFile = true}, 10, now).PeriodTitle,
-            "All games since 2026-12-01");  // the first game without a header
+            "All games since 2026-12-01");  // the first month without a header
   file.Since = platform::LocalTime{2026, 11, 15, 0, 0, 0};
   EXPECT_EQ(MakeHallOfFame(file, {.WholeFile = true}, 10, now).PeriodTitle,
             "All games since 2026-11-15");

@@ -25,7 +25,7 @@ using testing_support::TempDir;
 
 const platform::LocalTime kNow{2026, 12, 22, 10, 5, 0};
 
-ScoreRecord Game(const std::string& caller, double credits) {
+GameResult Game(const std::string& caller, double credits) {
   return {.When = kNow,
           .Node = 1,
           .SongsPlayed = 2,
@@ -53,7 +53,7 @@ TEST(ScoreFileOnDisk, NodesFinishingAtOnceLoseNoGame) {
       int failures = 0;
       for (int game = 0; game < kGames; ++game) {
         try {
-          AddScore(dir.Path.string(), Game("node" + std::to_string(node), game), kNow);
+          AddScore(dir.Path.string(), Game("node" + std::to_string(node), game));
         } catch (...) {
           ++failures;
         }
@@ -69,12 +69,13 @@ TEST(ScoreFileOnDisk, NodesFinishingAtOnceLoseNoGame) {
   }
   const ScoreFileText file = ParseScoreFile(Slurp(dir / kScoreFileName));
   ASSERT_EQ(file.BadLine, 0) << file.Problem;
-  ASSERT_EQ(file.Records.size(), size_t{kNodes * kGames});
-  // Each node's games in the order it played them.
-  std::vector<int> next(kNodes, 0);
+  // Every node's caller with all of its games: 0 + 1 + ... + 24 credits.
+  ASSERT_EQ(file.Records.size(), size_t{kNodes});
   for (const ScoreRecord& r : file.Records) {
-    const int node = std::stoi(r.Caller.substr(4));
-    EXPECT_EQ(r.Credits, next[static_cast<size_t>(node)]++);
+    SCOPED_TRACE(r.Caller);
+    EXPECT_EQ(r.Games, kGames);
+    EXPECT_EQ(r.SongsPlayed, 2 * kGames);
+    EXPECT_EQ(r.Credits, kGames * (kGames - 1) / 2);
   }
   // No temporary file left behind.
   EXPECT_EQ(DirectoryNames(dir), (std::vector<std::string>{kScoreFileName, kScoreLockName}));
@@ -82,15 +83,18 @@ TEST(ScoreFileOnDisk, NodesFinishingAtOnceLoseNoGame) {
 
 TEST(ScoreFileOnDisk, ADamagedFileIsKeptAsideAndANewOneBegun) {
   TempDir dir;
-  const std::string damaged = ScoreFileHeader({2026, 12, 1, 0, 0, 0}) + ScoreLine(Game("Ann", 5)) +
-                              "2026-12-02 12:00:00 1 x\r\n";
+  const std::string damaged = ScoreFileHeader({2026, 12, 1, 0, 0, 0}) +
+                              "2026-12 2026-12-02 12:00:00 1 1 2 1 +5 Ann\r\n" +
+                              "2026-12 2026-12-02 12:00:00 1 x\r\n";
   Spit(dir / kScoreFileName, damaged);
-  const ScoreAdded added = AddScore(dir.Path.string(), Game("Bob", 7), kNow);
+  const ScoreAdded added = AddScore(dir.Path.string(), Game("Bob", 7));
   const std::string aside = dir / "melodarc.scores.damaged-20261222-100500";
   EXPECT_EQ(added.Damaged.SetAsideAs, aside);
   EXPECT_EQ(added.Damaged.Line, 4);
   EXPECT_EQ(Slurp(aside), damaged);
-  EXPECT_EQ(Slurp(dir / kScoreFileName), ScoreFileHeader(kNow) + ScoreLine(Game("Bob", 7)));
+  EXPECT_EQ(Slurp(dir / kScoreFileName),
+            ScoreFileHeader(kNow) +
+                "2026-12  2026-12-22 10:05:00     1      1      2      1             +7  Bob\r\n");
   EXPECT_TRUE(added.BeatsMonthsBest);  // against the new file's games: none
   EXPECT_NE(DamageReport(added.Damaged).find("line 4"), std::string::npos);
 
@@ -106,9 +110,11 @@ TEST(ScoreFileOnDisk, ADamagedFileIsKeptAsideAndANewOneBegun) {
 TEST(ScoreFileOnDisk, AResetKeepsThePeriodAndBeginsANewOne) {
   TempDir dir;
   const std::string path = dir / kScoreFileName;
-  AddScore(dir.Path.string(), Game("Ann", 5), {2026, 12, 1, 9, 0, 0});
+  GameResult first = Game("Ann", 5);
+  first.When = {2026, 12, 1, 9, 0, 0};
+  AddScore(dir.Path.string(), first);
   Spit(path, Slurp(path) + "# a note of the sysop's\r\n");
-  AddScore(dir.Path.string(), Game("Bob", -3), kNow);
+  AddScore(dir.Path.string(), Game("Bob", -3));
   const std::string before = Slurp(path);
   EXPECT_NE(before.find("# a note of the sysop's\r\n"), std::string::npos);  // kept as written
 
@@ -118,7 +124,7 @@ TEST(ScoreFileOnDisk, AResetKeepsThePeriodAndBeginsANewOne) {
   EXPECT_EQ(Slurp(path), ScoreFileHeader(kNow));
   // A second reset the same day has nothing to keep.
   EXPECT_EQ(ResetScores(dir.Path.string(), kNow).ArchivedAs, "");
-  AddScore(dir.Path.string(), Game("Ann", 1), kNow);
+  AddScore(dir.Path.string(), Game("Ann", 1));
   const ScoresReset again = ResetScores(dir.Path.string(), kNow);
   EXPECT_EQ(again.ArchivedAs, dir / "melodarc.scores.20261222-20261222");  // the new period's
   EXPECT_EQ(Slurp(reset.ArchivedAs), before);
@@ -126,13 +132,13 @@ TEST(ScoreFileOnDisk, AResetKeepsThePeriodAndBeginsANewOne) {
 
 TEST(ScoreFileOnDisk, ALockHeldTooLongFailsWithPermissionDenied) {
   TempDir dir;
-  AddScore(dir.Path.string(), Game("Ann", 5), kNow);
+  AddScore(dir.Path.string(), Game("Ann", 5));
   const std::string before = Slurp(dir / kScoreFileName);
   // Another node holding the lock: flock's locks belong to each open of the file.
   const platform::OwnedFd other(::open((dir / kScoreLockName).c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
   try {
-    AddScore(dir.Path.string(), Game("Bob", 7), kNow);
+    AddScore(dir.Path.string(), Game("Bob", 7));
     ADD_FAILURE() << "no failure";
   } catch (const platform::TrappedError& error) {
     EXPECT_EQ(error.Number, 70);
@@ -143,9 +149,9 @@ TEST(ScoreFileOnDisk, ALockHeldTooLongFailsWithPermissionDenied) {
 TEST(ScoreFileOnDisk, TheMonthsBestAsGamesArrive) {
   TempDir dir;
   const std::string at = dir.Path.string();
-  EXPECT_TRUE(AddScore(at, Game("Ann", 30), kNow).BeatsMonthsBest);
-  EXPECT_FALSE(AddScore(at, Game("Bob", 20), kNow).BeatsMonthsBest);
-  const ScoreAdded second = AddScore(at, Game("bob", 20), kNow);
+  EXPECT_TRUE(AddScore(at, Game("Ann", 30)).BeatsMonthsBest);
+  EXPECT_FALSE(AddScore(at, Game("Bob", 20)).BeatsMonthsBest);
+  const ScoreAdded second = AddScore(at, Game("bob", 20));
   EXPECT_TRUE(second.BeatsMonthsBest);
   EXPECT_EQ(second.MonthTotal, 40);
 }
