@@ -8,7 +8,6 @@
 #include "game/game.h"
 #include "game/song_file.h"
 #include "game/song_text.h"
-#include "game/wager_rules.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/exits.h"

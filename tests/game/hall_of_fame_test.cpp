@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <regex>
 
 namespace game {
 namespace {
@@ -23,8 +22,20 @@ std::vector<std::string> Lines(const std::string& bulletin) {
   return lines;
 }
 
+// Without ESC [ digits and semicolons m; any other sequence stays.
 std::string WithoutColours(const std::string& line) {
-  return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string out;
+  for (size_t at = 0; at < line.size();) {
+    if (line.compare(at, 2, "\x1b[") == 0) {
+      const size_t end = line.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && line[end] == 'm') {
+        at = end + 1;
+        continue;
+      }
+    }
+    out += line[at++];
+  }
+  return out;
 }
 
 ScoreFileText Filled(size_t callers, const std::string& name, double credits, int64_t songs) {
