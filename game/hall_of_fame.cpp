@@ -84,7 +84,9 @@ std::string CountShown(int64_t count) { return std::to_string(count); }
 void PutRow(Line& line, size_t rank, const std::string& caller,
             const std::vector<std::string>& figures, const std::vector<size_t>& widths) {
   std::string numbers;
-  for (size_t i = 0; i < figures.size(); ++i) numbers += RightAligned(figures[i], widths[i]);
+  // Each figure after a blank at least, however long it is.
+  for (size_t i = 0; i < figures.size(); ++i)
+    numbers += " " + RightAligned(figures[i], widths[i] - 1);
   numbers += " ";
   const std::string rank_text = RightAligned(std::to_string(rank), 3) + "  ";
   const size_t room = kHalf - rank_text.size() - std::min(numbers.size(), kHalf - rank_text.size());

@@ -97,6 +97,10 @@ TEST(HallOfFame, FitsOneScreenOfEightyColumnsWhateverItHolds) {
       if (ansi) {
         EXPECT_TRUE(bulletin.ends_with("\x1b[0m\r\n"));
       }
+      // The figures of a row stay apart, however long.
+      if (std::string_view(c.what) == "the largest figures") {
+        EXPECT_NE(stripped.find(" 999999999999999 999999999999999 "), std::string::npos);
+      }
     }
   }
 }
