@@ -34,6 +34,7 @@ struct DoorContext {
   door::StartupState Startup;
   door::TimeState Time;
   door::InputState Input;
+  door::EndState End;
   screen::CursorState Cursor;
   screen::StatusState Status;
   monitor::MonitorState Monitor;  // the sysop monitor (monitor/monitor.h)

@@ -27,6 +27,21 @@ struct TimeState {
   int16_t CarrierWatch = 0;     // 1 while a lost carrier runs CarrierLost
 };
 
+// How the door ended the call, for the game's record of it: set by LeaveDoor.
+enum class CallEnd : uint8_t {
+  Running,          // not ended yet
+  Quit,             // the game's own finish
+  SysopExit,        // the sysop's F8
+  KeyboardTimeout,  // the caller idle beyond KeyboardTimeout
+  TimeUsedUp,       // the caller's minutes spent
+  CarrierLost,      // a hang-up, or SIGHUP or SIGTERM from the BBS
+  Other,            // any other way out (the start-up's)
+};
+
+struct EndState {
+  CallEnd How = CallEnd::Running;
+};
+
 struct InputState {
   std::string KeyBuffer;  // the reply of the last InputLine; "-1" after its time limit
   int16_t LastKeyCode = 0;

@@ -85,7 +85,7 @@ bool ApplyHotKey(DoorContext& d) {
       SysopShell(d);
       break;
     case kKeyF8:
-      LeaveDoor(d, "Y");
+      LeaveDoor(d, "Y", CallEnd::SysopExit);
     case kKeyF9:
       SwitchLocalDisplay(d);
       break;

@@ -36,7 +36,8 @@ int16_t IndentFor(std::string_view measuring_text) {
   return static_cast<int16_t>(platform::RoundHalfEven((80.0 - static_cast<double>(length)) / 2.0));
 }
 
-void LeaveDoor(DoorContext& d, std::string_view ExitOption) {
+void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
+  if (d.End.How == CallEnd::Running) d.End.How = how;
   // A caller who has stopped reading never holds the way out: what does not reach them
   // within half a second is dropped.
   constexpr int kGoodbyeWaitMs = 500;

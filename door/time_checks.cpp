@@ -87,7 +87,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
     });
     // The BBS ending the call during the pause: as a lost carrier, at once.
     if (paused == platform::DelayEnd::Signal) CarrierLost(d);
-    LeaveDoor(d, "Y");
+    LeaveDoor(d, "Y", CallEnd::KeyboardTimeout);
   }
 
   if (d.Caller.MinutesRemaining < 2) {
@@ -95,7 +95,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
       screen::NewLines(d, 1);
       screen::PrintCoded(d, std::string_view("Sorry, but your time has expired!"), kAlarm);
     });
-    LeaveDoor(d, "Y");
+    LeaveDoor(d, "Y", CallEnd::TimeUsedUp);
   }
 
   platform::AtErrorLine(kLineCursor, [&] {
@@ -120,7 +120,7 @@ void CarrierLost(DoorContext& d) {
     screen::PrintCoded(d, " Loading " + d.Caller.BbsName,
                        {.Foreground = 11, .Background = 0, .NewLine = 1});
   }
-  LeaveDoor(d, "N");
+  LeaveDoor(d, "N", CallEnd::CarrierLost);
 }
 
 }  // namespace door

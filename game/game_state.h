@@ -17,6 +17,10 @@ struct GameState {
   SongRecord Song;  // the song buffer
   int32_t SongNumber = 0;
   std::string LastGuess;
+  // The call's result for the score file and the game log.
+  int32_t SongsPlayed = 0;  // songs whose wager was settled
+  int32_t SongsNamed = 0;
+  bool CallRecorded = false;  // the log line and the score written (once a call)
 };
 
 }  // namespace game

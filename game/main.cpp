@@ -1,10 +1,12 @@
-// melodarc: the game door, or with EDITOR the song editor, or with songs the song tools.
+// melodarc: the game door, or with EDITOR the song editor, with songs the song tools, or
+// with scores the scores' bulletin.
 #include <string>
 #include <vector>
 
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "game/game.h"
+#include "game/scores_command.h"
 #include "game/song_tools.h"
 #include "monitor/client.h"
 
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
     return monitor::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
   if (game::IsSongsCommand(d.Startup.Arguments))
     return game::RunSongsCommand({argv + 2, argv + argc});
+  if (game::IsScoresCommand(d.Startup.Arguments)) return game::RunScores({argv + 2, argv + argc});
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
   game::SetIdentity(d);
   if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);

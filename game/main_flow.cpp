@@ -5,6 +5,7 @@
 #include "context/error_lines.h"
 #include "door/prompts.h"
 #include "door/start_door.h"
+#include "game/call_result.h"
 #include "game/game.h"
 #include "game/wager_rules.h"
 #include "platform/console.h"
@@ -77,6 +78,26 @@ void ShowInstructions(DoorContext& d, GameState& g) {
   door::PressEnter(d);
 }
 
+// From "Detecting Graphics.." to the end of the call.
+void PlayCall(DoorContext& d, GameState& g) {
+  screen::ClearScreen(d, 0);
+  g.MessageText = "\xFE";
+  g.StayOnLine = 0;
+  SayLine(d, g, 8);
+  Say(d, g, "Detecting Graphics..", 3);
+  door::DetectAnsi(d);
+  door::DetectCterm(d);
+  if (d.Caller.AnsiMode != 0) d.Caller.ColorMode = -1;
+
+  platform::AtErrorLine(lines::kGameStart, [&] {
+    ShowTitleScreen(d);
+    ShowInstructions(d, g);
+    screen::ClearScreen(d, 0);
+    g.Winnings = 0;
+    WagerLoop(d, g);
+  });
+}
+
 }  // namespace
 
 bool IsEditorCommand(const std::string& command_text) {
@@ -101,22 +122,13 @@ void RunGame(DoorContext& d) {
   g.StartCredits = CreditsFromCommand(d.Startup.CommandText);
   platform::CloseTextFile(d.Startup.ConfigFile);
 
-  screen::ClearScreen(d, 0);
-  g.MessageText = "\xFE";
-  g.StayOnLine = 0;
-  SayLine(d, g, 8);
-  Say(d, g, "Detecting Graphics..", 3);
-  door::DetectAnsi(d);
-  door::DetectCterm(d);
-  if (d.Caller.AnsiMode != 0) d.Caller.ColorMode = -1;
-
-  platform::AtErrorLine(lines::kGameStart, [&] {
-    ShowTitleScreen(d);
-    ShowInstructions(d, g);
-    screen::ClearScreen(d, 0);
-    g.Winnings = 0;
-    WagerLoop(d, g);
-  });
+  // Whichever way the call ends from here, its result goes to the log and the scores.
+  try {
+    PlayCall(d, g);
+  } catch (...) {
+    RecordCall(d, g, HowItEnded(d, std::current_exception()));
+    throw;
+  }
 }
 
 }  // namespace game

@@ -3,11 +3,11 @@
 
 #include "context/error_lines.h"
 #include "door/input_line.h"
+#include "game/call_result.h"
 #include "game/draw_song.h"
 #include "game/game.h"
 #include "game/song_file.h"
 #include "game/song_text.h"
-#include "game/wager_rules.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/exits.h"
@@ -111,7 +111,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
     screen::NewLines(d, 1);
     Say(d, g, "Wrong-- ", 12, true);
     if (Declines(d, " Want to Try Again [^Y^/^N^]? ")) {
-      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      SettleSong(d, g, false);
       return true;
     }
     screen::NewLines(d, 1);
@@ -123,7 +123,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
   if (!right) {
     screen::NewLines(d, 1);
     if (Declines(d, " ^Wrong^ -- Want a Final Try [^Y^/^N^] ? ")) {
-      g.Winnings = AddCredits(g.Winnings, -g.Wager);
+      SettleSong(d, g, false);
       return true;
     }
     screen::NewLines(d, 1);
@@ -132,16 +132,15 @@ bool PlaySong(DoorContext& d, GameState& g) {
     screen::NewLines(d, 1);
     right = AnswerIsRight(d, g, false);
     if (!right) {
+      // Settled before it is shown: a hang-up while the line goes out keeps the result.
+      SettleSong(d, g, false);
       screen::NewLines(d, 2);
       Say(d, g, " Sorry... that was incorrect. ", 12);
+      return true;
     }
   }
-  if (right) {
-    Say(d, g, " That's Right!", 12);
-    g.Winnings = AddCredits(g.Winnings, g.Wager);
-  } else {
-    g.Winnings = AddCredits(g.Winnings, -g.Wager);
-  }
+  SettleSong(d, g, true);
+  Say(d, g, " That's Right!", 12);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "door/input_line.h"
 #include "door/leave_door.h"
 #include "door/prompts.h"
+#include "game/call_result.h"
 #include "game/draw_song.h"
 #include "game/game.h"
 #include "game/song_file.h"
@@ -117,8 +118,10 @@ void WagerLoop(DoorContext& d, GameState& g) {
 void FinishGame(DoorContext& d, GameState& g) {
   screen::ClearScreen(d, 0);
   WriteModUser(d, g);
+  const Recorded news = RecordCall(d, g, "quit");
   Say(d, g, "@Your Total Winnings/Losses Were :@ " + platform::NumberText(g.Winnings), 12);
-  door::LeaveDoor(d, "Y");
+  if (news.BeatsMonthsBest) Say(d, g, MonthsBestLine(news.MonthTotal), 14);
+  door::LeaveDoor(d, "Y", door::CallEnd::Quit);
 }
 
 }  // namespace game

@@ -16,6 +16,10 @@ FIRST_PROMPT = "Press (ENTER) to Continue"
 WAGER_PROMPT = "Enter 0 to Quit And Return To BBS :"
 RELOADS = "Please wait while Test BBS reloads."
 
+# What every call that reaches the game leaves in the door's directory: the game log,
+# the score file and the score file's lock.
+CALL_RECORDS = ["melodarc.log", "melodarc.scores", "melodarc.scores.lock"]
+
 # Telnet commands a caller's client sends on a raw socket.
 IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 

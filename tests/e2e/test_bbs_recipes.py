@@ -23,7 +23,7 @@ import tomllib
 import pytest
 
 from harness import REPO
-from support import (DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, fenced_blocks, filler, i16,
+from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, fenced_blocks, filler, i16,
                      pcboard_sys_record, put, readme_section, to_wager_prompt,
                      users_file_record)
 
@@ -511,7 +511,7 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path, installed):
     assert (drive_c / "pcb" / "main" / "users").read_bytes() == bytes(users)
     assert [p.name.upper() for p in (drive_c / "pcb" / "melodarc").iterdir()] == ["MODUSER.DAT"]
     assert sorted(p.name for p in door_dir.iterdir()) == sorted(
-        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg", GLOB_BAIT])
+        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg", GLOB_BAIT] + CALL_RECORDS)
 
 
 @pytest.mark.parametrize("package", ["Synchronet", "ENiGMA"])

@@ -13,7 +13,7 @@ import time
 import pytest
 
 from harness import KEYS
-from support import (NOW, door_sys_lines, filler, game_files, i16, padded, pcboard_sys_record,
+from support import (CALL_RECORDS, NOW, door_sys_lines, filler, game_files, i16, padded, pcboard_sys_record,
                      put, users_file_record, write_config)
 
 USED = 20       # 10:05 minus the 09:45 logon
@@ -251,7 +251,7 @@ def call_ended_by_f8(door, tmp_path, drop_name, extra, expected):
         want = before[path] if want is None else want
         assert after[path] == want, f"{path} differs"
     new = set(after) - set(before) - HARNESS_FILES
-    assert not new, f"files that should not be there: {new}"
+    assert new == set(CALL_RECORDS), f"files that should not be there: {new - set(CALL_RECORDS)}"
 
 
 @pytest.mark.parametrize("name", list(FORMATS))

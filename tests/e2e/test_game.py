@@ -53,7 +53,7 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     d.type("yellow submarine\r")
     d.caller.wait_for("That's Right!")
     d.caller.wait_for("Earnings:  10 Want to try another one [Y/N] ?")
-    assert moduser(tmp) == b" 0\r\n"  # the song's result is written before the next wager
+    assert moduser(tmp) == b" 10\r\n"  # the song's result is written as soon as it is known
     d.type("y")
     d.caller.wait_for(WAGER_PROMPT)
     assert balance_shown(d) == " 110"

@@ -59,10 +59,36 @@ TEST(WagerLoop, WinsLossesAndRefusalsReachModUser) {
 
 TEST(WagerLoop, AnEndDuringASongKeepsTheValueFromBeforeIt) {
   Session run(kSong, 100);
-  // Won 10, then the caller stops typing in the middle of the next song: the keyboard
-  // time-out ends the door and the BBS is told of the first song only.
+  // Won 10, then the caller's time runs out in the middle of the next song, at its
+  // "try again" question: the BBS is told of the first song only.
+  run.d.Caller.MinutesLeft = run.d.Caller.MinutesRemaining = 4;
   ASSERT_TRUE(run.Play("10\rtune\ry20\rx\r"));
   EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), " 10\r\n");
+  EXPECT_EQ(run.d.End.How, door::CallEnd::TimeUsedUp);
+}
+
+TEST(WagerLoop, ASettledSongReachesModUserBeforeTheNextPrompt) {
+  // The sysop's F8 at the question after a song, or at the song's last line: the song's
+  // credits are the BBS's already.
+  struct Case {
+    const char* keys;
+    const char* mod_user;
+    int32_t played, named;
+  };
+  constexpr Case kCases[] = {
+      {"10\rtune\r\x1b[19~", " 10\r\n", 1, 1},           // won, F8 at "another one?"
+      {"10\rtune\ry20\rx\rn\x1b[19~", "-10\r\n", 2, 1},  // given up after a wrong answer
+      {"10\rx\ryx\ryx\r\x1b[19~", "-10\r\n", 1, 0},      // three wrong answers
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    Session run(kSong, 100);
+    ASSERT_TRUE(run.Play(c.keys));
+    EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), c.mod_user);
+    EXPECT_EQ(run.d.End.How, door::CallEnd::SysopExit);
+    EXPECT_EQ(run.g.SongsPlayed, c.played);
+    EXPECT_EQ(run.g.SongsNamed, c.named);
+  }
 }
 
 TEST(WagerLoop, NoSongsEndsBeforeAnyWager) {

@@ -1,0 +1,137 @@
+#include "game/call_result.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <new>
+
+#include "context/error_lines.h"
+#include "door/error_trap.h"
+#include "game/game.h"
+#include "game/game_log.h"
+#include "game/score_file.h"
+#include "game/wager_rules.h"
+#include "platform/exits.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace game {
+
+namespace {
+
+std::string EndWord(door::CallEnd how) {
+  switch (how) {
+    case door::CallEnd::Quit:
+      return "quit";
+    case door::CallEnd::SysopExit:
+      return "sysop";
+    case door::CallEnd::KeyboardTimeout:
+      return "timeout";
+    case door::CallEnd::TimeUsedUp:
+      return "time-up";
+    case door::CallEnd::CarrierLost:
+      return "hang-up";
+    case door::CallEnd::Running:
+    case door::CallEnd::Other:
+      break;
+  }
+  return "ended";
+}
+
+bool SameFile(const struct stat& a, int fd) {
+  struct stat b {};
+  return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Standard error reaches the sysop only when the BBS sends it to a file or a pipe of its
+// own: a terminal or socket may be the caller's, or the sysop's screen the door draws.
+bool StandardErrorIsOurs() {
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
+    return false;
+  return !SameFile(st, STDIN_FILENO) && !SameFile(st, STDOUT_FILENO);
+}
+
+// KARVEL.ERR holds trap lines only: the damage is 54 "Bad File Mode" at the score file's
+// line there, and the details (which line, the name it was kept as) go to standard error.
+constexpr int16_t kBadFileMode = 54;
+
+void ReportDamage(DoorContext& d, const DamagedScores& damaged) {
+  const std::string report = DamageReport(damaged);
+  door::LogError(d, kBadFileMode, lines::kGameScores);
+  if (StandardErrorIsOurs()) {
+    const std::string line = "melodarc: " + report + "\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  }
+}
+
+// Runs body; a failure goes to KARVEL.ERR at line and the call goes on.
+template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
+  try {
+    body();
+  } catch (const platform::TrappedError& error) {
+    door::LogError(d, error.Number, line);
+  } catch (const std::bad_alloc&) {
+    door::LogError(d, 7, line);
+  } catch (...) {
+    door::LogError(d, 5, line);
+  }
+}
+
+}  // namespace
+
+void SettleSong(DoorContext& d, GameState& g, bool named) {
+  g.Winnings = AddCredits(g.Winnings, named ? g.Wager : -g.Wager);
+  if (g.SongsPlayed < INT32_MAX) g.SongsPlayed += 1;
+  if (named && g.SongsNamed < INT32_MAX) g.SongsNamed += 1;
+  WriteModUser(d, g);
+}
+
+GameResult CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now) {
+  return {.When = now,
+          .Node = d.Caller.NodeNumber < 0 ? int16_t{0} : d.Caller.NodeNumber,
+          .SongsPlayed = g.SongsPlayed,
+          .SongsNamed = g.SongsNamed,
+          .Credits = g.Winnings,
+          .Caller = CallerForFiles(d.Caller.UserName)};
+}
+
+std::string HowItEnded(const DoorContext& d, std::exception_ptr caught) {
+  if (caught) {
+    try {
+      std::rethrow_exception(caught);
+    } catch (const platform::TrappedError& error) {
+      return "error-" + std::to_string(error.Number);
+    } catch (const platform::CarrierGone&) {
+      if (d.End.How == door::CallEnd::Running) return "hang-up";
+    } catch (const platform::ProgramEnd&) {
+    } catch (...) {
+      return "error";
+    }
+  }
+  if (d.End.How == door::CallEnd::Running) return caught ? "ended" : "quit";
+  return EndWord(d.End.How);
+}
+
+Recorded RecordCall(DoorContext& d, GameState& g, std::string_view how) {
+  Recorded news;
+  if (g.CallRecorded) return news;
+  g.CallRecorded = true;
+  const platform::LocalTime now = platform::Now(d.Io.Clock);
+  const GameResult call = CallRecord(d, g, now);
+  Logged(d, lines::kGameLog, [&] { platform::AppendLine(kGameLogName, GameLogLine(call, how)); });
+  Logged(d, lines::kGameScores, [&] {
+    const ScoreAdded added = AddScore(".", call);
+    if (!added.Damaged.SetAsideAs.empty()) ReportDamage(d, added.Damaged);
+    news = {added.BeatsMonthsBest, added.MonthTotal};
+  });
+  return news;
+}
+
+std::string MonthsBestLine(double month_total) {
+  return "You beat this month's best: " + platform::Trim(platform::NumberText(month_total)) +
+         " credits won this month!";
+}
+
+}  // namespace game

@@ -1,0 +1,96 @@
+// The end of a call: how it ended in the log's words, the log line and the score
+// written once, and a failure of either logged in KARVEL.ERR without stopping the end.
+#include "game/call_result.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/game_log.h"
+#include "game/score_file.h"
+#include "platform/exits.h"
+#include "tests/game/local_game.h"
+
+namespace game {
+namespace {
+
+using testing_support::Slurp;
+
+TEST(HowItEnded, TheDoorsNoteFirstThenWhatWasCaught) {
+  const auto caught = [](auto value) { return std::make_exception_ptr(value); };
+  struct Case {
+    door::CallEnd how;
+    std::exception_ptr caught;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {door::CallEnd::Running, nullptr, "quit"},
+      {door::CallEnd::Quit, caught(platform::ProgramEnd{}), "quit"},
+      {door::CallEnd::SysopExit, caught(platform::ProgramEnd{}), "sysop"},
+      {door::CallEnd::KeyboardTimeout, caught(platform::ProgramEnd{}), "timeout"},
+      {door::CallEnd::TimeUsedUp, caught(platform::ProgramEnd{}), "time-up"},
+      {door::CallEnd::CarrierLost, caught(platform::ProgramEnd{}), "hang-up"},
+      {door::CallEnd::Running, caught(platform::CarrierGone{}), "hang-up"},
+      // F8's goodbye lines cut short by a hang-up: the sysop ended the call.
+      {door::CallEnd::SysopExit, caught(platform::CarrierGone{}), "sysop"},
+      {door::CallEnd::Other, caught(platform::ProgramEnd{}), "ended"},
+      {door::CallEnd::Running, caught(platform::TrappedError{61, 2010}), "error-61"},
+      {door::CallEnd::SysopExit, caught(platform::TrappedError{70, 9919}), "error-70"},
+      {door::CallEnd::Running, caught(std::runtime_error("x")), "error"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    DoorContext d;
+    d.End.How = c.how;
+    EXPECT_EQ(HowItEnded(d, c.caught), c.want);
+  }
+}
+
+struct EndedCall : testing_support::LocalGame {
+  EndedCall() : LocalGame("") {
+    d.Caller.UserName = "Jane Caller";
+    d.Caller.NodeNumber = 3;
+    g.SongsPlayed = 4;
+    g.SongsNamed = 2;
+    g.Winnings = 15;
+  }
+};
+
+TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
+  EndedCall call;
+  const Recorded news = RecordCall(call.d, call.g, "sysop");
+  EXPECT_TRUE(news.BeatsMonthsBest);
+  EXPECT_EQ(news.MonthTotal, 15);
+  RecordCall(call.d, call.g, "hang-up");  // the door's end after the game's own: nothing
+  EXPECT_EQ(Slurp(call.Dir / kGameLogName),
+            "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 caller Jane Caller\r\n");
+  const ScoreFileText scores = ParseScoreFile(Slurp(call.Dir / kScoreFileName));
+  ASSERT_EQ(scores.Records.size(), 1u);
+  EXPECT_EQ(ScoreLine(scores.Records[0]),
+            "2026-12  2026-12-22 10:00:00     3      1      4      2            +15  Jane Caller");
+  EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
+}
+
+TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
+  EndedCall call;
+  std::filesystem::create_directory(call.Dir / kScoreFileName);  // cannot be read as a file
+  const Recorded news = RecordCall(call.d, call.g, "quit");
+  EXPECT_FALSE(news.BeatsMonthsBest);
+  EXPECT_NE(Slurp(call.Dir / kGameLogName).find(" quit "), std::string::npos);
+  EXPECT_EQ(Slurp(call.Dir / "KARVEL.ERR"),
+            "Karvelin: ERROR #  75  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+}
+
+TEST(RecordCall, ADamagedScoreFileIsSetAsideAndTrappedInTheErrorLog) {
+  EndedCall call;
+  testing_support::Spit(call.Dir / kScoreFileName, "not a score\r\n");
+  RecordCall(call.d, call.g, "quit");
+  EXPECT_EQ(Slurp(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
+  // KARVEL.ERR holds trap lines only: 54 "Bad File Mode" at the score file's line.
+  EXPECT_EQ(Slurp(call.Dir / "KARVEL.ERR"),
+            "Karvelin: ERROR #  54  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+  EXPECT_EQ(ParseScoreFile(Slurp(call.Dir / kScoreFileName)).Records.size(), 1u);
+}
+
+}  // namespace
+}  // namespace game
