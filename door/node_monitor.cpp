@@ -1,5 +1,6 @@
 #include "door/node_monitor.h"
 
+#include "door/tell_sysop.h"
 #include "platform/clock.h"
 #include "screen/status_line.h"
 
@@ -14,6 +15,12 @@ monitor::NodeFacts CurrentFacts(DoorContext& d) {
 void OpenMonitor(DoorContext& d) {
   if (d.Caller.LocalMode != 0) return;
   monitor::OpenMonitor(d.Monitor, d.Io.Env, d.Caller.NodeNumber, d.Io.Clock);
+  // The call goes on without a monitor: the sysop learns why, and that two nodes with one
+  // number want a KARVEL_MONITOR each.
+  if (!d.Monitor.Note.empty())
+    TellSysop(d, d.Monitor.Note +
+                     " (the call goes on without a monitor; nodes that share a node number need "
+                     "a KARVEL_MONITOR each)");
 }
 
 int MonitorPollFd(DoorContext& d) { return monitor::MonitorPollFd(d.Monitor, d.Io.Console); }

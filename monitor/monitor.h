@@ -38,7 +38,7 @@ std::string WrongUserText(int32_t node);
 
 // Starts listening for node. A socket file of a door that died is replaced; one that a
 // live door still answers is left alone, and this call goes on without a monitor (the
-// reason in m.Note and KARVEL.ERR). Never ends the call.
+// reason in m.Note, which the door tells the sysop). Never ends the call.
 void OpenMonitor(MonitorState& m, const platform::Environment& env, int16_t node,
                  const platform::Clock& clock);
 bool MonitorAttached(const MonitorState& m);

@@ -16,7 +16,6 @@
 
 #include "monitor/monitor.h"
 #include "monitor/peer.h"
-#include "platform/error_log.h"
 #include "platform/numbers.h"
 
 namespace monitor {
@@ -59,11 +58,11 @@ int BindPrivate(int fd, const sockaddr_un& address) {
   return result;
 }
 
-void NoMonitor(MonitorState& m, int16_t node, const platform::Clock& clock,
+// The call goes on without a monitor; the door tells the sysop why (KARVEL.ERR keeps
+// trap lines only).
+void NoMonitor(MonitorState& m, int16_t node, const platform::Clock& /*clock*/,
                const std::string& why) {
-  m.Note = why;
-  platform::AppendErrorLog(
-      platform::ErrorLogLine("no monitor on node " + std::to_string(node) + ": " + why, clock));
+  m.Note = "no monitor on node " + std::to_string(node) + ": " + why;
 }
 
 std::string Printable(std::string_view text) {

@@ -26,7 +26,7 @@ constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kInputPastEnd = 62;
 
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
-  ErrorTrap(ErrorNumberFromErrno(errno, host_path));
+  FileErrorTrap(ErrorNumberFromErrno(errno, host_path), host_path);
 }
 
 OwnedFd OpenOrThrow(const std::string& host_path, int flags, mode_t mode = 0644) {
@@ -211,7 +211,8 @@ std::string ReadWholeFile(const std::string& host_path) {
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   struct stat st {};
-  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
+  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode))
+    FileErrorTrap(ErrorNumberFromErrno(EISDIR), host_path);
   std::string bytes;
   if (S_ISREG(st.st_mode) && st.st_size > 0)
     bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
@@ -275,7 +276,7 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes) {
   mode_t mode = 0644 & ~CurrentUmask();
   struct stat old {};
   if (stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) ErrorTrap(ErrorNumberFromErrno(EISDIR));
+    if (S_ISDIR(old.st_mode)) FileErrorTrap(ErrorNumberFromErrno(EISDIR), target);
     mode = old.st_mode & 07777;
   }
 

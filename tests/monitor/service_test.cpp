@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -83,11 +84,9 @@ TEST(MonitorSocket, DeadDoorsFileReplacedLiveDoorsAndOtherFilesLeftAlone) {
   EXPECT_EQ(MonitorPollFd(second, second_console), -1);
   EXPECT_NE(second.Note.find("in use"), std::string::npos) << second.Note;
   CloseMonitor(second, second_console, 3);
-  std::ifstream log("KARVEL.ERR");
-  std::string logged;
-  std::getline(log, logged);
-  EXPECT_EQ(logged, "Karvelin: no monitor on node 3: " + dead_run.Path() +
-                        " is in use by a running door ON 12-22-2026 AT 10:00:00\r");
+  EXPECT_EQ(second.Note,
+            "no monitor on node 3: " + dead_run.Path() + " is in use by a running door");
+  EXPECT_FALSE(std::filesystem::exists("KARVEL.ERR"));  // the door tells the sysop; no trap line
   FakeMonitor still(dead_run.Path());
   EXPECT_TRUE(still.Fd.IsOpen()) << "the second door must not remove the first one's socket";
 
