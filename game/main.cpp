@@ -5,11 +5,13 @@
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "game/game.h"
+#include "game/usage.h"
 #include "monitor/client.h"
 
 int main(int argc, char** argv) {
   DoorContext d;
   d.Startup.Arguments.assign(argv + 1, argv + argc);
+  if (const auto usage = game::UsageRequestOf(d.Startup.Arguments)) return game::ShowUsage(*usage);
   if (monitor::IsMonitorCommand(d.Startup.Arguments))
     return monitor::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
