@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "game/game.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   if (const auto usage = game::UsageRequestOf(d.Startup.Arguments)) return game::ShowUsage(*usage);
   if (monitor::IsMonitorCommand(d.Startup.Arguments))
     return monitor::RunMonitor({argv + 2, argv + argc}, platform::CaptureEnvironment());
+  if (check::IsCheckCommand(d.Startup.Arguments))
+    return check::RunCheck({argv + 2, argv + argc}, platform::CaptureEnvironment());
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
   game::SetIdentity(d);
   if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);
