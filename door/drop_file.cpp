@@ -4,6 +4,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/start_door.h"
 #include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
@@ -70,10 +71,7 @@ void WriteErrorScreen(DoorContext& d) {
 }  // namespace
 
 std::string UnknownDropFileAdvice(const DoorContext& d) {
-  const std::string& path = d.Caller.DropFilePath;
-  return "the drop file " + (path.empty() ? std::string("(an empty line)") : path) +
-         " on line 1 of " + ConfigPathAsGiven(d) + " is of no format the door reads: name one of " +
-         std::string(kDropFileNames) + ", in any letter case (KARVEL.ERR: error 64 in line 12)";
+  return FailureAdvice(FactsOfFailure(d, {kBadFileName, lines::kStartDropFile}));
 }
 
 std::string PcboardSysShortAdvice(const DoorContext& d) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "context/error_lines.h"
+#include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/start_door.h"
 #include "link/choose_connection.h"
@@ -21,6 +22,7 @@ namespace door {
 namespace {
 
 constexpr int16_t kFileNotFound = 53;
+constexpr int16_t kBadFileName = 64;
 constexpr int16_t kDiskFull = 61;
 constexpr int16_t kInputPastEnd = 62;
 constexpr int16_t kPermissionDenied = 70;
@@ -30,7 +32,9 @@ constexpr int16_t kPathNotFound = 76;
 enum class Stretch {
   Configuration,
   ModUserLine,  // the configuration's line that names the MODUSER.DAT directory
+  UnknownDropFile,
   DropFileRead,
+  FossilLink,
   NoConnection,
   SerialDevice,
   LocalWithoutSysop,
@@ -73,7 +77,9 @@ bool IsWriterLine(int16_t line) {
 Stretch StretchOf(const FailureFacts& f) {
   if (f.Line == lines::kConfigFile) return Stretch::Configuration;
   if (f.Line == lines::kGameStart && f.Number == kInputPastEnd) return Stretch::ModUserLine;
+  if (f.Line == lines::kStartDropFile && f.Number == kBadFileName) return Stretch::UnknownDropFile;
   if (IsReaderLine(f.Line)) return Stretch::DropFileRead;
+  if (f.Line == lines::kStartFossil) return Stretch::FossilLink;
   if (f.Line == lines::kStartNoConnection) return Stretch::NoConnection;
   if (f.Line == lines::kStartSerialOpen) return Stretch::SerialDevice;
   if (f.Line == lines::kStartLocalWithoutSysop) return Stretch::LocalWithoutSysop;
@@ -148,6 +154,23 @@ std::string DropFileAdvice(const FailureFacts& f) {
     default:
       return kind + " could not be read";
   }
+}
+
+std::string UnknownDropFileAdvice(const FailureFacts& f) {
+  return "the drop file " +
+         (f.DropFilePath.empty() ? std::string("(an empty line)") : f.DropFilePath) +
+         " on line 1 of " + f.ConfigPath + " is of no format the door reads: name one of " +
+         std::string(kDropFileNames) + ", in any letter case";
+}
+
+std::string FossilLinkAdvice(const FailureFacts& f) {
+  if (f.KarvelLink.empty())
+    return "/FD: the standard streams the BBS hands over are no connection the door can use "
+           "(closed, or not open both ways): hand the caller over on standard input and output, "
+           "or name its socket in KARVEL_LINK=fd:N";
+  return "/FD: KARVEL_LINK=" + f.KarvelLink +
+         " is no open connection: give stdio, fd:N or telnet:N with N a descriptor the BBS "
+         "hands over";
 }
 
 std::string NoConnectionAdvice(const FailureFacts& f) {
@@ -294,8 +317,14 @@ std::string FailureAdvice(const FailureFacts& f) {
     case Stretch::ModUserLine:
       advice = ModUserLineAdvice(f);
       break;
+    case Stretch::UnknownDropFile:
+      advice = UnknownDropFileAdvice(f);
+      break;
     case Stretch::DropFileRead:
       advice = DropFileAdvice(f);
+      break;
+    case Stretch::FossilLink:
+      advice = FossilLinkAdvice(f);
       break;
     case Stretch::NoConnection:
       advice = NoConnectionAdvice(f);

@@ -10,6 +10,7 @@
 #include "context/error_lines.h"
 #include "door/drop_file.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/leave_door.h"
 #include "door/node_monitor.h"
 #include "door/tell_sysop.h"
@@ -107,16 +108,7 @@ void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec
       d, std::string_view("Fossil driver not initialized!"),
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
   LogError(d, kDeviceUnavailable, lines::kStartFossil);  // the sysop learns why the call ended
-  const std::string link = platform::EnvOrEmpty(d.Io.Env, "KARVEL_LINK");
-  TellSysop(d,
-            link.empty()
-                ? "/FD: the standard streams the BBS hands over are no connection the door can "
-                  "use (closed, or not open both ways): hand the caller over on standard input and "
-                  "output, or name its socket in KARVEL_LINK=fd:N (KARVEL.ERR: error 68 in "
-                  "line 17)"
-                : "/FD: KARVEL_LINK=" + link +
-                      " is no open connection: give stdio, fd:N or telnet:N with N a "
-                      "descriptor the BBS hands over (KARVEL.ERR: error 68 in line 17)");
+  TellSysop(d, FailureAdvice(FactsOfFailure(d, {kDeviceUnavailable, lines::kStartFossil})));
   platform::Delay(d.Io.Clock, d.Io.Console, 5, false);
   LeaveDoor(d, "Y");
 }
