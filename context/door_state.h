@@ -19,6 +19,8 @@ struct StartupState {
   int16_t CtermTerminal = 0;           // -1: the caller's terminal is CTerm (SyncTERM)
   int ConsoleFd = -1;                  // the sysop terminal's descriptor, never the caller's
   platform::OwnedFd ConsoleDevice;     // the KARVEL_CONSOLE device, opened by the door
+  // Lines for standard error that wait until the sysop's terminal is given back.
+  std::vector<std::string> SysopNotices;
 };
 
 struct TimeState {

@@ -75,8 +75,12 @@ std::string ReadCallerFor(DoorContext& d, int64_t ms,
 }
 
 void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key) {
+  WatchedWait(d, platform::DelayMs(n), stop_at_local_key);
+}
+
+void WatchedWait(DoorContext& d, int64_t ms, bool stop_at_local_key) {
   constexpr int64_t kStalledStepMs = 100;
-  const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + platform::DelayMs(n);
+  const int64_t deadline = platform::MonotonicMs(d.Io.Clock) + ms;
   bool link_stalled = false;  // bytes wait in the kernel that the link will not take now
   for (;;) {
     if (d.Io.Link.Open) callerlink::PumpInput(d.Io.Link);  // notices end of file and hang-up

@@ -24,5 +24,7 @@ std::string ReadCallerFor(DoorContext& d, int64_t ms,
 
 // Delay n (about n seconds) that ends at a hang-up and, when asked, at a local key.
 void WatchedDelay(DoorContext& d, int16_t n, bool stop_at_local_key);
+// The same wait for ms milliseconds.
+void WatchedWait(DoorContext& d, int64_t ms, bool stop_at_local_key);
 
 }  // namespace door

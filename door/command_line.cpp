@@ -15,6 +15,14 @@ std::string MakeCommandText(const std::vector<std::string>& arguments) {
   return platform::UpperCase(platform::TrimLeft(joined));
 }
 
+std::string ConfigPathAsGiven(const DoorContext& d) {
+  for (const std::string& argument : d.Startup.Arguments) {
+    const std::string word = platform::TrimLeft(argument);
+    if (!word.empty()) return word.substr(0, word.find(' '));
+  }
+  return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).ConfigPath;
+}
+
 CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment& env) {
   CommandMarkers m;
   const size_t blank = command_text.find(' ');

@@ -1,5 +1,12 @@
 #include "door/drop_file.h"
 
+#include <string>
+
+#include "context/error_lines.h"
+#include "door/error_trap.h"
+#include "door/failure_advice.h"
+#include "door/start_door.h"
+#include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
 #include "platform/console.h"
 #include "platform/delay.h"
@@ -13,6 +20,8 @@ namespace {
 
 using dropfiles::DropFileFailure;
 
+constexpr int16_t kBadFileName = 64;
+
 dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::Now(d.Io.Clock)}; }
 
 // No writer may run after these: the BBS gets its drop file back as it left it.
@@ -22,11 +31,13 @@ dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::N
 }
 
 [[noreturn]] void ConfigurationError(DoorContext& d) {
+  TellSysop(d, UnknownDropFileAdvice(d));
+  LogError(d, kBadFileName, lines::kStartDropFile);
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(
       d, "\r\n"
          "Configuration error!  You must specify the path to one of the following:\r\n"
-         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   EndWithoutWriteBack(d);
@@ -42,6 +53,7 @@ dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::N
 }
 
 [[noreturn]] void PcboardSysShort(DoorContext& d) {
+  TellSysop(d, PcboardSysShortAdvice(d));
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(d, "Error reading PCBOARD.SYS\r\n");
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, true);
@@ -58,6 +70,23 @@ void WriteErrorScreen(DoorContext& d) {
 
 }  // namespace
 
+std::string UnknownDropFileAdvice(const DoorContext& d) {
+  return FailureAdvice(FactsOfFailure(d, {kBadFileName, lines::kStartDropFile}));
+}
+
+std::string PcboardSysShortAdvice(const DoorContext& d) {
+  return "the drop file " + d.Caller.DropFilePath +
+         " holds less than the 128 bytes of a PCBOARD.SYS record: have the BBS write "
+         "PCBOARD.SYS for this door, or name another drop file on line 1 of " +
+         ConfigPathAsGiven(d);
+}
+
+std::string NoConnectRateAdvice(const DoorContext& d) {
+  return "the drop file " + d.Caller.DropFilePath +
+         " gives no connect rate (PCBOARD.SYS offset 18): the BBS must write the caller's "
+         "connection there";
+}
+
 void ReadDropFile(DoorContext& d) {
   const dropfiles::DropFileResult read =
       dropfiles::ReadDropFile(IoOf(d), d.Startup.ConfigFile, d.Caller, d.Carried);
@@ -73,6 +102,7 @@ void ReadDropFile(DoorContext& d) {
     case DropFileFailure::PcboardSysShort:
       PcboardSysShort(d);
     case DropFileFailure::NoConnectRate:
+      TellSysop(d, NoConnectRateAdvice(d));
       EndWithoutWriteBack(d);
   }
 }

@@ -1,9 +1,22 @@
 // The drop file as the door reads it at start and writes it back at the end: the
 // framework's reading and writing, and the screens and ends of their failures.
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "context/door_context.h"
 
 namespace door {
+
+// Every drop-file name the door reads, as the sysop is told them.
+constexpr std::string_view kDropFileNames =
+    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
+    "SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS";
+
+// What the sysop is told on standard error when the drop file ends the call.
+std::string UnknownDropFileAdvice(const DoorContext& d);
+std::string PcboardSysShortAdvice(const DoorContext& d);
+std::string NoConnectRateAdvice(const DoorContext& d);
 
 // StartDoor's step: fills d.Caller and d.Carried, or ends the program (an unknown
 // name, PCBOARD.SYS unreadable or without a rate) or traps error 53 (a missing file).

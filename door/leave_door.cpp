@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/caller_wait.h"
 #include "door/drop_file.h"
 #include "door/start_door.h"
 #include "link/link.h"
@@ -29,6 +30,19 @@ void GoodbyeLine(DoorContext& d, const std::string& text, std::string_view measu
                       .ColorCodes = 1});
 }
 
+// Most BBS packages clear the caller's screen for their menu the moment the door ends:
+// the total and the goodbye lines stay a while. A hang-up (or the BBS's SIGHUP or
+// SIGTERM) ends the hold at once; the drop file has been written back before it. The
+// sysop's F8 frees the node at once: the sysop asked for it.
+void HoldLastScreen(DoorContext& d) {
+  constexpr int64_t kHoldMs = 3000;
+  d.Time.CarrierWatch = 0;  // a hang-up now only ends the wait
+  try {
+    WatchedWait(d, kHoldMs, false);
+  } catch (const platform::CarrierGone&) {
+  }
+}
+
 }  // namespace
 
 int16_t IndentFor(std::string_view measuring_text) {
@@ -50,7 +64,8 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
     screen::PrintCoded(d, std::string_view("Returning you to DOS"),
                        {.Foreground = 7, .NewLine = 1});
   } else {
-    if (platform::UpperCase(ExitOption) == "Y") {
+    const bool goodbye = platform::UpperCase(ExitOption) == "Y";
+    if (goodbye) {
       const std::string& title = d.Caller.DoorTitle;
       const std::string bbs = platform::Trim(d.Caller.BbsName);
       screen::NewLines(d, 1);
@@ -61,6 +76,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
       screen::PrintCoded(d, std::string_view(" "), {.Foreground = 15, .NewLine = 1});
     }
     WriteDropFile(d);
+    if (goodbye && d.Io.Link.Open && d.End.How != CallEnd::SysopExit) HoldLastScreen(d);
   }
 
   if (d.Caller.LocalMode == 0) callerlink::CloseLink(d.Io.Link);

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <vector>
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/input_line.h"
 #include "door/node_monitor.h"
 #include "door/start_door.h"
+#include "door/tell_sysop.h"
 #include "door/time_checks.h"
 #include "link/choose_connection.h"
 #include "platform/clock.h"
@@ -95,7 +98,26 @@ void ReleaseConsole(DoorContext& d) {
   d.Startup.ConsoleFd = -1;
 }
 
+// A caller still on the line learns that the call ends, instead of being dropped.
+void TellCallerNotAvailable(DoorContext& d) {
+  callerlink::Link& caller = d.Io.Link;
+  if (!caller.Open || caller.HungUp || d.Caller.LocalMode != 0) return;
+  constexpr int kSendAtMostMs = 2000;  // a caller who does not read does not hold the end
+  caller.SendStallMs = std::min(caller.SendStallMs, kSendAtMostMs);
+  callerlink::SendText(caller,
+                       "\r\nSorry, this door is not available right now. The sysop has been "
+                       "told.\r\n");
+}
+
+// The caller's line, the sysop's line on standard error, then the trap screen and the
+// line of KARVEL.ERR.
 void ShowQuietly(DoorContext& d, const platform::TrappedError& error) {
+  try {
+    TellCallerNotAvailable(d);
+    TellSysop(d, FailureAdvice(FactsOfFailure(d, error)));
+  } catch (...) {
+    // Telling is best effort: the trap screen and the log line still follow.
+  }
   try {
     ShowTrappedError(d, error);
   } catch (...) {
@@ -180,6 +202,7 @@ int RunProgram(DoorContext& d, const std::function<void()>& body) {
   }
   callerlink::CloseLink(d.Io.Link);
   ReleaseConsole(d);
+  WriteHeldSysopNotices(d);
   platform::ReleaseSignals(d.Io.Signals);
   return 0;
 }

@@ -10,8 +10,10 @@
 #include "context/error_lines.h"
 #include "door/drop_file.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/leave_door.h"
 #include "door/node_monitor.h"
+#include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
 #include "link/choose_connection.h"
 #include "platform/console.h"
@@ -30,7 +32,7 @@ namespace {
 
 using platform::AtErrorLine;
 
-constexpr int16_t kDoor32DropFile = 11;
+constexpr int16_t kDeviceUnavailable = 68;
 
 // A run with "LOCAL": the sysop at the console, no configuration or drop file.
 void SetLocalCallValues(DoorContext& d) {
@@ -55,25 +57,12 @@ void SetLocalCallValues(DoorContext& d) {
 }
 
 [[noreturn]] void NoConfigurationFile(DoorContext& d) {
+  TellSysop(d, "no configuration file named: the first word of the command line must be this "
+               "node's configuration file (melodarc CONFIGFILE [/FD] [*CREDITS]; melodarc --help)");
   ShowErrorBanner(d);
   screen::ShowOnConsole(d, "No Configuration file has been specified!");
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   throw platform::ProgramEnd{};
-}
-
-void ReadConfiguration(DoorContext& d, const std::string& path) {
-  platform::TextFile& file = d.Startup.ConfigFile;
-  platform::OpenTextFile(file, platform::HostPath(path, d.Io.Env));
-  dropfiles::CallerRecord& c = d.Caller;
-  c.DropFilePath = platform::UpperCase(platform::Trim(platform::ReadLine(file)));
-  c.BbsName = platform::ReadLine(file);
-  c.SysopFirstName = platform::ReadLine(file);
-  c.SysopLastName = platform::ReadLine(file);
-  c.DropFilePath = SubstituteEnvironment(c.DropFilePath, d.Io.Env);
-  c.BbsName = platform::Trim(c.BbsName);
-  c.SysopFirstName = platform::Trim(c.SysopFirstName);
-  c.SysopLastName = platform::Trim(c.SysopLastName);
-  c.SysopName = c.SysopFirstName + " " + c.SysopLastName;
 }
 
 bool SameDevice(const callerlink::FdFacts& a, const callerlink::FdFacts& b) {
@@ -118,7 +107,8 @@ void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec
   screen::PrintCoded(
       d, std::string_view("Fossil driver not initialized!"),
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
-  LogError(d, 68, lines::kStartFossil);  // the sysop learns why the call ended
+  LogError(d, kDeviceUnavailable, lines::kStartFossil);  // the sysop learns why the call ended
+  TellSysop(d, FailureAdvice(FactsOfFailure(d, {kDeviceUnavailable, lines::kStartFossil})));
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 5, false);
   LeaveDoor(d, "Y");
 }
@@ -132,27 +122,19 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
       .Rate = 0,
       .FlowControl = 3,
       .Fossil = markers.FossilMode};
-  callerlink::ConnectionFacts facts = AtErrorLine(lines::kStartLinkFacts, [&] {
-    return callerlink::FactsFromEnvironment(d.Io.Env, markers.FossilMode, d.Caller.ComPort,
-                                            d.Startup.ConsoleFd);
+  const CallerLinkChoice choice = AtErrorLine(lines::kStartLinkFacts, [&] {
+    return ChooseCallerLink(d, callerlink::FactsFromEnvironment(d.Io.Env, markers.FossilMode,
+                                                                d.Caller.ComPort,
+                                                                d.Startup.ConsoleFd));
   });
-  const bool door32 = d.Caller.DropFileType == kDoor32DropFile;
-  if (door32) {
-    facts.Door32 = callerlink::Door32Connection{
-        .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
-        .Handle = d.Carried.Door32Handle};
+  const callerlink::LinkSpec& link_spec = choice.Spec;
+  if (choice.LocalCall) {
+    d.Caller.LocalMode = 1;
+    return;
   }
-  const callerlink::LinkSpec link_spec = callerlink::ChooseConnection(facts);
-
-  if (link_spec.Kind == callerlink::LinkKind::None) {
-    // DOOR32.SYS comm type 0 without "/FD" is the BBS's own local call.
-    if (door32 && d.Carried.Door32CommType == 0) {
-      d.Caller.LocalMode = 1;
-      return;
-    }
-    // A remote caller without a usable connection: say so rather than play to nobody.
-    platform::ErrorTrap(68, lines::kStartNoConnection);
-  }
+  // A remote caller without a usable connection: say so rather than play to nobody.
+  if (link_spec.Kind == callerlink::LinkKind::None)
+    platform::ErrorTrap(kDeviceUnavailable, lines::kStartNoConnection);
 
   GiveUpConsoleIfCaller(d, link_spec);
   const uint16_t status = callerlink::OpenLink(d.Io.Link, link_spec, args);
@@ -160,12 +142,41 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
     if (status != callerlink::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
   } else if (!d.Io.Link.Open || d.Io.Link.OpenError != 0) {
     // The serial device could not be opened: no caller would ever see a byte.
-    platform::ErrorTrap(68, lines::kStartSerialOpen);
+    platform::ErrorTrap(kDeviceUnavailable, lines::kStartSerialOpen);
   }
   d.Time.CarrierWatch = 1;
 }
 
 }  // namespace
+
+void ReadConfiguration(DoorContext& d, const std::string& path) {
+  platform::TextFile& file = d.Startup.ConfigFile;
+  platform::OpenTextFile(file, platform::HostPath(path, d.Io.Env));
+  dropfiles::CallerRecord& c = d.Caller;
+  c.DropFilePath = platform::UpperCase(platform::Trim(platform::ReadLine(file)));
+  c.BbsName = platform::ReadLine(file);
+  c.SysopFirstName = platform::ReadLine(file);
+  c.SysopLastName = platform::ReadLine(file);
+  c.DropFilePath = SubstituteEnvironment(c.DropFilePath, d.Io.Env);
+  c.BbsName = platform::Trim(c.BbsName);
+  c.SysopFirstName = platform::Trim(c.SysopFirstName);
+  c.SysopLastName = platform::Trim(c.SysopLastName);
+  c.SysopName = c.SysopFirstName + " " + c.SysopLastName;
+}
+
+CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts) {
+  const bool door32 = d.Caller.DropFileType == kDoor32DropFileType;
+  if (door32) {
+    facts.Door32 = callerlink::Door32Connection{
+        .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
+        .Handle = d.Carried.Door32Handle};
+  }
+  CallerLinkChoice choice{.Spec = callerlink::ChooseConnection(facts)};
+  // DOOR32.SYS comm type 0 with nothing handed over is the BBS's own local call.
+  choice.LocalCall =
+      choice.Spec.Kind == callerlink::LinkKind::None && door32 && d.Carried.Door32CommType == 0;
+  return choice;
+}
 
 void StartDoor(DoorContext& d) {
   // Arm the error handling: every step below carries its ErrorLine. The DOS version
@@ -197,6 +208,11 @@ void StartDoor(DoorContext& d) {
   screen::CursorFromLocalScreen(d);
 
   if (d.Caller.LocalMode != 1) AtErrorLine(lines::kStartLink, [&] { OpenCallerLink(d, markers); });
+  // A local call is played at the sysop's terminal, and listens for no monitor: without
+  // that terminal nobody could play, and the node would be held until the keyboard
+  // time-out. (Most often a BBS's DOOR32.SYS of comm type 0 and a forgotten "/FD".)
+  if (d.Caller.LocalMode == 1 && d.Startup.ConsoleFd < 0)
+    platform::ErrorTrap(kDeviceUnavailable, lines::kStartLocalWithoutSysop);
   // A remote call listens for the sysop monitor of its node; that never ends the call.
   if (d.Caller.LocalMode == 0) OpenMonitor(d);
 }

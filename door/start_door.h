@@ -7,11 +7,27 @@
 #include <vector>
 
 #include "context/door_context.h"
+#include "link/choose_connection.h"
 #include "platform/environment.h"
 
 namespace door {
 
+constexpr int16_t kDoor32DropFileType = 11;  // the DropFileType of DOOR32.SYS
+
 std::string MakeCommandText(const std::vector<std::string>& arguments);
+// StartDoor's steps, also run by `melodarc check`.
+// Configuration lines 1-4 into the caller record; ConfigFile is left open after line 4.
+// Throws TrappedError (53, 62, ...) without a line of its own.
+void ReadConfiguration(DoorContext& d, const std::string& path);
+// The connection a remote call takes, decided from facts (the environment, the sysop's
+// terminal, the probe of descriptors) and the DOOR32.SYS that was read.
+struct CallerLinkChoice {
+  callerlink::LinkSpec Spec;  // Kind None: nothing usable was handed over
+  bool LocalCall = false;     // DOOR32.SYS comm type 0 and nothing handed over
+};
+CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts);
+// The configuration file as the command line spells it (CommandText has it in capitals).
+std::string ConfigPathAsGiven(const DoorContext& d);
 void StartDoor(DoorContext& d);
 void DetectAnsi(DoorContext& d);
 // Once per call after DetectAnsi: is the caller's terminal CTerm (SyncTERM)?

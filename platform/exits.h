@@ -3,6 +3,8 @@
 // never calls exit.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace platform {
 
@@ -11,6 +13,7 @@ namespace platform {
 struct TrappedError {
   int16_t Number = 0;
   int16_t Line = 0;
+  std::string Path = {};  // the file it concerns, when a file operation failed
 };
 
 // LeaveDoor and the start-up exits: the program ends with exit code 0.
@@ -28,6 +31,11 @@ struct SysopLeaves {};
 // ErrorTrap: the failure goes up to the one catch, which shows it and logs it.
 [[noreturn]] inline void ErrorTrap(int16_t number, int16_t line = 0) {
   throw TrappedError{number, line};
+}
+
+// A file operation failed: the error number and the file, for the sysop's message.
+[[noreturn]] inline void FileErrorTrap(int16_t number, std::string path) {
+  throw TrappedError{number, 0, std::move(path)};
 }
 
 // Runs body; a TrappedError without a line of its own gets this one.

@@ -27,7 +27,7 @@ constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kInputPastEnd = 62;
 
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
-  ErrorTrap(ErrorNumberFromErrno(errno, host_path));
+  FileErrorTrap(ErrorNumberFromErrno(errno, host_path), host_path);
 }
 
 bool IsDirectory(const std::string& path) {

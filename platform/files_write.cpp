@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 [[noreturn]] void Fail(int err, const std::string& host_path) {
-  ErrorTrap(ErrorNumberFromErrno(err, host_path));
+  FileErrorTrap(ErrorNumberFromErrno(err, host_path), host_path);
 }
 
 uint64_t SizeOf(int fd, const std::string& host_path) {
@@ -72,12 +72,19 @@ void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string&
   CloseOrFail(fd, host_path);
 }
 
-void MakeDirectoryIfMissing(const std::string& host_dir) {
-  const PathEnd end = ResolveForWriting(host_dir);
+// A failure is trapped with the path of the file the directory is made for.
+void MakeDirectoryIfMissing(const std::string& host_dir, const std::string& for_path) {
+  const PathEnd end = [&] {
+    try {
+      return ResolveForWriting(host_dir);
+    } catch (const TrappedError& trap) {
+      FileErrorTrap(trap.Number, for_path);
+    }
+  }();
   struct stat st {};
   if (fstatat(end.Dir.Get(), end.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
-  if (errno != ENOENT) Fail(errno, host_dir);
-  if (mkdirat(end.Dir.Get(), end.Name.c_str(), 0755) != 0 && errno != EEXIST) Fail(errno, host_dir);
+  if (errno != ENOENT) Fail(errno, for_path);
+  if (mkdirat(end.Dir.Get(), end.Name.c_str(), 0755) != 0 && errno != EEXIST) Fail(errno, for_path);
 }
 
 // The temporary file of a replacement, in the directory of the file it replaces.
@@ -192,7 +199,7 @@ void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
 }
 
 void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacement how) {
-  if (how.MakeDirectory) MakeDirectoryIfMissing(ParentDirectory(host_path));
+  if (how.MakeDirectory) MakeDirectoryIfMissing(ParentDirectory(host_path), host_path);
   const PathEnd end = ResolveForWriting(host_path);
   struct stat old {};
   const bool had = fstatat(end.Dir.Get(), end.Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;

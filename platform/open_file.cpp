@@ -18,7 +18,7 @@ namespace {
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
 
 [[noreturn]] void Fail(int err, const std::string& host_path) {
-  ErrorTrap(ErrorNumberFromErrno(err, host_path));
+  FileErrorTrap(ErrorNumberFromErrno(err, host_path), host_path);
 }
 
 // The parts of a path between its slashes; empty parts and "." say nothing.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "dropfiles/drop_formats.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
@@ -43,18 +44,43 @@ struct Node {
   int64_t WaitedMs() const { return platform::MonotonicMs(D.Io.Clock); }
 };
 
-TEST(DoorReadDropFile, UnknownNameShowsTheConfigurationErrorAndEnds) {
+TEST(DoorReadDropFile, UnknownNameShowsTheConfigurationErrorLogsItAndEnds) {
   Node n;
-  n.Drop("chain.txt", "x\n");
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(n.Dir.Path);  // KARVEL.ERR goes here
+  n.Drop("exitinfo.bbs", "x\n");
   EXPECT_THROW(door::ReadDropFile(n.D), platform::ProgramEnd);
+  std::filesystem::current_path(old);
   EXPECT_EQ(n.D.Caller.DropFileType, 0);
   const int row = n.RowStarting("Configuration error!");
   ASSERT_GT(row, 1);  // after an empty line
   EXPECT_EQ(n.Row(row - 1), "");
   EXPECT_EQ(n.Row(row), "Configuration error!  You must specify the path to one of the following:");
-  EXPECT_EQ(n.Row(row + 1), "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  EXPECT_EQ(n.Row(row + 1),
+            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,");
   EXPECT_EQ(n.Row(row + 2), "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   EXPECT_EQ(n.WaitedMs(), platform::DelayMs(3));
+  std::ifstream log(n.Dir / "KARVEL.ERR", std::ios::binary);
+  const std::string line(std::istreambuf_iterator<char>(log), {});
+  EXPECT_EQ(line, "Karvelin: ERROR #  64  in Line 12  ON 12-22-2026 AT 10:00:00\r\n");
+}
+
+// The names the sysop is told, on the screen and on standard error, are those of the
+// formats the door reads: a format added to the table without its name fails here.
+TEST(DoorReadDropFile, EveryFormatIsNamedToTheSysop) {
+  Node n;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(n.Dir.Path);
+  n.Drop("chain.txt", "x\n");
+  EXPECT_THROW(door::ReadDropFile(n.D), platform::ProgramEnd);
+  std::filesystem::current_path(old);
+  const int row = n.RowStarting("Configuration error!");
+  const std::string shown = n.Row(row + 1) + " " + n.Row(row + 2);
+  for (const dropfiles::DropFormat& format : dropfiles::DropFormats()) {
+    SCOPED_TRACE(format.Name);
+    EXPECT_NE(door::kDropFileNames.find(format.Name), std::string_view::npos);
+    EXPECT_NE(shown.find(format.Name), std::string::npos);
+  }
 }
 
 TEST(DoorReadDropFile, MissingFileShowsTheReadErrorThenTraps53AtTheReadersLine) {

@@ -9,6 +9,7 @@
 #include "door/drop_file.h"
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
+#include "platform/clock.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
@@ -119,6 +120,41 @@ TEST_F(LeaveDoorCall, AnsiGoodbyeIsCentred) {
   }
   EXPECT_TRUE(thanks);
   EXPECT_TRUE(wait);
+}
+
+// The caller's result stays on the screen for three seconds after the goodbye lines,
+// with the drop file already written back; no hold after a carrier loss ("N"), and a
+// caller who hangs up is not held.
+TEST_F(LeaveDoorCall, GoodbyeHoldsTheLastScreenThreeSeconds) {
+  const int64_t before = platform::MonotonicMs(d.Io.Clock);
+  EXPECT_THROW(door::LeaveDoor(d, "Y"), platform::ProgramEnd);
+  EXPECT_EQ(platform::MonotonicMs(d.Io.Clock) - before, 3000);
+  EXPECT_NE(caller.Finish(d).find("reloads."), std::string::npos);
+  EXPECT_EQ(Line19(), "42");
+}
+
+TEST_F(LeaveDoorCall, NoHoldAfterCarrierLossOrAHangUp) {
+  const int64_t before = platform::MonotonicMs(d.Io.Clock);
+  EXPECT_THROW(door::LeaveDoor(d, "N"), platform::ProgramEnd);
+  EXPECT_EQ(platform::MonotonicMs(d.Io.Clock) - before, 0);
+  caller.Finish(d);
+
+  // (With the carrier watch on, a hang-up before the goodbye runs CarrierLost instead.)
+  caller.Connect(d);
+  caller.HangUp();
+  const int64_t hung_up = platform::MonotonicMs(d.Io.Clock);
+  EXPECT_THROW(door::LeaveDoor(d, "Y"), platform::ProgramEnd);
+  EXPECT_LT(platform::MonotonicMs(d.Io.Clock) - hung_up, 3000);
+  EXPECT_EQ(Line19(), "42");
+  caller.Finish(d);
+
+  // The sysop's F8 frees the node at once, goodbye lines and all.
+  caller.Connect(d);
+  d.End.How = door::CallEnd::Running;
+  const int64_t dropped = platform::MonotonicMs(d.Io.Clock);
+  EXPECT_THROW(door::LeaveDoor(d, "Y", door::CallEnd::SysopExit), platform::ProgramEnd);
+  EXPECT_EQ(platform::MonotonicMs(d.Io.Clock) - dropped, 0);
+  EXPECT_NE(caller.Finish(d).find("reloads."), std::string::npos);
 }
 
 TEST(LeaveDoorLocal, ReturningToDosAndDropFileUntouched) {

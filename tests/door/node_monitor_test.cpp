@@ -76,7 +76,9 @@ TEST(NodeMonitor, ANodeWithoutItsSocketSaysSoOnStandardErrorNeverOnAScreen) {
     std::stringstream logged;
     logged << std::ifstream(log_path).rdbuf();
     const std::string line =
-        "melodarc: no monitor on node 3: " + door_run.Path() + " is in use by a running door\n";
+        "melodarc: no monitor on node 3: " + door_run.Path() +
+        " is in use by a running door (the call goes on without a monitor; nodes that share a "
+        "node number need a KARVEL_MONITOR each)\n";
     EXPECT_EQ(logged.str(), err_is_caller ? "" : line);
     EXPECT_EQ(caller.All(), "") << "nothing of it reaches the caller";
     EXPECT_FALSE(std::filesystem::exists("KARVEL.ERR"));

@@ -15,6 +15,7 @@
 #include "context/error_lines.h"
 #include "door/node_monitor.h"
 #include "door/run_program.h"
+#include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
@@ -143,6 +144,13 @@ class StartDoorConfig : public ::testing::Test {
     d.Startup.CommandText = command_text;
     door::StartDoor(d);
   }
+  // The sysop's terminal as AttachSysopConsole leaves it: a local call plays there.
+  platform::OwnedFd sysop_terminal;
+  void WithSysopTerminal() {
+    sysop_terminal.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(sysop_terminal.IsOpen());
+    d.Startup.ConsoleFd = sysop_terminal.Get();
+  }
   platform::TrappedError StartExpectingTrap(const std::string& command_text) {
     try {
       Start(command_text);
@@ -155,6 +163,7 @@ class StartDoorConfig : public ::testing::Test {
 };
 
 TEST_F(StartDoorConfig, LocalCallNeverOpensTheNamedFile) {
+  WithSysopTerminal();
   Start(door::MakeCommandText({dir / "missing.cfg", "LOCAL"}));
   EXPECT_FALSE(d.Startup.ConfigFile.Open);
   EXPECT_EQ(d.Caller.UserName, "SysOp");
@@ -255,10 +264,26 @@ TEST_F(StartDoorLink, KarvelLinkOverridesTheDropFile) {
 }
 
 TEST_F(StartDoorLink, CommTypeZeroWithoutFossilIsALocalCall) {
+  WithSysopTerminal();
   Start(door::MakeCommandText({Door32Call("0", "0")}));
   EXPECT_EQ(d.Caller.LocalMode, 1);
   EXPECT_FALSE(d.Io.Link.Open);
   EXPECT_EQ(d.Time.CarrierWatch, 0);
+}
+
+// Nobody could play a local call without the sysop's terminal (a local call listens for
+// no monitor): it ends at once instead of holding the node until the keyboard time-out.
+TEST_F(StartDoorLink, LocalCallWithoutSysopTerminalEndsAtOnce) {
+  const std::string calls[] = {door::MakeCommandText({Door32Call("0", "0")}),
+                               door::MakeCommandText({"LOCAL"})};
+  for (const std::string& command_text : calls) {
+    SCOPED_TRACE(command_text);
+    d = HeadlessContext();
+    const platform::TrappedError e = StartExpectingTrap(command_text);
+    EXPECT_EQ(e.Number, 68);
+    EXPECT_EQ(e.Line, lines::kStartLocalWithoutSysop);
+    EXPECT_FALSE(d.Io.Link.Open);
+  }
 }
 
 TEST_F(StartDoorLink, RemoteCallerWithoutConnectionIsReportedNotIgnored) {

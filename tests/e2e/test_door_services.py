@@ -61,6 +61,29 @@ def test_call_to_first_prompt_answer_hot_keys_and_f8_write_back(door, tmp_path):
     assert written_back(tmp) == expected_door_sys(l7="Y", l8="N", l9="N", l15="31")
 
 
+# The caller's result stays on the screen for three seconds after the goodbye lines
+# (BBS packages clear it for their menu the moment the door ends); the drop file is back
+# before the hold, and a hang-up during the hold ends the door at once.
+@pytest.mark.parametrize("hang_up", [False, True], ids=["held", "hang-up-ends-the-hold"])
+def test_the_result_stays_readable_before_the_door_ends(door, tmp_path, hang_up):
+    tmp = node_dir(tmp_path)
+    d = start(door, tmp)
+    to_wager_prompt(d)
+    d.type(b"0\r")
+    d.caller.wait_for(RELOADS)
+    shown = time.monotonic()
+    assert "Your Total Winnings/Losses Were :  0" in d.caller.text()
+    assert written_back(tmp) == expected_door_sys()
+    if hang_up:
+        d.hang_up()
+        wait_ended(d, timeout=1.5)
+        return
+    time.sleep(2.0)
+    assert d.proc.poll() is None, "the door ended before its last screen was read"
+    wait_ended(d, timeout=5)
+    assert time.monotonic() - shown >= 2.9
+
+
 # The two faces of the status bar on the sysop's rows 24 and 25, against golden files.
 FACE_ROWS = (24, 25)
 STATUS_FACE = """The status bar of a DOOR.SYS caller (support.door_sys_lines) at the title screen:

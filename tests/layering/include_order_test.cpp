@@ -26,6 +26,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"dropfiles", {"context", "monitor", "link", "platform"}},
     {"door", {"dropfiles", "screen", "context", "monitor", "link", "platform"}},
     {"game", {"door", "dropfiles", "screen", "context", "monitor", "link", "platform"}},
+    {"check", {"game", "door", "dropfiles", "screen", "context", "monitor", "link", "platform"}},
 };
 
 // A test folder uses its layer, what that layer may use, and the shared test support;
@@ -60,6 +61,8 @@ std::string FolderOfInclude(const std::string& path) {
 }
 
 std::string FolderOfSource(const fs::path& relative) {
+  // The program's entry dispatches to every command: it sits on top, as the tools do.
+  if (relative.generic_string() == "game/main.cpp") return "game/tools";
   const std::string text = relative.parent_path().generic_string();
   if (text.rfind("tests/", 0) == 0) return text.substr(0, text.find('/', 6));
   return text;
@@ -70,8 +73,8 @@ TEST(Layers, NoIncludeClimbsTheOrder) {
   const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> climbing;
   int files = 0;
-  for (const char* top :
-       {"platform", "link", "context", "screen", "dropfiles", "door", "game", "tests", "fuzz"}) {
+  for (const char* top : {"platform", "link", "context", "screen", "dropfiles", "door", "game",
+                          "check", "tests", "fuzz"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = entry.path().extension().string();
@@ -109,7 +112,8 @@ TEST(Layers, TheTableRefusesWhatClimbs) {
       {"platform", "link", false},       {"dropfiles", "door", false},
       {"tests/screen", "door", false},   {"tests/screen", "tests/support", true},
       {"tests/door", "dropfiles", true}, {"fuzz", "game", true},
-      {"unknown", "platform", false},
+      {"unknown", "platform", false},    {"game", "check", false},
+      {"check", "game", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.folder + " -> " + c.included);

@@ -1,0 +1,243 @@
+// The check of what StartDoor does: the command line, the configuration file, the DOS
+// drives, the drop file and its values (then the connection, connection_items.cpp). Each
+// runs the door's own step and reports what it found.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "check/check_run.h"
+#include "check/path_facts.h"
+#include "context/error_lines.h"
+#include "door/drop_file.h"
+#include "door/start_door.h"
+#include "dropfiles/drop_file.h"
+#include "dropfiles/drop_formats.h"
+#include "game/wager_rules.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace check {
+
+namespace {
+
+constexpr int16_t kInputPastEnd = 62;
+constexpr int16_t kPermissionDenied = 70;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A directory line with blanks around it names another directory: say so.
+std::string ShownDirectory(const std::string& dir) {
+  if (dir.empty()) return "the working directory";
+  if (platform::Trim(dir) != dir) return Quoted(dir) + " (mind the blanks: nothing is trimmed)";
+  return dir;
+}
+
+void CheckCommandLine(CheckRun& run) {
+  const door::CommandMarkers& m = run.Markers;
+  std::string text;
+  if (m.Local == 1) {
+    text = "LOCAL: a local game at the sysop's terminal, no configuration or drop file";
+  } else {
+    text = "configuration file " + door::ConfigPathAsGiven(run.D) +
+           (m.FossilMode == 1 ? "; /FD: the BBS hands the caller over"
+                              : "; no /FD: the drop file names the connection (its serial port, "
+                                "or DOOR32.SYS's descriptor)");
+  }
+  const std::string& command = run.D.Startup.CommandText;
+  const double credits = game::CreditsFromCommand(command);
+  if (command.find('*') == std::string::npos) {
+    Add(run, Verdict::Warn, "command line",
+        text + "; no *CREDITS, so the caller starts with 0 credits and can wager nothing: add "
+               "*100 (Synchronet: *%$)");
+    return;
+  }
+  if (credits <= 0) {
+    Add(run, Verdict::Warn, "command line",
+        text + "; credits " + platform::Trim(platform::NumberText(credits)) +
+            ": the caller can wager nothing");
+    return;
+  }
+  Add(run, Verdict::Ok, "command line",
+      text + "; credits " + platform::Trim(platform::NumberText(credits)));
+}
+
+void CheckConfiguration(CheckRun& run) {
+  const std::string path = platform::Trim(run.Markers.ConfigPath);
+  if (path.empty()) {
+    Add(run, Verdict::Fail, "configuration file",
+        "no configuration file named: give this node's configuration file as the first word");
+    return;
+  }
+  try {
+    platform::AtErrorLine(lines::kConfigFile, [&] { door::ReadConfiguration(run.D, path); });
+    run.ConfigRead = true;
+  } catch (const platform::TrappedError& error) {
+    Add(run, Verdict::Fail, "configuration file", DoorAdvice(run, error));
+  }
+}
+
+// Shown once the drop file has taken what it reads of the file (GTUSER.BBS: lines 5, 6).
+void ReportConfiguration(CheckRun& run) {
+  if (!run.ConfigRead) return;
+  platform::TextFile& file = run.D.Startup.ConfigFile;
+  if (!platform::HasNextLine(file)) {
+    Add(run, Verdict::Fail, "configuration file",
+        DoorAdvice(run, {kInputPastEnd, lines::kGameStart}));
+    return;
+  }
+  run.ModUserDir = platform::ReadLine(file);  // as the game reads it: nothing trimmed
+  run.ModUserLineRead = true;
+  const dropfiles::CallerRecord& c = run.D.Caller;
+  Add(run, Verdict::Ok, "configuration file",
+      Absolute(run, platform::HostPath(run.Markers.ConfigPath, run.D.Io.Env)) + ": drop file " +
+          c.DropFilePath + ", BBS " + Quoted(c.BbsName) + ", sysop " + c.SysopName +
+          ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
+}
+
+void CheckDrives(CheckRun& run) {
+  std::set<char> letters;
+  const auto note = [&](const std::string& path) {
+    const char first = path.empty() ? '\0' : path[0];
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (path.size() >= 2 && path[1] == ':' && letter)
+      letters.insert(platform::UpperCase(path.substr(0, 1))[0]);
+  };
+  note(door::ConfigPathAsGiven(run.D));
+  note(run.D.Caller.DropFilePath);
+  note(run.ModUserDir);
+  if (letters.empty()) {
+    Add(run, Verdict::Ok, "DOS drives", "none in the configured paths");
+    return;
+  }
+  for (const char letter : letters) {
+    const std::string variable = std::string("KARVEL_DRIVE_") + letter;
+    const std::string root = platform::EnvOrEmpty(run.D.Io.Env, variable);
+    if (root.empty()) {
+      Add(run, Verdict::Warn, "DOS drives",
+          std::string(1, letter) + ": has no " + variable + ", so the letter is dropped (" +
+              letter + ":\\BBS is read as /BBS): set " + variable + " to the drive's directory");
+    } else if (!ProbePath(root).Directory) {
+      Add(run, Verdict::Fail, "DOS drives",
+          std::string(1, letter) + ": is " + variable + "=" + root +
+              ", which is no directory: set it to the drive's directory");
+    } else {
+      Add(run, Verdict::Ok, "DOS drives", std::string(1, letter) + ": is " + root);
+    }
+  }
+}
+
+// Whether this user may write back what the writer of the format writes.
+void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format, const std::string& host) {
+  if (!format.WrittenBack) return;
+  const int16_t line = format.WriteLine != 0 ? format.WriteLine : lines::kPcboardSysWrite;
+  if (!ProbePath(host).Writable) {
+    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, {kPermissionDenied, line, host}));
+    return;
+  }
+  const std::string& users = run.D.Carried.UsersFilePath;
+  if (users.empty()) return;
+  const std::string users_host = platform::HostPath(users, run.D.Io.Env);
+  if (!ProbePath(users_host).Writable)
+    Add(run, Verdict::Fail, "drop file",
+        DoorAdvice(run, {kPermissionDenied, lines::kUsersSysPcboardWrite, users_host}));
+}
+
+void CheckDropFile(CheckRun& run) {
+  if (!run.ConfigRead) {
+    Add(run, Verdict::Skipped, "drop file", "not checked: the configuration file comes first");
+    return;
+  }
+  DoorContext& d = run.D;
+  const std::string& dos_path = d.Caller.DropFilePath;
+  const dropfiles::DropFormat* format = dropfiles::FormatNamed(dos_path);
+  const std::string host = platform::HostPath(dos_path, d.Io.Env);
+  dropfiles::DropFileResult read;
+  try {
+    read = dropfiles::ReadDropFile({d.Io.Env, platform::Now(d.Io.Clock)}, d.Startup.ConfigFile,
+                                   d.Caller, d.Carried);
+  } catch (const platform::TrappedError& error) {
+    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, error));
+    return;
+  }
+  switch (read.Failure) {
+    case dropfiles::DropFileFailure::UnknownName:
+      Add(run, Verdict::Fail, "drop file", door::UnknownDropFileAdvice(d));
+      return;
+    case dropfiles::DropFileFailure::FileMissing: {
+      // Most packages write the drop file only while they start the door for a call.
+      const bool dir_there = ProbePath(DirectoryOf(host)).Directory;
+      Add(run, Verdict::Warn, "drop file",
+          dos_path + (host != dos_path ? " (here " + host + ")" : std::string()) +
+              (dir_there ? " is not there now"
+                         : " is not there now, nor its directory " + DirectoryOf(host)) +
+              ": most BBS packages write it when they start the door. Check that line 1 of " +
+              door::ConfigPathAsGiven(d) +
+              " is where this node's BBS writes it, and run the check during a call (or on a "
+              "copy) to read its values");
+      return;
+    }
+    case dropfiles::DropFileFailure::PcboardSysShort:
+      Add(run, Verdict::Fail, "drop file", door::PcboardSysShortAdvice(d));
+      return;
+    case dropfiles::DropFileFailure::NoConnectRate:
+      Add(run, Verdict::Fail, "drop file", door::NoConnectRateAdvice(d));
+      return;
+    case dropfiles::DropFileFailure::None:
+    case dropfiles::DropFileFailure::NoWriter:
+      break;
+  }
+  dropfiles::FixUpCaller(d.Caller);
+  run.DropFileRead = true;
+  const std::string name(format->Name == "DORINFO" ? "DORINFOx.DEF" : format->Name);
+  Add(run, Verdict::Ok, "drop file",
+      Absolute(run, host) + ": " + name +
+          (format->WrittenBack ? ", written back at the end of the call" : ", never written back"));
+  CheckWriteBack(run, *format, host);
+}
+
+void CheckDropFileValues(CheckRun& run) {
+  if (!run.DropFileRead) {
+    Add(run, Verdict::Skipped, "drop-file values", "not checked: no drop file was read");
+    return;
+  }
+  const dropfiles::CallerRecord& c = run.D.Caller;
+  const std::string name = platform::Trim(c.UserName);
+  std::string text = (name.empty() ? std::string("no caller's name") : name) + ", node " +
+                     std::to_string(c.NodeNumber) + ", " + std::to_string(c.MinutesLeft) +
+                     " minutes left, security level " + std::to_string(c.SecurityLevel) +
+                     (c.AnsiMode != 0 ? ", ANSI" : ", no ANSI");
+  if (c.ComPort > 0) text += ", COM" + std::to_string(c.ComPort);
+  if (!c.BaudText.empty()) text += ", connected at " + c.BaudText;
+  if (c.DropFileType == door::kDoor32DropFileType)
+    text += ", DOOR32.SYS comm type " + std::to_string(run.D.Carried.Door32CommType) + " handle " +
+            std::to_string(run.D.Carried.Door32Handle);
+  if (c.MinutesLeft <= 0) {
+    Add(run, Verdict::Warn, "drop-file values",
+        text + ": with no minutes left the door ends the call at once");
+    return;
+  }
+  Add(run, Verdict::Ok, "drop-file values", text);
+}
+
+}  // namespace
+
+void CheckCall(CheckRun& run) {
+  CheckCommandLine(run);
+  if (run.Markers.Local != 1) {
+    CheckConfiguration(run);
+    const auto drop_file_at = static_cast<std::ptrdiff_t>(run.Findings.size());
+    CheckDropFile(run);
+    // The configuration's last line is known once the drop file has read its own lines
+    // (GTUSER.BBS: 5 and 6); shown all the same before the drop file, with the drives.
+    const auto configuration_at = static_cast<std::ptrdiff_t>(run.Findings.size());
+    ReportConfiguration(run);
+    CheckDrives(run);
+    std::rotate(run.Findings.begin() + drop_file_at, run.Findings.begin() + configuration_at,
+                run.Findings.end());
+    CheckDropFileValues(run);
+  }
+  CheckConnectionAndConsole(run);
+}
+
+}  // namespace check

@@ -1,0 +1,168 @@
+// The check of the caller's connection and the sysop's console: ChooseCallerLink and
+// ChooseConsole decide, as in a call, with what the shell can know of the descriptors.
+#include <cerrno>
+#include <string>
+
+#include "check/check_run.h"
+#include "check/path_facts.h"
+#include "context/error_lines.h"
+#include "door/run_program.h"
+#include "door/start_door.h"
+#include "link/choose_connection.h"
+
+namespace check {
+
+namespace {
+
+constexpr int16_t kDeviceUnavailable = 68;
+constexpr int32_t kCommTelnet = 2;
+constexpr int32_t kCommSerial = 1;
+
+// The check runs from the sysop's shell, where nothing the BBS hands over is open: a
+// descriptor that the drop file or KARVEL_LINK names is taken to be handed over as named
+// (a socket for comm type 2, a terminal for type 1), the standard streams to be the
+// terminal most packages give. ChooseConnection decides with those facts.
+callerlink::FdFacts AsHandedOver(int fd, int32_t comm_type) {
+  callerlink::FdFacts facts;
+  facts.Open = true;
+  if (fd <= 2) {
+    facts.Terminal = true;
+    return facts;
+  }
+  facts.Socket = comm_type == kCommTelnet;
+  facts.Terminal = comm_type == kCommSerial;
+  return facts;
+}
+
+void CheckLocalConsole(CheckRun& run, const std::string& why) {
+  const door::ConsoleChoice console = door::ChooseConsole(run.Markers.Local, run.D.Io.Env);
+  if (console.Source == door::ConsoleSource::Headless) {
+    Add(run, Verdict::Fail, "connection",
+        DoorAdvice(run, {kDeviceUnavailable, lines::kStartLocalWithoutSysop}));
+    return;
+  }
+  Add(run, Verdict::Ok, "connection", why + ": the game is played at the sysop's terminal");
+}
+
+void CheckSerialDevice(CheckRun& run, const callerlink::LinkSpec& spec) {
+  // Looked at, never opened: opening a modem's device can raise or drop its lines.
+  const PathFacts device = ProbePath(spec.DevicePath);
+  if (!device.Exists || !device.Readable || !device.Writable) {
+    // What the door's open would have failed with, for the door's own words.
+    run.D.Io.Link.OpenError = device.Exists ? EACCES : device.Error;
+    Add(run, Verdict::Fail, "connection",
+        DoorAdvice(run, {kDeviceUnavailable, lines::kStartSerialOpen}));
+    return;
+  }
+  Add(run, Verdict::Ok, "connection",
+      "the serial device " + spec.DevicePath + " of COM" + std::to_string(run.D.Caller.ComPort) +
+          " (no /FD: the door drives the port, and the carrier is its DCD line)");
+}
+
+void CheckConnection(CheckRun& run) {
+  if (run.Markers.Local == 1) {
+    CheckLocalConsole(run, "a LOCAL call");
+    return;
+  }
+  if (!run.DropFileRead && run.Markers.FossilMode != 1) {
+    Add(run, Verdict::Skipped, "connection", "not checked: it depends on the drop file");
+    return;
+  }
+  DoorContext& d = run.D;
+  if (run.DropFileRead && d.Caller.LocalMode == 1) {
+    CheckLocalConsole(run, "the drop file says the caller is local");
+    return;
+  }
+  callerlink::ConnectionFacts facts =
+      callerlink::FactsFromEnvironment(d.Io.Env, run.Markers.FossilMode, d.Caller.ComPort, -1);
+  const auto comm_type = static_cast<int32_t>(d.Carried.Door32CommType);
+  facts.Probe = [comm_type](int fd) { return AsHandedOver(fd, comm_type); };
+  const door::CallerLinkChoice choice = door::ChooseCallerLink(d, facts);
+  const callerlink::LinkSpec& spec = choice.Spec;
+  const bool named_by_link = facts.KarvelLink.has_value();
+  if (choice.LocalCall) {
+    CheckLocalConsole(run, "DOOR32.SYS comm type 0 without /FD: a local call");
+    return;
+  }
+  switch (spec.Kind) {
+    case callerlink::LinkKind::None:
+      Add(run, Verdict::Fail, "connection",
+          DoorAdvice(run, {kDeviceUnavailable, lines::kStartNoConnection}));
+      return;
+    case callerlink::LinkKind::Stdio:
+      Add(run, Verdict::Ok, "connection",
+          "the standard input and output the BBS hands over" +
+              std::string(named_by_link ? " (KARVEL_LINK)" : " (/FD)"));
+      return;
+    case callerlink::LinkKind::Descriptor:
+    case callerlink::LinkKind::Telnet: {
+      if (spec.Fd < 0) {
+        Add(run, Verdict::Fail, "connection",
+            "KARVEL_LINK=" + facts.KarvelLink.value_or("") +
+                " is none of stdio, fd:N or telnet:N: name the caller's connection so");
+        return;
+      }
+      const std::string kind =
+          spec.Kind == callerlink::LinkKind::Telnet ? "the telnet socket" : "the connection";
+      const std::string source = named_by_link ? "KARVEL_LINK" : "DOOR32.SYS line 2";
+      std::string fallback = named_by_link
+                                 ? ""
+                                 : (run.Markers.FossilMode == 1
+                                        ? "; if the BBS does not, /FD takes the standard streams"
+                                        : "; if the BBS does not, the call ends (add /FD to take "
+                                          "the standard streams then)");
+      Add(run, Verdict::Ok, "connection",
+          kind + " on descriptor " + std::to_string(spec.Fd) + " that " + source +
+              " names, when the BBS hands it over" + fallback);
+      return;
+    }
+    case callerlink::LinkKind::Serial:
+      CheckSerialDevice(run, spec);
+      return;
+  }
+}
+
+void CheckSysopConsole(CheckRun& run) {
+  const door::ConsoleChoice console = door::ChooseConsole(run.Markers.Local, run.D.Io.Env);
+  switch (console.Source) {
+    case door::ConsoleSource::Headless:
+      Add(run, Verdict::Ok, "sysop console",
+          "none: the node runs headless; `melodarc monitor " +
+              std::to_string(run.DropFileRead ? run.D.Caller.NodeNumber : 1) +
+              "` attaches to it from the door's directory");
+      return;
+    case door::ConsoleSource::OwnTerminal:
+      Add(run, Verdict::Ok, "sysop console", "the terminal the local game is started in");
+      return;
+    case door::ConsoleSource::Stdio:
+      if (run.Markers.FossilMode == 1 && run.Markers.Local != 1) {
+        Add(run, Verdict::Warn, "sysop console",
+            "KARVEL_CONSOLE=stdio names the standard streams that /FD gives the caller: the "
+            "door never shows the sysop's screen to a caller, so the node runs headless; "
+            "leave KARVEL_CONSOLE unset, or name another terminal");
+        return;
+      }
+      Add(run, Verdict::Ok, "sysop console", "the door's standard streams (KARVEL_CONSOLE=stdio)");
+      return;
+    case door::ConsoleSource::Device: {
+      const PathFacts device = ProbePath(console.DevicePath);
+      if (!device.CharDevice || !device.Readable || !device.Writable) {
+        Add(run, Verdict::Warn, "sysop console",
+            "KARVEL_CONSOLE=" + console.DevicePath +
+                " is no terminal this user may open: the node runs headless");
+        return;
+      }
+      Add(run, Verdict::Ok, "sysop console", console.DevicePath + " (KARVEL_CONSOLE)");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void CheckConnectionAndConsole(CheckRun& run) {
+  CheckConnection(run);
+  CheckSysopConsole(run);
+}
+
+}  // namespace check

@@ -1,0 +1,100 @@
+// The check's findings as the sysop reads them, and the command around them.
+#include <unistd.h>
+
+#include <string>
+
+#include "check/check.h"
+#include "check/check_run.h"
+#include "door/failure_advice.h"
+#include "platform/descriptor.h"
+#include "platform/numbers.h"
+
+namespace check {
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr size_t kStatusWidth = 6;
+constexpr size_t kItemWidth = 19;
+
+std::string_view StatusWord(Verdict status) {
+  switch (status) {
+    case Verdict::Ok:
+      return "ok";
+    case Verdict::Warn:
+      return "WARN";
+    case Verdict::Fail:
+      return "FAIL";
+    case Verdict::Skipped:
+      return "--";
+  }
+  return "?";
+}
+
+std::string Padded(std::string_view text, size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+void Print(std::string_view text) {
+  if (!platform::WriteAll(STDOUT_FILENO, text)) {
+    // Nobody reads the report; the exit status still says it.
+  }
+}
+
+}  // namespace
+
+bool IsCheckCommand(const std::vector<std::string>& arguments) {
+  return !arguments.empty() && platform::UpperCase(arguments[0]) == "CHECK";
+}
+
+void Add(CheckRun& run, Verdict status, std::string item, std::string text) {
+  run.Findings.push_back({status, std::move(item), std::move(text)});
+}
+
+std::string Absolute(const CheckRun& run, const std::string& path) {
+  if (path.starts_with("/")) return path;
+  return run.WorkDir + "/" + (path.starts_with("./") ? path.substr(2) : path);
+}
+
+std::string DoorAdvice(const CheckRun& run, const platform::TrappedError& error) {
+  return door::FailureAdvice(door::FactsOfFailure(run.D, error));
+}
+
+std::string FindingLine(const Finding& finding) {
+  std::string line =
+      Padded(StatusWord(finding.Status), kStatusWidth) + Padded(finding.Item, kItemWidth);
+  for (const char ch : finding.Text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    line += (byte < 32 || byte == 127) ? ' ' : ch;
+  }
+  return line + "\n";
+}
+
+int ExitStatus(const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings)
+    if (finding.Status == Verdict::Fail) return 1;
+  return 0;
+}
+
+int RunCheck(const std::vector<std::string>& arguments, const platform::Environment& env) {
+  if (arguments.empty() || platform::Trim(arguments[0]).empty()) {
+    if (!platform::WriteAll(STDERR_FILENO,
+                            "usage: melodarc check CONFIGFILE [options as the BBS passes them]\n"
+                            "       melodarc check LOCAL\n")) {
+      // The exit status says it.
+    }
+    return kUsageStatus;
+  }
+  const std::vector<Finding> findings = CheckSetUp(arguments, env);
+  std::string report;
+  for (const Finding& finding : findings) report += FindingLine(finding);
+  const int status = ExitStatus(findings);
+  report += status == 0 ? "A call with this set-up would work.\n"
+                        : "A call with this set-up would fail: mend the lines marked FAIL.\n";
+  Print(report);
+  return status;
+}
+
+}  // namespace check

@@ -1,0 +1,40 @@
+// What the sysop reads on standard error when a trapped failure ends a call: the file or
+// value it concerns and what to change, in one plain line; KARVEL.ERR keeps its number.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "context/door_context.h"
+#include "platform/exits.h"
+
+namespace door {
+
+// Everything the advice names, gathered from the run.
+struct FailureFacts {
+  int16_t Number = 0;
+  int16_t Line = 0;
+  std::string Path;          // the file the failure concerns, when a file operation failed
+  std::string ConfigPath;    // the first word of the command line, as given
+  size_t ConfigLines = 0;    // lines of the configuration file as read
+  std::string DropFilePath;  // configuration line 1 (upper case, substituted)
+  bool Door32 = false;       // a DOOR32.SYS was read
+  int64_t Door32CommType = 0;
+  int64_t Door32Handle = -1;
+  int16_t FossilMode = 0;
+  int16_t LocalMarker = 0;  // "LOCAL" on the command line
+  std::string KarvelLink;   // the environment's KARVEL_LINK
+  std::string KarvelConsole;
+  int16_t ComPort = 0;
+  std::string SerialDevice;  // the device of ComPort the door opens without "/FD"
+  int SerialError = 0;       // errno of its open
+  std::string User;          // the user the door runs as
+  std::string WorkDir;       // where music.dat, the title screens and KARVEL.ERR are
+};
+
+// The run's facts, the user's name and the working directory looked up.
+FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& error);
+// One line without the program's name: what is wrong and what to change, then the
+// error as KARVEL.ERR has it.
+std::string FailureAdvice(const FailureFacts& facts);
+
+}  // namespace door

@@ -1,0 +1,97 @@
+// The sysop's line for a trapped failure names the file or value of the stretch it
+// happened in and what to change; the error as KARVEL.ERR has it closes the line.
+#include "door/failure_advice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "context/error_lines.h"
+
+namespace {
+
+door::FailureFacts Facts(int16_t number, int16_t line, std::string path = {}) {
+  door::FailureFacts f;
+  f.Number = number;
+  f.Line = line;
+  f.Path = std::move(path);
+  f.ConfigPath = "node1.cfg";
+  f.ConfigLines = 5;
+  f.DropFilePath = "C:\\PCB\\PCBOARD.SYS";
+  f.ComPort = 1;
+  f.User = "bbs";
+  f.WorkDir = "/srv/door";
+  return f;
+}
+
+TEST(FailureAdvice, NamesTheFileAndTheFixOfEachStretch) {
+  struct Case {
+    const char* name;
+    door::FailureFacts facts;
+    std::vector<std::string> words;
+  };
+  const Case kCases[] = {
+      {"configuration unreadable",
+       Facts(70, lines::kConfigFile, "/srv/door/NODE1.CFG"),
+       {"the configuration file node1.cfg (here /srv/door/NODE1.CFG) may not be read by user bbs",
+        "chmod a+r /srv/door/NODE1.CFG"}},
+      {"configuration is a directory",
+       Facts(75, lines::kConfigFile, "/srv/door/cfg"),
+       {"node1.cfg (here /srv/door/cfg) is a directory"}},
+      {"drop file unreadable, DOS path shown with its place here",
+       Facts(70, lines::kPcboardSysRead, "/dos/c/PCB/PCBOARD.SYS"),
+       {"user bbs may not read the drop file C:\\PCB\\PCBOARD.SYS (here /dos/c/PCB/PCBOARD.SYS)"}},
+      {"PCBOARD.DAT missing",
+       Facts(53, lines::kPcboardDatRead, "/dos/c/PCB/PCBOARD.DAT"),
+       {"PCBOARD.DAT /dos/c/PCB/PCBOARD.DAT does not exist", "set PCBDAT"}},
+      {"users file in a missing directory",
+       Facts(76, lines::kUsersFileRead, "/dos/c/PCB/MAIN/USERS"),
+       {"the PCBoard users file /dos/c/PCB/MAIN/USERS: a directory of its path does not exist",
+        "line 29 of PCBOARD.DAT"}},
+      {"drop file not written back",
+       Facts(70, lines::kPcboardSysWrite, "/dos/c/PCB/PCBOARD.SYS"),
+       {"user bbs may not write the drop file", "back: let that user write it"}},
+      {"disk full under MODUSER.DAT",
+       Facts(61, lines::kGameModUser, "/srv/bbs/node1/MODUSER.DAT"),
+       {"the disk that holds /srv/bbs/node1 is full"}},
+      {"song file closed to the door's user",
+       Facts(70, lines::kGameSongFile, "music.dat"),
+       {"user bbs may not open the song file music.dat in /srv/door", "chmod a+r music.dat"}},
+      {"a failure of no known stretch",
+       Facts(11, lines::kCheckTime),
+       {"the call ended with an unexpected failure"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string advice = door::FailureAdvice(c.facts);
+    for (const std::string& words : c.words)
+      EXPECT_NE(advice.find(words), std::string::npos) << advice;
+    const std::string tail = " (KARVEL.ERR: error " + std::to_string(c.facts.Number) + " \"";
+    EXPECT_NE(advice.find(tail), std::string::npos) << advice;
+    EXPECT_TRUE(advice.ends_with("in line " + std::to_string(c.facts.Line) + ")")) << advice;
+  }
+}
+
+// The connection's failures name the value to change: KARVEL_LINK, the console, /FD.
+TEST(FailureAdvice, ConnectionFailuresNameTheValue) {
+  door::FailureFacts link = Facts(68, lines::kStartNoConnection);
+  link.KarvelLink = "fd:0";
+  EXPECT_NE(door::FailureAdvice(link).find("KARVEL_LINK=fd:0 names the sysop's terminal"),
+            std::string::npos);
+  door::FailureFacts console = Facts(68, lines::kStartNoConnection);
+  console.FossilMode = 1;
+  console.KarvelConsole = "stdio";
+  EXPECT_NE(
+      door::FailureAdvice(console).find("they are the sysop's terminal (KARVEL_CONSOLE=stdio)"),
+      std::string::npos);
+  door::FailureFacts local = Facts(68, lines::kStartLocalWithoutSysop);
+  local.LocalMarker = 1;
+  EXPECT_NE(door::FailureAdvice(local).find("a LOCAL call needs the sysop's terminal"),
+            std::string::npos);
+  door::FailureFacts no_port = Facts(68, lines::kStartSerialOpen);
+  no_port.ComPort = 0;
+  EXPECT_NE(door::FailureAdvice(no_port).find("names no serial port (COM0)"), std::string::npos);
+}
+
+}  // namespace

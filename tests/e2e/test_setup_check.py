@@ -1,0 +1,283 @@
+"""`melodarc check` and the failures that speak, on real files: a table of broken set-ups,
+each checked the way a sysop runs the check and then called the way a BBS starts the
+door. The check names the item and what to change; the call ends with the same line on
+standard error and its number in KARVEL.ERR; the check changes no file."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+import pytest
+
+from harness import BINARY
+from support import (FIRST_PROMPT, NOW, node_dir, start, write_config, write_door_sys)
+
+NOT_AVAILABLE = "Sorry, this door is not available right now. The sysop has been told."
+
+
+def clean_env(extra=None):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
+    env.update(extra or {})
+    return env
+
+
+def run_check(cwd, args, env=None, user=None):
+    """(exit status, {item: (status, text)}, whole output) of melodarc check."""
+    p = subprocess.run([BINARY, "check"] + list(args), cwd=cwd, env=clean_env(env),
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=20, user=user,
+                       group=user, extra_groups=[] if user is not None else None)
+    found = {}
+    lines = p.stdout.decode("latin-1").splitlines()
+    for line in lines[:-1]:
+        status, item, text = line[:6].strip(), line[6:25].strip(), line[25:]
+        found.setdefault(item, (status, text))
+    return p.returncode, found, p.stdout.decode("latin-1") + p.stderr.decode("latin-1")
+
+
+def snapshot(directory):
+    """Every file under directory with its bytes, mode and modification time."""
+    seen = {}
+    for root, _, files in os.walk(directory):
+        for name in files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            with open(path, "rb") as f:
+                seen[path] = (f.read(), st.st_mode, st.st_mtime_ns)
+    return seen
+
+
+def door32(tmp, comm_type, handle):
+    (tmp / "DOOR32.SYS").write_bytes(
+        ("\r\n".join([str(comm_type), str(handle), "38400", "Test BBS 1.0", "42",
+                      "Jane Caller", "Janie", "30", "60", "1", "3"]) + "\r\n").encode())
+    write_config(tmp / "door.cfg", str(tmp / "DOOR32.SYS"), moduser_dir=str(tmp))
+
+
+def config_lines(tmp, count):
+    lines = [str(tmp / "DOOR.SYS"), "Test BBS", "Jane", "Doe", str(tmp)][:count]
+    (tmp / "door.cfg").write_bytes(("\r\n".join(lines) + "\r\n").encode())
+
+
+def moduser_dir(tmp, directory):
+    write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(directory))
+
+
+# A set-up, the command line and environment of the call, the item the check fails (or
+# None), the words of its line, and the call's KARVEL.ERR number and line. The door's
+# own words for the failure are the same in the check and on the call's standard error.
+BROKEN = [
+    pytest.param(lambda tmp: (tmp / "door.cfg").unlink(), ["door.cfg", "/FD", "*100"], {},
+                 "configuration file", "door.cfg does not exist", (53, 10),
+                 id="configuration-file-missing"),
+    pytest.param(lambda tmp: config_lines(tmp, 3), ["door.cfg", "/FD", "*100"], {},
+                 "configuration file", "has 3 lines, fewer than 4", (62, 10),
+                 id="configuration-of-three-lines"),
+    pytest.param(lambda tmp: config_lines(tmp, 4), ["door.cfg", "/FD", "*100"], {},
+                 "configuration file", "ends after line 4: add line 5, the directory for "
+                 "MODUSER.DAT", (62, 2000), id="configuration-of-four-lines"),
+    pytest.param(lambda tmp: write_config(tmp / "door.cfg", str(tmp / "exitinfo.bbs")),
+                 ["door.cfg", "/FD", "*100"], {}, "drop file",
+                 "is of no format the door reads: name one of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
+                 "DOOR32.SYS, CALLINFO.BBS", (64, 12), id="unknown-drop-file-name"),
+    pytest.param(lambda tmp: moduser_dir(tmp, tmp / "gone" / "node1"),
+                 ["door.cfg", "/FD", "*100"], {}, "MODUSER.DAT",
+                 "/gone/node1 (named in door.cfg) does not exist: create it", (76, 2010),
+                 id="moduser-directory-and-its-parent-missing"),
+    pytest.param(lambda tmp: door32(tmp, 0, 0), ["door.cfg", "*100"], {}, "connection",
+                 "DOOR32.SYS says comm type 0 (local) and the command line has no /FD. Add /FD",
+                 (68, 21), id="door32-type-0-without-fd-and-no-sysop-terminal"),
+    pytest.param(lambda tmp: door32(tmp, 2, -1), ["door.cfg", "*100"], {}, "connection",
+                 "DOOR32.SYS says comm type 2 on handle -1, which names no descriptor this door "
+                 "holds, and the command line has no /FD", (68, 18),
+                 id="door32-socket-never-handed-over-without-fd"),
+    pytest.param(lambda tmp: None, ["door.cfg", "*100"],
+                 {"KARVEL_COM1": "/nonexistent/ttyS0"}, "connection",
+                 "the serial device /nonexistent/ttyS0 of COM1 could not be opened", (68, 19),
+                 id="serial-port-that-is-not-there-without-fd"),
+]
+
+
+@pytest.mark.parametrize("breaks,args,env,item,words,logged", BROKEN)
+def test_broken_set_up_is_named_by_the_check_and_by_the_call(door, tmp_path, breaks, args, env,
+                                                            item, words, logged):
+    tmp = node_dir(tmp_path)
+    breaks(tmp)
+    before = snapshot(tmp)
+    status, found, output = run_check(tmp, args, env)
+    assert status == 1, output
+    assert found[item][0] == "FAIL", output
+    assert words in found[item][1], output
+    assert [i for i, (s, _) in found.items() if s == "FAIL"] == [item], output
+    assert "SECRET" not in output                      # the caller's password
+    assert snapshot(tmp) == before                     # no file written, none created
+    assert output.rstrip().endswith("mend the lines marked FAIL.")
+
+    # The call, as a BBS starts it: the caller on a pseudo-terminal, no sysop terminal.
+    caller = "stdio" if "/FD" in args else "serial"
+    if "KARVEL_COM1" in env:
+        caller = None
+    d = start(door, tmp, args=args, caller=caller, console=False, env=env)
+    if logged[1] == 2010:                              # the first write of MODUSER.DAT
+        d.caller.wait_for(FIRST_PROMPT, timeout=15)
+        d.type(b"\r")
+        d.caller.wait_for("INSTRUCTIONS")
+        d.type(b"\r")
+    assert d.wait(timeout=15) == 0
+    err = (tmp / "stderr.log").read_bytes().decode("latin-1")
+    lines = err.splitlines()
+    assert len(lines) == 1 and lines[0].startswith("melodarc: "), err
+    assert words in lines[0], err
+    assert lines[0][len("melodarc: "):] == found[item][1]   # the check said the same
+    log = (tmp / "KARVEL.ERR").read_bytes()
+    assert re.fullmatch(rb"Karvelin: ERROR #  %d  in Line %d  ON 12-22-2026 AT 10:05:\d\d\r\n"
+                        % logged, log), log
+    if logged[1] in (2000, 2010):                      # the caller's link was open
+        d.caller.wait_for(NOT_AVAILABLE)
+
+
+# Failures the check cannot foresee from the shell (the drop file is written for the call,
+# the descriptors are handed over then): the call still names the file or value.
+CALL_ONLY = [
+    pytest.param(lambda tmp: (tmp / "DOOR.SYS").unlink(), ["door.cfg", "/FD", "*100"], {},
+                 "DOOR.SYS does not exist: make line 1 of door.cfg the path where the BBS "
+                 "writes this node's drop file", (53, 30), id="drop-file-missing"),
+    pytest.param(lambda tmp: None, ["door.cfg", "/FD", "*100"], {"KARVEL_LINK": "fd:99"},
+                 "/FD: KARVEL_LINK=fd:99 is no open connection", (68, 17),
+                 id="handed-over-descriptor-not-open"),
+    pytest.param(lambda tmp: None, ["  "], {},
+                 "no configuration file named: the first word of the command line", None,
+                 id="blank-command-line"),
+]
+
+
+@pytest.mark.parametrize("breaks,args,env,words,logged", CALL_ONLY)
+def test_failed_call_tells_the_sysop_on_standard_error(door, tmp_path, breaks, args, env, words,
+                                                       logged):
+    tmp = node_dir(tmp_path)
+    breaks(tmp)
+    d = start(door, tmp, args=args, caller="stdio", console=False, env=env)
+    assert d.wait(timeout=15) == 0
+    lines = (tmp / "stderr.log").read_bytes().decode("latin-1").splitlines()
+    assert len(lines) == 1 and lines[0].startswith("melodarc: ") and words in lines[0], lines
+    if logged is None:
+        assert not (tmp / "KARVEL.ERR").exists()
+    else:
+        log = (tmp / "KARVEL.ERR").read_bytes()
+        assert log.startswith(b"Karvelin: ERROR #  %d  in Line %d  ON " % logged), log
+        assert log.count(b"\n") == 1
+    assert d.caller.bytes_seen() == b""                # nothing was ever sent to the caller
+
+
+def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
+    tmp = node_dir(tmp_path)
+    before = snapshot(tmp)
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    assert status == 0, output
+    assert output.rstrip().endswith("A call with this set-up would work.")
+    assert set(found) == {"user and directory", "command line", "configuration file",
+                          "DOS drives", "drop file", "drop-file values", "connection",
+                          "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
+                          "monitor socket", "KARVEL.ERR"}
+    for item, (state, text) in found.items():
+        assert state == "ok" or item == "user and directory", output   # root is warned of
+    assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
+    assert found["drop-file values"][1] == ("Jane Caller, node 1, 60 minutes left, security "
+                                            "level 30, no ANSI, COM1, connected at 38400")
+    assert "the standard input and output the BBS hands over (/FD)" in found["connection"][1]
+    assert re.search(r"/music\.dat: \d+ songs$", found["music.dat"][1])
+    assert found["monitor socket"][1] == str(tmp / "melodarc-node1.sock")
+    assert "SECRET" not in output
+    assert snapshot(tmp) == before and not (tmp / "KARVEL.ERR").exists()
+
+
+# Set-ups with which a call works, but not as the sysop will want, or that the check
+# cannot see whole from the shell: a warning, and exit status 0.
+WARNED = [
+    pytest.param(lambda tmp: None, ["door.cfg", "/FD"], {}, "command line", "no *CREDITS",
+                 id="no-credits"),
+    pytest.param(lambda tmp: (tmp / "DOOR.SYS").unlink(), ["door.cfg", "/FD", "*5"], {},
+                 "drop file", "is not there now: most BBS packages write it when they start "
+                 "the door", id="drop-file-not-written-yet"),
+    pytest.param(lambda tmp: (tmp / "ansi.mus").unlink(), ["door.cfg", "/FD", "*5"], {},
+                 "ansi.mus", "ANSI callers see \"File not found!\"", id="title-screen-missing"),
+    pytest.param(lambda tmp: write_config(tmp / "door.cfg", "C:\\NODE\\DOOR.SYS",
+                                          moduser_dir=str(tmp)),
+                 ["door.cfg", "/FD", "*5"], {}, "DOS drives",
+                 "C: has no KARVEL_DRIVE_C, so the letter is dropped", id="dos-drive-not-mapped"),
+]
+
+
+@pytest.mark.parametrize("changes,args,env,item,words", WARNED)
+def test_set_up_that_works_with_a_warning(tmp_path, changes, args, env, item, words):
+    tmp = node_dir(tmp_path)
+    changes(tmp)
+    status, found, output = run_check(tmp, args, env)
+    assert status == 0, output
+    assert found[item][0] == "WARN" and words in found[item][1], output
+
+
+# What the check finds through the door's own steps: the drop file in another letter
+# case, a DOS drive, the socket DOOR32.SYS names, the song count.
+def test_the_check_resolves_what_a_call_would(tmp_path):
+    tmp = node_dir(tmp_path)
+    drive = tmp / "drive_c"
+    (drive / "node").mkdir(parents=True)
+    write_door_sys(drive / "node" / "door.sys")
+    write_config(tmp / "door.cfg", "C:\\NODE\\DOOR.SYS", moduser_dir=str(tmp))
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"],
+                                      {"KARVEL_DRIVE_C": str(drive)})
+    assert status == 0, output
+    assert found["DOS drives"] == ("ok", f"C: is {drive}"), output
+    assert found["drop file"][1].startswith(f"{drive}/node/door.sys: DOOR.SYS"), output
+
+    door32(tmp, 2, 7)
+    status, found, output = run_check(tmp, ["door.cfg", "*5"])
+    assert status == 0, output
+    assert found["connection"][1].startswith("the telnet socket on descriptor 7 that DOOR32.SYS "
+                                             "line 2 names, when the BBS hands it over"), output
+    assert "DOOR32.SYS, never written back" in found["drop file"][1]
+
+    (tmp / "music.dat").write_bytes(b" " * 237 * 3)
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"])
+    assert status == 1 and found["music.dat"][0] == "FAIL", output
+    assert "holds no song" in found["music.dat"][1]
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to run the door as another user")
+def test_permissions_as_the_bbs_user():
+    # A directory the other user can reach; MODUSER.DAT's directory and music.dat
+    # belong to root and are closed to the BBS's user.
+    shared = tempfile.mkdtemp(prefix="melodarc-check-")
+    try:
+        root = os.path.realpath(shared)
+        os.chmod(root, 0o777)
+        from pathlib import Path
+        tmp = node_dir(Path(root))
+        for name in os.listdir(root):
+            os.chmod(os.path.join(root, name), 0o666)
+        node = Path(root) / "node1"
+        node.mkdir(mode=0o755)
+        moduser_dir(tmp, node)
+        os.chmod(tmp / "door.cfg", 0o644)
+        status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
+        assert status == 1, output
+        assert found["user and directory"][0] == "ok", output
+        assert found["MODUSER.DAT"] == (
+            "FAIL", f"user nobody may not write MODUSER.DAT in {node}: give that user the "
+            f"directory (chown nobody {node}) or name one in door.cfg that it may write "
+            "(KARVEL.ERR: error 70 \"Permission denied\" in line 2010)"), output
+        os.chmod(tmp / "music.dat", 0o600)
+        status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
+        assert found["music.dat"][0] == "FAIL", output
+        assert "user nobody may not open the song file music.dat" in found["music.dat"][1]
+    finally:
+        shutil.rmtree(shared, ignore_errors=True)
+
+
+def test_check_without_a_configuration_file_is_a_usage_error(tmp_path):
+    p = subprocess.run([BINARY, "check"], cwd=tmp_path, capture_output=True, timeout=10)
+    assert p.returncode == 2
+    assert b"usage: melodarc check CONFIGFILE" in p.stderr
+    assert os.listdir(tmp_path) == []
