@@ -131,7 +131,18 @@ class Recipe:
         assert words[0] == "cd" and words[2] == "&&"
         at = words.index("check")
         assert words[at - 1] == "./melodarc" and words[3:6] == ["sudo", "-u", "bbs"]
+        self.check_passes()
         return words[1], words[at + 1:]
+
+    def check_passes(self):
+        """Runs the recipe's check line as given (this user for the BBS's user) against
+        the set-up as it stands: every item ok or a warning, exit 0."""
+        line = self.rooted(self.block("sh", "melodarc check")).replace("sudo -u bbs ", "")
+        done = subprocess.run(["/bin/sh", "-eu", "-c", line], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=30)
+        assert done.returncode == 0, done.stdout + done.stderr
+        assert "FAIL" not in done.stdout, done.stdout
+        return done.stdout
 
 
 def script_words(script, node):
@@ -290,8 +301,11 @@ def test_enigma(door, tmp_path, installed):
     assert r.configuration()[0] == "/enigma-bbs/drop/node1/DOOR.SYS"
     r.set_up()
     door_dir = r.path("/enigma-bbs/doors/melodarc")
-    drop = place(r.path("/enigma-bbs/drop/node1/DOOR.SYS"), fixture("enigma/DOOR.SYS"))
     r.write_configuration(door_dir / "node1.cfg")
+    # Between calls ENiGMA has deleted the drop file: the check says so and still passes.
+    between_calls = r.check_passes()
+    assert re.search(r"^WARN  drop file +.*DOOR.SYS\b.* is not there now", between_calls, re.M)
+    drop = place(r.path("/enigma-bbs/drop/node1/DOOR.SYS"), fixture("enigma/DOOR.SYS"))
     args = [arg.replace("{node}", "1") for arg in config["args"]]
     directory, words = r.checked()
     assert directory == config["cwd"] and words == args
