@@ -35,8 +35,26 @@ int16_t ColumnAfterEcho(int16_t col) {
   return static_cast<int16_t>(std::min(std::clamp<int>(col, 1, kLastColumn) + 1, kLastColumn));
 }
 
-void Backspace(LineEditor& e, EditorStep& step) {
+// The cells of the line's row that the reply fills from where it begins.
+int64_t CellsOfTheRow(const LineEditor& e) {
+  const int64_t start = e.Stored.empty() ? e.Args.StartColumn : 1;
+  return kLastColumn + 1 - std::clamp<int64_t>(start, 1, kLastColumn);
+}
+
+void Backspace(LineEditor& e, const screen::CursorState& at, EditorStep& step) {
   std::string& line = e.Line;
+  // A line that reaches column 80 wrote its last character there, and a line without a
+  // blank runs on by writing column 80 again: column 80 is taken back first, showing the
+  // character typed before it while the line still reaches it, a blank when not.
+  if (Echoing(e) && at.CursorCol >= kLastColumn &&
+      static_cast<int64_t>(line.size()) >= CellsOfTheRow(e)) {
+    line.pop_back();
+    if (e.LastBlank != std::string::npos && e.LastBlank >= line.size())
+      e.LastBlank = line.rfind(' ');
+    const bool reaches = static_cast<int64_t>(line.size()) >= CellsOfTheRow(e);
+    step.Actions.push_back(Show(std::string(1, reaches ? line.back() : ' '), kLastColumn));
+    return;
+  }
   if (!line.empty()) {
     // A blind entry showed nothing, so nothing on the screen is taken back.
     if (Echoing(e)) step.Actions.push_back({.What = Kind::EraseBack});
@@ -103,7 +121,7 @@ EditorStep FeedKey(LineEditor& e, const EditorKey& key, const screen::CursorStat
   // A local extended key (0 and the scan code) is a hot key, never text.
   if (key.Source == KeySource::Local && key.Text.size() != 1) return step;
   if (key.Code == kBackspace || key.Code == kDelete) {
-    Backspace(e, step);
+    Backspace(e, at, step);
   } else if (key.Code == kEnter) {
     step.Finished = true;
   } else if (key.Code >= 32 && key.Code < kDelete) {

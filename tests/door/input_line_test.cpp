@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/exits.h"
@@ -16,6 +18,7 @@
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 #include "tests/door/caller_line.h"
+#include "tests/support/ansi_terminal.h"
 
 namespace {
 
@@ -129,6 +132,48 @@ TEST(InputLine, ReopenedFirstLineEndsWhereTheReplyEnds) {
     const std::string reopen =
         "\x1b[11;" + std::to_string(c.reply_column + first.size()) + "f\x1b[1;37;40m\x1b[0m";
     EXPECT_NE(line.Received().find(reopen), std::string::npos) << reopen;
+  }
+}
+
+// A reply without a blank runs on past column 80, each character written over column
+// 80. Its backspaces take back only what the reply holds: both screens then show what
+// typing the characters kept would have shown, and the row above the prompt stays.
+TEST(InputLine, BackspacesOfAReplyThatRanOnPastColumn80) {
+  struct Case {
+    size_t typed, erased;
+  };
+  // The reply begins in column 37: 44 characters reach column 80.
+  const Case kCases[] = {{43, 1}, {44, 1}, {45, 1}, {100, 1}, {100, 57}, {100, 63}, {100, 120}};
+  struct Shown {
+    std::string reply;
+    std::vector<std::string> local, caller;
+  };
+  const auto play = [](const std::string& keys) {
+    CallerLine line;
+    screen::PrintCoded(line.d, std::string_view("How Many Do You Want to Wager:"),
+                       {.Foreground = 7, .Row = 1, .Column = 1});
+    door::InputArgs args = Echoed();
+    args.Prompt = "Enter 0 to Quit And Return To BBS : ";
+    args.PromptRow = 2;
+    args.PromptColumn = 1;
+    line.Say(keys + "\r");
+    door::InputLine(line.d, args);
+    testing_support::AnsiTerminal terminal;
+    terminal.Feed(line.Received());
+    Shown shown{line.d.Input.KeyBuffer, {}, {}};
+    for (int row = 1; row <= 3; ++row) {
+      shown.local.push_back(line.LocalRow(row));
+      shown.caller.push_back(terminal.RowText(row));
+    }
+    return shown;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.typed) + " typed, " + std::to_string(c.erased) + " erased");
+    const Shown got = play(std::string(c.typed, 'a') + std::string(c.erased, '\b'));
+    const Shown kept = play(std::string(c.typed - std::min(c.typed, c.erased), 'a'));
+    EXPECT_EQ(got.reply, kept.reply);
+    EXPECT_EQ(got.local, got.caller);
+    EXPECT_EQ(got.local, kept.local);
   }
 }
 
