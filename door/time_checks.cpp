@@ -6,10 +6,10 @@
 #include <string>
 
 #include "context/error_lines.h"
+#include "door/caller_wait.h"
 #include "door/leave_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
@@ -80,13 +80,14 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   if (idle > d.Time.KeyboardTimeout) {
-    const platform::DelayEnd paused = platform::AtErrorLine(kLineTimeout, [&] {
+    platform::AtErrorLine(kLineTimeout, [&] {
       screen::NewLines(d, 2);
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
-      return platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
+      // The caller's hang-up or the BBS ending the call during the pause: as a lost
+      // carrier, at once.
+      WatchedDelay(d, 3, false);
     });
-    // The BBS ending the call during the pause: as a lost carrier, at once.
-    if (paused == platform::DelayEnd::Signal) CarrierLost(d);
+    if (CallerGone(d)) CarrierLost(d);
     LeaveDoor(d, "Y", CallEnd::KeyboardTimeout);
   }
 

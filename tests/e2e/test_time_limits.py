@@ -39,6 +39,23 @@ def test_keyboard_timeout_across_midnight(door, tmp_path):
     wait_ended(d)
 
 
+def test_a_hang_up_during_the_keyboard_timeout_pause_ends_the_call_at_once(door, tmp_path):
+    # The three seconds after the message end at the caller's hang-up as a lost carrier
+    # does: no goodbye, the drop file back.
+    tmp = node_dir(tmp_path, lines={19: "999"})
+    d = start(door, tmp, faketime="@2026-12-22 10:00:00")
+    d.caller.wait_for(FIRST_PROMPT)
+    jump_to(d, "2026-12-22 14:10:02")
+    d.caller.wait_for(TIMEOUT_TEXT, timeout=5)
+    time.sleep(0.3)
+    began = time.monotonic()
+    d.hang_up()
+    wait_ended(d, timeout=5)
+    assert time.monotonic() - began < 1.0
+    assert written_back(tmp) == expected_door_sys(l19=str(999 - 250))
+    d.console.wait_for("Carrier lost ... Loading Test BBS")
+
+
 def test_a_key_restarts_the_idle_count(door, tmp_path):
     tmp = node_dir(tmp_path, lines={19: "999"})
     d = start(door, tmp, faketime="@2026-12-22 10:00:00")

@@ -281,14 +281,15 @@ def session_processes(pid):
     return found
 
 
-def files_after(tmp, d, seen_bytes):
-    """The checks of a call's end: the drop file back whole, every error-log line a trap
-    line, the password nowhere, nothing of the session left."""
+def files_after(tmp, d, seen_bytes, written=None):
+    """The checks of a call's end: the drop file back whole (with the lines written
+    changed as given), every error-log line a trap line, the password nowhere, nothing
+    of the session left."""
     back = (tmp / "DOOR.SYS").read_bytes()
     check(back.endswith(b"\r\n"), "DOOR.SYS does not end in a line end")
     lines = back.decode("cp437").split("\r\n")[:-1]
     check(len(lines) == 52, f"DOOR.SYS written back with {len(lines)} lines")
-    wanted = door_sys_lines({14: PASSWORD, 17: "06-15-94"})
+    wanted = door_sys_lines({14: PASSWORD, 17: "06-15-94", **(written or {})})
     changed = [n + 1 for n, (a, b) in enumerate(zip(lines, wanted)) if a != b and n != 18]
     check(not changed, f"DOOR.SYS lines changed: {changed}")
     check(lines[18].strip().isdigit(), f"DOOR.SYS line 19 is {lines[18]!r}")
@@ -326,6 +327,9 @@ def stream_case(name, prompt, link):
                 d.type(data[at:at + 1024])
         except OSError:
             pass  # the door ended meanwhile; its exit is checked below
+        trailing_iac = len(data) - len(data.rstrip(bytes([IAC])))
+        if link == "socket" and trailing_iac % 2:
+            d.type(bytes([NOP]))  # a stream cut after IAC: its command is ended first
         try:
             wait_settled(d.caller, quiet=0.5, timeout=30)
         except AssertionError:
@@ -386,7 +390,9 @@ TO_WAGER = [shown(FIRST_PROMPT), b"\r", shown("INSTRUCTIONS"), b"\r", shown(WAGE
 TO_ANSWER = TO_WAGER + [b"5\r", shown(ANSWER_PROMPT)]
 STALLED = ("stalled",)
 
-# name: (what the node needs, the way there). A state whose name ends in "*" is reached
+# name: (what the node needs, the way there); needs may name DOOR.SYS lines to start with
+# (lines), the drop-file lines the call writes back changed (written), a title screen,
+# the clock and whether cursor probes are answered. A state whose name ends in "*" is reached
 # by the sysop's shell: a closed link ends that call only when the shell ends.
 STATES = {
     "ansi-probe": ({"answer_cpr": False}, [("raw", b"\x1b[6n")]),
@@ -416,7 +422,8 @@ STATES = {
                                 shown("Keyboard timeout after")]),
     "idle-link-reset": ({"faketime": "@2026-12-22 10:05:00"},
                         TO_WAGER + [("clock", "2026-12-22 10:05:52"), ("sleep", 1.5)]),
-    "display-off": ({}, TO_WAGER + [("sysop", KEYS["f9"]), ("sleep", 0.5)]),
+    # The display flag goes back as the sysop left it.
+    "display-off": ({"written": {6: "N"}}, TO_WAGER + [("sysop", KEYS["f9"]), ("sleep", 0.5)]),
 }
 WAYS = ["link closed", "SIGHUP", "SIGTERM"]
 
@@ -468,7 +475,7 @@ def hangup_case(state, way, link):
         took = time.monotonic() - began
         check(code == 0, f"the door ended with {code}")
         check(took < ENDED_WITHIN_S, f"{took:.2f} s to end")
-        files_after(tmp, d, seen)
+        files_after(tmp, d, seen, needs.get("written"))
         return f"ended in {took * 1000:.0f} ms"
     finally:
         kill_session(d)
