@@ -496,17 +496,38 @@ def titles(path):
     return [data[i + 158:i + 237].rstrip(b" ") for i in range(0, len(data), 237)]
 
 
-def editor(cwd, keys):
+def editor(cwd, chunks, pause):
+    """The song editor on pipes, fed its keys a change at a time, pause seconds apart, so
+    that its changes spread over the games."""
     p = subprocess.Popen([BINARY, "EDITOR"], cwd=cwd, stdin=subprocess.PIPE,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    p.keys = keys
-    return p
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def feed():
+        for chunk in chunks:
+            p.stdin.write(chunk)
+            p.stdin.flush()
+            time.sleep(pause)
+        p.stdin.close()
+        p.wait(120)
+
+    return p, threading.Thread(target=feed)
 
 
 def editor_adds(prefix, n):
-    songs = b"".join(b"Clue\nT120CDE\n%s %d\n%s" % (prefix, i, b"y\n" if i < n - 1 else b"n\n")
-                     for i in range(n))
-    return b"1\n" + songs + b"5\n"
+    return [b"1\n"] + [b"Clue\nT120CDE\n%s %d\n%s" % (prefix, i, b"y\n" if i < n - 1 else b"n\n")
+                       for i in range(n)] + [b"5\n"]
+
+
+def song_import(cwd, pack, after):
+    """`melodarc songs import PACK --append` after that many seconds."""
+    done = {}
+
+    def run():
+        time.sleep(after)
+        done["process"] = subprocess.run([BINARY, "songs", "import", str(pack), "--append"],
+                                         cwd=cwd, capture_output=True)
+
+    return done, threading.Thread(target=run)
 
 
 def play_node(tmp, results, number):
@@ -562,23 +583,26 @@ def nodes_case():
         results = {}
         players = [threading.Thread(target=play_node, args=(tmp, results, n))
                    for n, tmp in enumerate(nodes, 1)]
+        began = time.monotonic()
         for t in players:
             t.start()
-        time.sleep(2.0)  # the nodes at their first songs
-        procs = [editor(root, editor_adds(b"ADDER%d" % k, 25)) for k in range(4)]
-        procs.append(editor(root, b"4\n1\ny\n" * 50 + b"5\n"))
-        procs.append(subprocess.Popen([BINARY, "songs", "import", str(pack), "--append"],
-                                      cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
-        talks = [threading.Thread(target=p.communicate, args=(getattr(p, "keys", None), 120))
-                 for p in procs]
+        time.sleep(1.5)  # the nodes at their first songs
+        editors = [editor(root, editor_adds(b"ADDER%d" % k, 25), 0.15) for k in range(4)]
+        editors.append(editor(root, [b"4\n1\ny\n"] * 50 + [b"5\n"], 0.1))
+        imported, importer = song_import(root, pack, 2.0)
+        talks = [t for _, t in editors] + [importer]
         for t in talks:
             t.start()
-        for t in talks + players:
+        for t in talks:
             t.join()
+        changes_done = time.monotonic() - began
+        for t in players:
+            t.join()
+        games_done = time.monotonic() - began
         problems = [r for r in results.values() if not isinstance(r, int)]
         check(not problems, "; ".join(problems))
-        check([p.returncode for p in procs] == [0] * 6,
-              f"editors and import ended with {[p.returncode for p in procs]}")
+        codes = [p.returncode for p, _ in editors] + [imported["process"].returncode]
+        check(codes == [0] * 6, f"editors and import ended with {codes}")
         got = titles(songs)
         check(got[:10] == [b"OLD %d" % i for i in range(50, 60)], "the deletes took other songs")
         rest = got[10:]
@@ -588,7 +612,11 @@ def nodes_case():
                   == [b"ADDER%d %d" % (k, i) for i in range(25)], f"editor {k}'s adds out of order or lost")
         imported = [t for t in rest if t.startswith(b"IMPORTED")]
         check(imported == [b"IMPORTED %d" % i for i in range(20)], "the import lost songs")
-        return f"{sum(results.values())} songs drawn on {NODES} nodes, 170 changes kept"
+        # The changes ran from 1.5 s on; the games must still have been going when they ended.
+        check(games_done > changes_done, f"the games ended ({games_done:.1f} s) before the changes "
+              f"({changes_done:.1f} s): no overlap to speak of")
+        return (f"{sum(results.values())} songs drawn on {NODES} nodes, 170 changes kept; changes "
+                f"from 1.5 to {changes_done:.1f} s, games to {games_done:.1f} s")
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
