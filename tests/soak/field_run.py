@@ -672,7 +672,7 @@ def fuzz_cases(seconds):
 
 
 def fuzz_result(build, target, seconds):
-    seeds = os.path.join(REPO, "fuzz", "seeds", target.removeprefix("fuzz_"))
+    seeds = os.path.join(REPO, "fuzz", "seeds", target)
     corpus = tempfile.mkdtemp(prefix="melodarc-fuzz-")
     try:
         args = [os.path.join(build, target), f"-max_total_time={seconds}", "-print_final_stats=1",
@@ -769,7 +769,7 @@ def main():
         for r in results[-3:]:
             print(f"{'ok  ' if r['ok'] else 'FAIL'} suites   {r['case']}: {r['note']}", flush=True)
     if "fuzz" in only or args.fuzz_seconds:
-        fuzz = run_all(fuzz_cases(args.fuzz_seconds or 10), 1)
+        fuzz = run_all([c for c in fuzz_cases(args.fuzz_seconds or 10) if args.match in c[2]], 1)
         results += fuzz
     failed = summary(results)
     if args.json:
