@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the figures of bench_door.py JSON reports as one Markdown table."""
+"""Prints the figures of bench_door.py JSON reports as one Markdown table: one column a
+label, the median of the reports of the same label (the rounds of one run)."""
 import json
+import statistics
 import sys
 
 
@@ -29,13 +31,17 @@ rows = [
     ("hang-up to exit, max (ms)", ("hangup", "exit_after_hangup_ms", "max"), 2),
 ]
 
-reports = [json.load(open(path)) for path in sys.argv[1:]]
-print("| figure | " + " | ".join(r["label"] for r in reports) + " |")
-print("|---|" + "---|" * len(reports))
+columns = {}  # label -> its reports, in the order first seen
+for path in sys.argv[1:]:
+    report = json.load(open(path))
+    columns.setdefault(report["label"], []).append(report)
+print("| figure | " + " | ".join(columns) + " |")
+print("|---|" + "---|" * len(columns))
 for title, path, digits in rows:
     cells = []
-    for r in reports:
-        v = get(r, *path)
+    for reports in columns.values():
+        values = [v for v in (get(r, *path) for r in reports) if v is not None]
+        v = statistics.median(values) if values else None
         if path[-1] == "peak_rss_kb_vmhwm" and v is not None:
             v = v / 1024
         cells.append(fmt(v, digits))

@@ -90,9 +90,9 @@ void ReportConfiguration(CheckRun& run) {
   run.ModUserLineRead = true;
   const dropfiles::CallerRecord& c = run.D.Caller;
   Add(run, Verdict::Ok, "configuration file",
-      Absolute(run, platform::HostPath(run.Markers.ConfigPath, run.D.Io.Env)) + ": drop file " +
-          c.DropFilePath + ", BBS " + Quoted(c.BbsName) + ", sysop " + c.SysopName +
-          ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
+      Absolute(run, platform::HostPath(run.D.Io.Paths, run.Markers.ConfigPath, run.D.Io.Env)) +
+          ": drop file " + c.DropFilePath + ", BBS " + Quoted(c.BbsName) + ", sysop " +
+          c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
 }
 
 void CheckDrives(CheckRun& run) {
@@ -137,7 +137,7 @@ void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format, const st
   }
   const std::string& users = run.D.Carried.UsersFilePath;
   if (users.empty()) return;
-  const std::string users_host = platform::HostPath(users, run.D.Io.Env);
+  const std::string users_host = platform::HostPath(run.D.Io.Paths, users, run.D.Io.Env);
   if (!ProbePath(users_host).Writable)
     Add(run, Verdict::Fail, "drop file",
         DoorAdvice(run, {kPermissionDenied, lines::kUsersSysPcboardWrite, users_host}));
@@ -151,11 +151,11 @@ void CheckDropFile(CheckRun& run) {
   DoorContext& d = run.D;
   const std::string& dos_path = d.Caller.DropFilePath;
   const dropfiles::DropFormat* format = dropfiles::FormatNamed(dos_path);
-  const std::string host = platform::HostPath(dos_path, d.Io.Env);
+  const std::string host = platform::HostPath(d.Io.Paths, dos_path, d.Io.Env);
   dropfiles::DropFileResult read;
   try {
-    read = dropfiles::ReadDropFile({d.Io.Env, platform::Now(d.Io.Clock)}, d.Startup.ConfigFile,
-                                   d.Caller, d.Carried);
+    read = dropfiles::ReadDropFile({d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)},
+                                   d.Startup.ConfigFile, d.Caller, d.Carried);
   } catch (const platform::TrappedError& error) {
     Add(run, Verdict::Fail, "drop file", DoorAdvice(run, error));
     return;

@@ -26,7 +26,8 @@ constexpr size_t kSocketPathLimit = 108;  // sun_path, its final NUL included
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the
 // directory may not be written, the file is rewritten in place.
 void CheckModUserPath(CheckRun& run) {
-  const std::string host = platform::HostPath(game::ModUserDosPath(run.ModUserDir), run.D.Io.Env);
+  const std::string host =
+      platform::HostPath(run.D.Io.Paths, game::ModUserDosPath(run.ModUserDir), run.D.Io.Env);
   const std::string dir = DirectoryOf(host);
   const PathFacts directory = ProbePath(dir);
   const PathFacts file = ProbePath(host);
@@ -128,7 +129,7 @@ void CheckSongFile(CheckRun& run) {
 }
 
 void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& for_whom) {
-  const std::string path = platform::HostPath(name, run.D.Io.Env);
+  const std::string path = platform::HostPath(run.D.Io.Paths, name, run.D.Io.Env);
   const PathFacts file = ProbePath(path);
   if (!file.Exists || !file.Readable || file.Directory) {
     Add(run, Verdict::Warn, name,

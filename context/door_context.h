@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/font.h"
+#include "platform/path_lookup.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
 
@@ -21,6 +22,7 @@ struct Devices {
   callerlink::Link Link;      // the caller
   platform::Clock Clock;
   platform::Environment Env;
+  platform::PathLookup Paths;  // the host's spelling of the DOS paths, learned during the run
   platform::TonePlayer Tone;
   platform::Signals Signals;
   std::optional<platform::Font8x8> Font;  // loaded at the first BigBanner

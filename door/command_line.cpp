@@ -64,7 +64,9 @@ std::string SubstituteEnvironment(std::string_view line, const platform::Environ
                                       {"%WCNODEID%", "WCNODEID"}};
   std::string text(line);
   for (const Token& token : kTokens) {
-    const size_t at = text.find(token.Text);
+    // Any letter case: the configuration's own spelling of line 1 gets the same values
+    // as its upper-cased form.
+    const size_t at = platform::UpperCase(text).find(token.Text);
     if (at == std::string::npos) continue;
     text.replace(at, token.Text.size(), platform::EnvOrEmpty(env, token.Variable));
   }

@@ -32,7 +32,7 @@ void Show(DoorContext& d, const PagerStep& step) {
 
 void DisplayFile(DoorContext& d, std::string& name, int16_t pause, int16_t start) {
   name = platform::Trim(name);
-  const std::string path = platform::HostPath(name, d.Io.Env);
+  const std::string path = platform::HostPath(d.Io.Paths, name, d.Io.Env);
   if (name.empty() || !platform::FileExists(path)) {
     screen::NewLines(d, 1);
     screen::PrintCoded(d, std::string_view("File not found!"),

@@ -22,7 +22,9 @@ using dropfiles::DropFileFailure;
 
 constexpr int16_t kBadFileName = 64;
 
-dropfiles::DropFileIo IoOf(const DoorContext& d) { return {d.Io.Env, platform::Now(d.Io.Clock)}; }
+dropfiles::DropFileIo IoOf(DoorContext& d) {
+  return {d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)};
+}
 
 // No writer may run after these: the BBS gets its drop file back as it left it.
 [[noreturn]] void EndWithoutWriteBack(DoorContext& d) {

@@ -151,13 +151,19 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
 
 void ReadConfiguration(DoorContext& d, const std::string& path) {
   platform::TextFile& file = d.Startup.ConfigFile;
-  platform::OpenTextFile(file, platform::HostPath(path, d.Io.Env));
+  // The door keeps both paths upper-cased; the files are looked for as the command line
+  // and the configuration spell them first, so that no directory need be read.
+  platform::RememberSpelling(d.Io.Paths, path, ConfigPathAsGiven(d), d.Io.Env);
+  platform::OpenTextFile(file, platform::HostPath(d.Io.Paths, path, d.Io.Env));
   dropfiles::CallerRecord& c = d.Caller;
-  c.DropFilePath = platform::UpperCase(platform::Trim(platform::ReadLine(file)));
+  const std::string drop_file_line = platform::Trim(platform::ReadLine(file));
+  c.DropFilePath = platform::UpperCase(drop_file_line);
   c.BbsName = platform::ReadLine(file);
   c.SysopFirstName = platform::ReadLine(file);
   c.SysopLastName = platform::ReadLine(file);
   c.DropFilePath = SubstituteEnvironment(c.DropFilePath, d.Io.Env);
+  platform::RememberSpelling(d.Io.Paths, c.DropFilePath,
+                             SubstituteEnvironment(drop_file_line, d.Io.Env), d.Io.Env);
   c.BbsName = platform::Trim(c.BbsName);
   c.SysopFirstName = platform::Trim(c.SysopFirstName);
   c.SysopLastName = platform::Trim(c.SysopLastName);

@@ -42,8 +42,8 @@ struct CommandMarkers {
   int16_t IrqNumber = 0;
 };
 CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment& env);
-// Configuration line 1: the first %PCBDRIVE%, %PCBDIR%, %PCBNODE%, %WCNODEID% each
-// replaced by its variable's value (nothing when unset).
+// Configuration line 1: the first %PCBDRIVE%, %PCBDIR%, %PCBNODE%, %WCNODEID% (in any
+// letter case) each replaced by its variable's value (nothing when unset).
 std::string SubstituteEnvironment(std::string_view line, const platform::Environment& env);
 
 // The terminal probes' verdicts, pure functions of the bytes the caller sent.

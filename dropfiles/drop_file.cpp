@@ -26,7 +26,7 @@ DropFileResult ReadFormat(const DropFormat& format, const DropFileIo& io,
                           CarriedValues& carried) {
   if (format.Read != nullptr) return format.Read(io, caller, carried);
   caller.DropFileType = format.DropFileType;
-  const auto lines = ReadTextDropFile(io.Env, dos_path, format.ReadLine, format.Lines, format.Trim);
+  const auto lines = ReadTextDropFile(io, dos_path, format.ReadLine, format.Lines, format.Trim);
   if (!lines) return {DropFileFailure::FileMissing, format.ReadLine};
   format.Parse(*lines, {io.Now}, caller, carried);
   return {};
@@ -61,8 +61,7 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
   }
   if (!format->WrittenBack) return {};
   if (format->Write != nullptr) return format->Write(io, caller, carried);
-  WriteTextDropFile(io.Env, caller.DropFilePath, format->Format(caller, carried),
-                    format->WriteLine);
+  WriteTextDropFile(io, caller.DropFilePath, format->Format(caller, carried), format->WriteLine);
   return {};
 }
 

@@ -4,9 +4,9 @@
 
 namespace dropfiles {
 
-DropFileResult CheckDropFile(const platform::Environment& env, const std::string& dos_path,
+DropFileResult CheckDropFile(const DropFileIo& io, const std::string& dos_path,
                              int16_t error_line) {
-  if (platform::FileExists(platform::HostPath(dos_path, env))) return {};
+  if (platform::FileExists(platform::HostPath(io.Paths, dos_path, io.Env))) return {};
   return {DropFileFailure::FileMissing, error_line};
 }
 

@@ -7,12 +7,14 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/path_lookup.h"
 
 namespace dropfiles {
 
 // Where the DOS paths lie on this host, and the time of the read or the write.
 struct DropFileIo {
   const platform::Environment& Env;
+  platform::PathLookup& Paths;
   platform::LocalTime Now;
 };
 
@@ -35,7 +37,6 @@ struct DropFileResult {
 };
 
 // The shared test that a drop file opens for reading: None, or FileMissing at error_line.
-DropFileResult CheckDropFile(const platform::Environment& env, const std::string& dos_path,
-                             int16_t error_line);
+DropFileResult CheckDropFile(const DropFileIo& io, const std::string& dos_path, int16_t error_line);
 
 }  // namespace dropfiles

@@ -24,10 +24,9 @@ std::string PcboardDatPath(const CallerRecord& caller, const platform::Environme
   return Left(path, path.size() >= 9 ? path.size() - 9 : 0) + "PCBOARD.DAT";
 }
 
-void ReadPcboardDat(const platform::Environment& env, CallerRecord& caller,
-                    CarriedValues& carried) {
+void ReadPcboardDat(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
   platform::AtErrorLine(lines::kPcboardDatRead, [&] {
-    const std::string host = platform::HostPath(PcboardDatPath(caller, env), env);
+    const std::string host = platform::HostPath(io.Paths, PcboardDatPath(caller, io.Env), io.Env);
     const PcboardDat dat = ParsePcboardDat(platform::ReadTextLines(host));
     carried.UsersFilePath = dat.UsersFilePath;
     if (dat.SysopNext && caller.SysopFlag.empty())

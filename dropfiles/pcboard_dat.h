@@ -6,6 +6,7 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/environment.h"
 
 namespace dropfiles {
@@ -22,6 +23,6 @@ PcboardDat ParsePcboardDat(const std::vector<std::string>& lines);
 // PCBDAT when set, else beside PCBOARD.SYS (DropFileType 1) or USERS.SYS (2).
 std::string PcboardDatPath(const CallerRecord& caller, const platform::Environment& env);
 // Sets carried.UsersFilePath, and SysopFlag "X" when line 78 says so and none is set.
-void ReadPcboardDat(const platform::Environment& env, CallerRecord& caller, CarriedValues& carried);
+void ReadPcboardDat(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried);
 
 }  // namespace dropfiles

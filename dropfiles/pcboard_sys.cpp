@@ -64,10 +64,10 @@ std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& ca
   return record;
 }
 
-DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+DropFileResult ReadPcboardSysRecord(const DropFileIo& io, const std::string& dos_path,
                                     int16_t error_line, CallerRecord& caller,
                                     CarriedValues& carried) {
-  const std::string host = platform::HostPath(dos_path, env);
+  const std::string host = platform::HostPath(io.Paths, dos_path, io.Env);
   const bool whole = platform::AtErrorLine(error_line, [&] {
     platform::RequireRegularFile(host);  // a FIFO has no size to tell it from a short file
     return platform::FileSize(host) >= kPcboardSysRecord;
@@ -80,32 +80,32 @@ DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std:
   return {};
 }
 
-void WritePcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
-                           int16_t error_line, const CallerRecord& caller,
-                           const CarriedValues& carried) {
+void WritePcboardSysRecord(const DropFileIo& io, const std::string& dos_path, int16_t error_line,
+                           const CallerRecord& caller, const CarriedValues& carried) {
   const std::string record = FormatPcboardSys(caller, carried);
-  platform::AtErrorLine(
-      error_line, [&] { platform::WriteAt(platform::HostPath(dos_path, env), 0, record, false); });
+  platform::AtErrorLine(error_line, [&] {
+    platform::WriteAt(platform::HostPath(io.Paths, dos_path, io.Env), 0, record, false);
+  });
 }
 
 DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
   caller.DropFileType = 1;
   const std::string& path = caller.DropFilePath;
-  if (const DropFileResult check = CheckDropFile(io.Env, path, lines::kPcboardSysRead);
+  if (const DropFileResult check = CheckDropFile(io, path, lines::kPcboardSysRead);
       check.Failure != DropFileFailure::None)
     return check;
   const DropFileResult record =
-      ReadPcboardSysRecord(io.Env, path, lines::kPcboardSysRead, caller, carried);
+      ReadPcboardSysRecord(io, path, lines::kPcboardSysRead, caller, carried);
   if (record.Failure != DropFileFailure::None) return record;
-  ReadPcboardDat(io.Env, caller, carried);
-  ReadUsersRecord(io.Env, lines::kUsersFileRead, caller, carried);
+  ReadPcboardDat(io, caller, carried);
+  ReadUsersRecord(io, lines::kUsersFileRead, caller, carried);
   return {};
 }
 
 DropFileResult WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
                                const CarriedValues& carried) {
-  const DropFileResult users = WriteUsersRecord(io.Env, lines::kPcboardSysWrite, caller, carried);
-  WritePcboardSysRecord(io.Env, caller.DropFilePath, lines::kPcboardSysWrite, caller, carried);
+  const DropFileResult users = WriteUsersRecord(io, lines::kPcboardSysWrite, caller, carried);
+  WritePcboardSysRecord(io, caller.DropFilePath, lines::kPcboardSysWrite, caller, carried);
   return users;
 }
 

@@ -26,11 +26,10 @@ DropFileResult WritePcboardSys(const DropFileIo& io, const CallerRecord& caller,
 // Shared with USERS.SYS: record 1 of the PCBOARD.SYS at dos_path into carried.PcboardSys
 // and the caller. A file shorter than a record is PcboardSysShort, an empty connect
 // rate NoConnectRate.
-DropFileResult ReadPcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
+DropFileResult ReadPcboardSysRecord(const DropFileIo& io, const std::string& dos_path,
                                     int16_t error_line, CallerRecord& caller,
                                     CarriedValues& carried);
-void WritePcboardSysRecord(const platform::Environment& env, const std::string& dos_path,
-                           int16_t error_line, const CallerRecord& caller,
-                           const CarriedValues& carried);
+void WritePcboardSysRecord(const DropFileIo& io, const std::string& dos_path, int16_t error_line,
+                           const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

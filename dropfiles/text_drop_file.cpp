@@ -136,13 +136,13 @@ std::string Number(int64_t value) { return platform::PlainNumber(value); }
 
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
-std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environment& env,
+std::optional<std::vector<std::string>> ReadTextDropFile(const DropFileIo& io,
                                                          const std::string& dos_path,
                                                          int16_t error_line, size_t max_lines,
                                                          bool trim) {
-  if (CheckDropFile(env, dos_path, error_line).Failure != DropFileFailure::None) return {};
+  if (CheckDropFile(io, dos_path, error_line).Failure != DropFileFailure::None) return {};
   return platform::AtErrorLine(error_line, [&] {
-    const std::string host = platform::HostPath(dos_path, env);
+    const std::string host = platform::HostPath(io.Paths, dos_path, io.Env);
     size_t got = 0;
     const uint64_t size = platform::FileSize(host);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kMaxDropFileBytes));
@@ -153,10 +153,11 @@ std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environ
   });
 }
 
-void WriteTextDropFile(const platform::Environment& env, const std::string& dos_path,
-                       std::string_view bytes, int16_t error_line) {
-  platform::AtErrorLine(
-      error_line, [&] { platform::RewriteInPlace(platform::HostPath(dos_path, env), bytes); });
+void WriteTextDropFile(const DropFileIo& io, const std::string& dos_path, std::string_view bytes,
+                       int16_t error_line) {
+  platform::AtErrorLine(error_line, [&] {
+    platform::RewriteInPlace(platform::HostPath(io.Paths, dos_path, io.Env), bytes);
+  });
 }
 
 }  // namespace dropfiles

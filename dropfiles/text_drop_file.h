@@ -10,6 +10,7 @@
 
 #include "context/caller_record.h"
 #include "context/carried.h"
+#include "dropfiles/drop_file_io.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -59,12 +60,12 @@ std::string YesNo(bool on);         // "Y" / "N"
 // The thin I/O shells. Every configured path goes through platform::HostPath.
 // The file's lines after CheckDropFile; none when it does not open for reading
 // (error_line stamped on any file failure).
-std::optional<std::vector<std::string>> ReadTextDropFile(const platform::Environment& env,
+std::optional<std::vector<std::string>> ReadTextDropFile(const DropFileIo& io,
                                                          const std::string& dos_path,
                                                          int16_t error_line, size_t max_lines,
                                                          bool trim);
 // The whole file rewritten in place with the formatted bytes, in one write.
-void WriteTextDropFile(const platform::Environment& env, const std::string& dos_path,
-                       std::string_view bytes, int16_t error_line);
+void WriteTextDropFile(const DropFileIo& io, const std::string& dos_path, std::string_view bytes,
+                       int16_t error_line);
 
 }  // namespace dropfiles

@@ -69,7 +69,7 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
   return record;
 }
 
-void ReadUsersRecord(const platform::Environment& env, int16_t error_line, CallerRecord& caller,
+void ReadUsersRecord(const DropFileIo& io, int16_t error_line, CallerRecord& caller,
                      CarriedValues& carried) {
   platform::AtErrorLine(error_line, [&] {
     const int16_t number = caller.UserRecordNumber;
@@ -77,7 +77,7 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
     carried.UsersRecord = std::string(kUsersRecord, '\0');
     carried.UsersRecordPresent = false;
     if (carried.UsersFilePath.empty()) return;
-    const std::string host = platform::HostPath(carried.UsersFilePath, env);
+    const std::string host = platform::HostPath(io.Paths, carried.UsersFilePath, io.Env);
     platform::RequireRegularFile(host);  // a FIFO has no size to tell it from a short file
     if (platform::FileSize(host) < RecordOffset(number) + kUsersRecord) return;
     carried.UsersRecord = platform::ReadAt(host, RecordOffset(number), kUsersRecord);
@@ -86,13 +86,13 @@ void ReadUsersRecord(const platform::Environment& env, int16_t error_line, Calle
   });
 }
 
-DropFileResult WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+DropFileResult WriteUsersRecord(const DropFileIo& io, int16_t error_line,
                                 const CallerRecord& caller, const CarriedValues& carried) {
   if (!carried.UsersRecordPresent) return {};  // never create or extend the users file
   const std::string record = FormatUsersRecord(caller, carried);
   try {
     platform::AtErrorLine(error_line, [&] {
-      platform::WriteAt(platform::HostPath(carried.UsersFilePath, env),
+      platform::WriteAt(platform::HostPath(io.Paths, carried.UsersFilePath, io.Env),
                         RecordOffset(caller.UserRecordNumber), record, false);
     });
   } catch (const platform::TrappedError& e) {

@@ -24,11 +24,11 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
 
 // Record UserRecordNumber of the users file PCBOARD.DAT named (error 63 for a number
 // below 1), or a blank record when the file does not hold it.
-void ReadUsersRecord(const platform::Environment& env, int16_t error_line, CallerRecord& caller,
+void ReadUsersRecord(const DropFileIo& io, int16_t error_line, CallerRecord& caller,
                      CarriedValues& carried);
 // The record written back at its place (nothing when it was not read). Its failure is
 // returned as UsersFileNotWritten, not thrown: the drop files go back to the BBS first.
-DropFileResult WriteUsersRecord(const platform::Environment& env, int16_t error_line,
+DropFileResult WriteUsersRecord(const DropFileIo& io, int16_t error_line,
                                 const CallerRecord& caller, const CarriedValues& carried);
 
 }  // namespace dropfiles

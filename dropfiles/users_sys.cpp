@@ -65,16 +65,16 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
 DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
   caller.DropFileType = 2;
   const std::string& path = caller.DropFilePath;
-  const DropFileResult pcboard = ReadPcboardSysRecord(io.Env, PcboardSysBeside(path),
+  const DropFileResult pcboard = ReadPcboardSysRecord(io, PcboardSysBeside(path),
                                                       lines::kUsersSysPcboardRead, caller, carried);
   if (pcboard.Failure != DropFileFailure::None) return pcboard;
-  ReadPcboardDat(io.Env, caller, carried);
-  ReadUsersRecord(io.Env, lines::kUsersSysUsersFileRead, caller, carried);
+  ReadPcboardDat(io, caller, carried);
+  ReadUsersRecord(io, lines::kUsersSysUsersFileRead, caller, carried);
 
-  if (const DropFileResult check = CheckDropFile(io.Env, path, lines::kUsersSysRead);
+  if (const DropFileResult check = CheckDropFile(io, path, lines::kUsersSysRead);
       check.Failure != DropFileFailure::None)
     return check;
-  const std::string host = platform::HostPath(path, io.Env);
+  const std::string host = platform::HostPath(io.Paths, path, io.Env);
   std::string record = platform::AtErrorLine(
       lines::kUsersSysRead, [&] { return platform::ReadAt(host, 0, kUsersSysLayoutA); });
   if (UsersSysLength(FieldInt16(record, 0)) == kUsersSysLayoutB) {
@@ -87,15 +87,14 @@ DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedV
 
 DropFileResult WriteUsersSys(const DropFileIo& io, const CallerRecord& caller,
                              const CarriedValues& carried) {
-  const DropFileResult users =
-      WriteUsersRecord(io.Env, lines::kUsersSysPcboardWrite, caller, carried);
-  WritePcboardSysRecord(io.Env, PcboardSysBeside(caller.DropFilePath),
+  const DropFileResult users = WriteUsersRecord(io, lines::kUsersSysPcboardWrite, caller, carried);
+  WritePcboardSysRecord(io, PcboardSysBeside(caller.DropFilePath),
                         lines::kUsersSysPcboardRecordWrite, caller, carried);
   const std::string record = FormatUsersSys(caller, carried, io.Now);
   const int16_t line =
       record.size() >= kUsersSysLayoutB ? lines::kUsersSysLayoutBWrite : lines::kUsersSysWrite;
   platform::AtErrorLine(line, [&] {
-    platform::WriteAt(platform::HostPath(caller.DropFilePath, io.Env), 0, record, false);
+    platform::WriteAt(platform::HostPath(io.Paths, caller.DropFilePath, io.Env), 0, record, false);
   });
   return users;
 }

@@ -73,7 +73,7 @@ bool AnotherOne(DoorContext& d, GameState& g) {
 
 void WriteModUser(DoorContext& d, const GameState& g) {
   platform::AtErrorLine(lines::kGameModUser, [&] {
-    platform::ReplaceWhole(platform::HostPath(ModUserDosPath(g.ModUserDir), d.Io.Env),
+    platform::ReplaceWhole(platform::HostPath(d.Io.Paths, ModUserDosPath(g.ModUserDir), d.Io.Env),
                            ModUserText(g.Winnings),
                            {.MakeDirectory = true, .InPlaceWhenNotReplaceable = true});
   });

@@ -1,8 +1,6 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,25 +33,6 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of directory dir whose name equals name regardless of ASCII letter case;
-// the smallest such name when several differ only in case, so the choice is stable.
-std::string CaseInsensitiveEntry(const std::string& dir, const std::string& name) {
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = readdir(listing)) {
-    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-    if (best.empty() || std::string_view(entry->d_name) < best) best = entry->d_name;
-  }
-  closedir(listing);
-  return best;
-}
-
 }  // namespace
 
 std::string ParentDirectory(const std::string& host_path) {
@@ -67,66 +46,6 @@ off_t CheckedFileOffset(uint64_t offset, size_t size) {
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(LLONG_MAX);
   if (offset > kMaxOffset || size > kMaxOffset - offset) ErrorTrap(kBadRecordNumber);
   return static_cast<off_t>(offset);
-}
-
-std::string MapDosPath(std::string_view path, const Environment& env) {
-  std::string mapped(path);
-  for (char& c : mapped)
-    if (c == '\\') c = '/';
-  const bool has_drive =
-      mapped.size() >= 2 && mapped[1] == ':' &&
-      ((mapped[0] >= 'A' && mapped[0] <= 'Z') || (mapped[0] >= 'a' && mapped[0] <= 'z'));
-  if (!has_drive) return mapped;
-  char letter = mapped[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  std::string rest = mapped.substr(2);
-  std::string root = EnvOrEmpty(env, std::string("KARVEL_DRIVE_") + letter);
-  if (root.empty()) return rest;
-  // "C:DOOR.SYS" and "C:\DOOR.SYS" both end up directly under the drive's directory.
-  const bool root_slash = root.back() == '/';
-  const bool rest_slash = !rest.empty() && rest.front() == '/';
-  if (root_slash && rest_slash)
-    rest.erase(0, 1);
-  else if (!root_slash && !rest_slash && !rest.empty())
-    root += '/';
-  return root + rest;
-}
-
-std::string ResolvePath(std::string_view path) {
-  if (path.empty()) return {};
-  const bool absolute = path.front() == '/';
-  std::string resolved = absolute ? "/" : "";
-  bool matching = true;  // once a part matches nothing, the rest cannot exist either
-  size_t start = absolute ? 1 : 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string part(path.substr(start, end - start));
-    const bool last = end == path.size();
-    if (!part.empty()) {
-      if (matching && part != "." && part != "..") {
-        const std::string dir = resolved.empty() ? "." : resolved;
-        const std::string exact = resolved + part;
-        if (!Exists(exact)) {
-          const std::string found = CaseInsensitiveEntry(dir, part);
-          if (found.empty())
-            matching = false;
-          else
-            part = found;
-        }
-      }
-      resolved += part;
-      if (!last) resolved += '/';
-    } else if (last && !resolved.empty() && resolved.back() != '/') {
-      resolved += '/';
-    }
-    start = end + 1;
-  }
-  return resolved;
-}
-
-std::string HostPath(std::string_view path, const Environment& env) {
-  return ResolvePath(MapDosPath(path, env));
 }
 
 int16_t FileExists(const std::string& host_path) {

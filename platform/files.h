@@ -1,4 +1,4 @@
-// DOS files on Linux: path mapping, case-insensitive names, text and record files,
+// DOS files on Linux: text and record files (the paths are in path_lookup.h),
 // whole-file replacement, and the error numbers the door logs (the writers are in
 // files_write.cpp). Failures throw
 // platform::TrappedError with the error number (line 0; the caller stamps its line).
@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/path_lookup.h"
 
 namespace platform {
-
-// Backslashes become slashes; a drive "X:" becomes KARVEL_DRIVE_X when set, else goes.
-std::string MapDosPath(std::string_view path, const Environment& env);
-// Each part of the path matched to an existing entry regardless of letter case when no
-// exact match exists; parts that match nothing stay as spelled.
-std::string ResolvePath(std::string_view path);
-// Both of the above: what every open of a configured or drop-file path goes through.
-std::string HostPath(std::string_view path, const Environment& env);
 
 // The directory part of a path: "." for a bare name, "/" for a name in the root.
 std::string ParentDirectory(const std::string& host_path);

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "context/error_lines.h"
+#include "door/drop_file.h"
 #include "door/node_monitor.h"
 #include "door/run_program.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
@@ -101,10 +103,56 @@ TEST(SubstituteEnvironment, FirstOccurrenceOfEachTokenInOrder) {
       {"/BBS/NODE%WCNODEID%/DOOR.SYS", "/BBS/NODE3/DOOR.SYS"},
       {"C:\\BBS\\DOOR.SYS", "C:\\BBS\\DOOR.SYS"},
       {"%PCBDRIVE", "%PCBDRIVE"},
+      {"%pcbdrive%%PcbDir%door.sys", "/srv/bbs/Node1/door.sys"},  // the line as configured
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(door::SubstituteEnvironment(c.line, env), c.want);
+  }
+}
+
+// A node directory in mixed case, its configuration file named on the command line as
+// it is on disk, and its line 1 naming the drop file in several ways. The door keeps both
+// paths in capitals, yet reads a directory only for a part no spelling finds, and never
+// on the way out.
+TEST(ReadConfiguration, FindsTheFilesAsSpelledAndReadsNoDirectoryOnTheWayOut) {
+  struct Case {
+    std::string line_one;
+    int32_t listed;
+  };
+  TempDir dir;
+  const std::string node = dir / "Node1";
+  const std::vector<Case> kCases = {
+      {node + "/door.sys", 0},
+      {"%pcbdir%door.sys", 0},
+      // Its directories as the command line spells them; only the name needs a read.
+      {platform::UpperCase(node + "/door.sys"), 1},
+  };
+  std::filesystem::create_directories(node);
+  std::string door_sys = "COM1:\r\n19200\r\n";
+  for (int n = 3; n <= 52; ++n)
+    door_sys += (n == 10 ? std::string("JANE CALLER") : std::to_string(n)) + "\r\n";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line_one);
+    std::ofstream(node + "/door.sys", std::ios::binary) << door_sys;
+    std::ofstream(node + "/Melodarc.Cfg", std::ios::binary)
+        << c.line_one << "\r\nTest BBS\r\nJane\r\nDoe\r\n\r\n";
+    DoorContext d = HeadlessContext();
+    d.Io.Env.Values["PCBDIR"] = node + "/";
+    d.Startup.Arguments = {node + "/Melodarc.Cfg", "/FD"};
+    d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
+    const CommandMarkers m = door::ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
+    door::ReadConfiguration(d, m.ConfigPath);
+    door::ReadDropFile(d);
+    EXPECT_EQ(d.Caller.UserName, "JANE CALLER");
+    EXPECT_EQ(d.Io.Paths.DirectoriesListed, c.listed);
+    d.Caller.MinutesRemaining = 7;
+    door::WriteDropFile(d);
+    EXPECT_EQ(d.Io.Paths.DirectoriesListed, c.listed);
+    std::ifstream back(node + "/door.sys", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(back)), {});
+    EXPECT_NE(written.find("JANE CALLER\r\n"), std::string::npos);
+    EXPECT_NE(written, door_sys);  // written back, with the minutes left
   }
 }
 

@@ -68,20 +68,21 @@ inline dropfiles::ParseContext At10() { return {platform::LocalTime{2026, 12, 22
 // that maps the DOS paths, the configuration file after its line 4, the time, the record.
 struct DropRun {
   platform::Environment Env;
+  platform::PathLookup Paths;
   platform::TextFile Config;
   platform::LocalTime Now = At10().Now;
   dropfiles::CallerRecord Caller;
   dropfiles::CarriedValues Carried;
 
   dropfiles::DropFileResult TryRead() {
-    return dropfiles::ReadDropFile({Env, Now}, Config, Caller, Carried);
+    return dropfiles::ReadDropFile({Env, Paths, Now}, Config, Caller, Carried);
   }
-  dropfiles::DropFileResult TryWrite() const {
-    return dropfiles::WriteDropFile({Env, Now}, Caller, Carried);
+  dropfiles::DropFileResult TryWrite() {
+    return dropfiles::WriteDropFile({Env, Paths, Now}, Caller, Carried);
   }
   // A read or write that must succeed (a test failure otherwise).
   void Read() { EXPECT_EQ(TryRead().Failure, dropfiles::DropFileFailure::None); }
-  void Write() const { EXPECT_EQ(TryWrite().Failure, dropfiles::DropFileFailure::None); }
+  void Write() { EXPECT_EQ(TryWrite().Failure, dropfiles::DropFileFailure::None); }
 };
 
 // A BBS's files in a fresh temporary directory, and the run that reads and writes them.
