@@ -185,6 +185,7 @@ void CheckDropFile(CheckRun& run) {
       return;
     case dropfiles::DropFileFailure::None:
     case dropfiles::DropFileFailure::NoWriter:
+    case dropfiles::DropFileFailure::UsersFileNotWritten:  // comes only from a write-back
       break;
   }
   dropfiles::FixUpCaller(d.Caller);
