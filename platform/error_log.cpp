@@ -5,8 +5,9 @@
 namespace platform {
 
 std::string ErrorLogLine(std::string_view what, const Clock& clock) {
-  return "Karvelin: " + std::string(what) + " ON " + DateText(clock) + " AT " + ClockText(clock) +
-         "\r\n";
+  std::string line = "Karvelin: ";
+  line.append(what).append(" ON ").append(DateText(clock)).append(" AT ").append(ClockText(clock));
+  return line.append("\r\n");
 }
 
 void AppendErrorLog(std::string_view line) {
