@@ -71,6 +71,10 @@ bool InResetWindow(int32_t idle_seconds) {
   return (idle_seconds >= 50 && idle_seconds <= 55) || (idle_seconds >= 110 && idle_seconds <= 115);
 }
 
+bool LinkResetApplies(const DoorContext& d) {
+  return d.Io.Link.Open && (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText));
+}
+
 void CheckTime(DoorContext& d, int32_t& IdleSince) {
   const int32_t idle = platform::AtErrorLine(kLineIdle, [&] {
     const int32_t now = platform::SecondsOfDay(d.Io.Clock);
@@ -104,9 +108,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   // Only an open link can be reset: a local call has none.
-  if (InResetWindow(idle) && d.Io.Link.Open &&
-      (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText)))
-    ResetLink(d);
+  if (InResetWindow(idle) && LinkResetApplies(d)) ResetLink(d);
 }
 
 void CarrierLost(DoorContext& d) {

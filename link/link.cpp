@@ -196,9 +196,9 @@ int16_t ReadChar(Link& link) {
   return byte;
 }
 
-int16_t NoCarrier(Link& link) {
+int16_t NoCarrier(Link& link, bool read_link) {
   if (!link.Open) return 0;
-  PumpInput(link);
+  if (read_link) PumpInput(link);
   return CarrierGone(link) ? 1 : 0;
 }
 

@@ -73,7 +73,9 @@ void CloseLink(Link& link);
 void PurgeInput(Link& link);
 int16_t CharWaiting(Link& link);  // also the carrier test of the watch
 int16_t ReadChar(Link& link);     // 0 when none waits
-int16_t NoCarrier(Link& link);    // nonzero when the carrier is gone; 0 when closed
+// Nonzero when the carrier is gone; 0 when closed. Without read_link the descriptor is
+// not read first: what the link knows (a hang-up it saw, a modem line's DCD) is looked at.
+int16_t NoCarrier(Link& link, bool read_link = true);
 // One write, partial writes finished, after what an earlier send left (Unsent). While
 // the kernel has no room it waits for the caller, and also for wake_fds to become
 // readable: then it returns with the rest in Unsent. SendText with nothing new sends

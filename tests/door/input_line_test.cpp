@@ -327,6 +327,10 @@ TEST(InputLine, HangUpSignalEndsTheCall) {
 TEST(InputLine, FloodOfEveryByteIsBounded) {
   CallerLine line(SOCK_STREAM);
   line.d.Time.KeyboardTimeout = 15000;
+  // The real clock: the caller's thread sends in bursts, and on the manual clock each
+  // wait for the next burst would pass its whole time-out (up to the next watch).
+  line.d.Io.Clock = platform::Clock{};
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
   std::string flood;
   for (int i = 0; i < (1 << 20); ++i) {
     const char ch = static_cast<char>(i % 256);
