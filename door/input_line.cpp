@@ -91,6 +91,7 @@ Woken WaitForInput(DoorContext& d, const IdleWatches& watches) {
   // What arrived since this pass read the link is taken by the next pass at once.
   if (d.Io.Console.Keys.Keys.empty() &&
       !(remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty()))) {
+    screen::SendHeldOutput(d);  // all that the keys made the door say, in one write
     // The part of this second first, then the second: a second that turns between the
     // two readings wakes the loop a second early, never late.
     const int64_t into_second = platform::MsIntoSecond(clock);
@@ -215,7 +216,10 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     else
       platform::ExpireKeys(d.Io.Console.Keys, now_ms);
     const std::string local = platform::TakeKey(d.Io.Console.Keys);
-    if (!local.empty() || remote != 0) bar_minute = -1;
+    if (!local.empty() || remote != 0) {
+      bar_minute = -1;
+      screen::HoldCallerOutput(d);
+    }
     // Both at once: the local key goes first, the caller's character waits one pass.
     if (!local.empty() && remote != 0) {
       d.Input.HeldRemote = remote;

@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -87,6 +88,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
     const platform::DelayEnd paused = platform::AtErrorLine(kLineTimeout, [&] {
       screen::NewLines(d, 2);
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
+      screen::SendHeldOutput(d);
       return platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
     });
     // The BBS ending the call during the pause: as a lost carrier, at once.

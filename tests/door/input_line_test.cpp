@@ -142,10 +142,37 @@ TEST(InputLine, TimeLimitGivesMinusOneWithoutLineEnd) {
     args.Prompt = "ANSWER : ";
     door::InputLine(line.d, args);
     EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
-    // More than ten seconds, woken once a second on the second.
+    // More than ten seconds: the wait ends on the eleventh second.
     EXPECT_EQ(platform::MonotonicMs(line.d.Io.Clock) - start, 11000);
     EXPECT_EQ(line.Received().find("\r\n"), std::string::npos);
   }
+}
+
+// All that one key makes the door say reaches the caller in one write, when the door next
+// waits: the echo of the last key, the line end of ENTER and the next prompt together.
+TEST(InputLine, WhatAKeyMakesTheDoorSayIsOneWrite) {
+  CallerLine line;  // every send of the door arrives as one message
+  line.Say("x\r");
+  door::InputArgs first = Echoed();
+  first.Prompt = "A: ";
+  door::InputLine(line.d, first);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "x");
+  door::InputArgs next = Echoed();
+  next.Prompt = "B: ";
+  next.TimeLimit = 1;  // the next prompt waits, and its wait sends what the keys made
+  door::InputLine(line.d, next);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  const std::vector<std::string> sends = line.Sends();
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_NE(sends[0].find("A: "), std::string::npos);  // before any key: at once
+  const std::string& after_keys = sends[1];
+  const size_t echo = after_keys.find('x');
+  const size_t line_end = after_keys.find("\r\n");
+  const size_t prompt = after_keys.find("B: ");
+  ASSERT_NE(echo, std::string::npos) << after_keys;
+  ASSERT_NE(prompt, std::string::npos) << after_keys;
+  EXPECT_LT(echo, line_end);
+  EXPECT_LT(line_end, prompt);
 }
 
 TEST(InputLine, NoNewLineOnceIsUsedUp) {
