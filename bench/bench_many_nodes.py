@@ -9,7 +9,11 @@ on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
   echo      from a key one caller types to its echo, while the other nodes idle
   hang-up   from every caller hanging up at once to the last door gone
 
-  bench/bench_many_nodes.py [--nodes N] [--idle SECONDS] [--keys K] [--json PATH]
+  bench/bench_many_nodes.py [--nodes N] [--settle SECONDS] [--idle SECONDS] [--keys K]
+                            [--json PATH]
+--settle is how long every caller has been idle before the idle figures are taken: from 120
+on, the idle link reset's windows (at 50-55 and 110-115 idle seconds, a pass each second)
+are behind every node, and the figures are those of a door that waits at a prompt for long.
 MELODARC_BIN names the program (default build/melodarc). The harness drives every
 caller from one thread with one poll set, so that it costs the doors no time."""
 
@@ -129,6 +133,7 @@ def echo_ms(selector, node, key):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--nodes", type=int, default=200)
+    parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--idle", type=float, default=60.0)
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--json")
@@ -144,7 +149,7 @@ def main():
     listener.listen(64)
     selector = selectors.DefaultSelector()
     nodes = []
-    result = {"nodes": args.nodes, "idle_seconds": args.idle}
+    result = {"nodes": args.nodes, "settle_seconds": args.settle, "idle_seconds": args.idle}
     try:
         started = time.monotonic()
         for number in range(1, args.nodes + 1):
@@ -159,7 +164,7 @@ def main():
             pump(selector, 0.2)
         result["seconds_to_all_prompts"] = round(time.monotonic() - started, 2)
 
-        time.sleep(2)
+        time.sleep(args.settle)
         before = {n.number: counters(n.proc.pid) for n in nodes}
         t0 = time.monotonic()
         time.sleep(args.idle)

@@ -4,11 +4,16 @@
 # then cats), in one run: idle cost at a prompt, echo latency, ENTER to the next prompt
 # on a socket, start-up, peak memory, and hang-up to exit.
 #   bench/run_door_bench.sh [results-dir]
+# BENCH_ROUNDS=N runs the whole set N times, floor and door in turn within each round, and
+# the table gives each figure's median over the rounds. BENCH_BEFORE=path/to/melodarc adds
+# an earlier build of the door to every round, measured the same way.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 harness=${BENCH_DOOR:-$repo/../shared/bench/bench_door.py}
 out=${1:-$repo/build/bench}
 idle=${BENCH_IDLE:-20}
+rounds=${BENCH_ROUNDS:-1}
+before=${BENCH_BEFORE:-}
 mkdir -p "$out"
 [ -x "$repo/build/melodarc" ] || cmake --build "$repo/build"
 
@@ -31,25 +36,39 @@ common=(--idle "$idle" --keys 200 --key-chars abcdefghijklm --keys-per-line 20
 
 run() { /usr/bin/python3 "$harness" "$@" || echo "bench_door failed: $*" >&2; }
 
-# cat echoes but prints no new prompt: the floor erases its lines with backspaces.
-run --label floor --prompt 'Name: ' --line-end backspace "${common[@]}" --json "$out/floor.json" \
-  -- /bin/sh -c 'printf "Name: "; exec cat' > "$out/floor.txt"
-run --label floor-socket --transport socket --prompt 'Name: ' --line-end backspace \
-  "${common[@]}" \
-  --json "$out/floor-socket.json" \
-  -- /bin/sh -c 'printf "Name: " >&{fd}; exec cat <&{fd} >&{fd}' > "$out/floor-socket.txt"
-run --label melodarc-pty --cwd "$node" --prompt 'another one' --quit 'n' "${pre[@]}" \
-  "${common[@]}" --json "$out/melodarc-pty.json" \
-  -- "$repo/build/melodarc" "$node/pty.cfg" /FD '*100' > "$out/melodarc-pty.txt"
-run --label melodarc-pty-no-ctty --no-ctty --cwd "$node" --prompt 'another one' --quit 'n' \
-  "${pre[@]}" --idle 5 --keys 40 --startup-runs 2 --hangup-runs 5 --key-chars abcdefghijklm \
-  --json "$out/melodarc-pty-no-ctty.json" \
-  -- "$repo/build/melodarc" "$node/pty.cfg" /FD '*100' > "$out/melodarc-pty-no-ctty.txt"
-run --label melodarc-socket --transport socket --cwd "$node" \
-  --dropfile-template "$node/door32.tmpl" --dropfile "$node/DOOR32.SYS" \
-  --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
-  --json "$out/melodarc-socket.json" \
-  -- "$repo/build/melodarc" "$node/socket.cfg" '*100' > "$out/melodarc-socket.txt"
+door_runs() {  # label binary round-dir
+  local label=$1 bin=$2 dir=$3
+  run --label "$label-pty" --cwd "$node" --prompt 'another one' --quit 'n' "${pre[@]}" \
+    "${common[@]}" --json "$dir/$label-pty.json" \
+    -- "$bin" "$node/pty.cfg" /FD '*100' > "$dir/$label-pty.txt"
+  run --label "$label-pty-no-ctty" --no-ctty --cwd "$node" --prompt 'another one' --quit 'n' \
+    "${pre[@]}" --idle 5 --keys 40 --startup-runs 2 --hangup-runs 5 --key-chars abcdefghijklm \
+    --json "$dir/$label-pty-no-ctty.json" \
+    -- "$bin" "$node/pty.cfg" /FD '*100' > "$dir/$label-pty-no-ctty.txt"
+  run --label "$label-socket" --transport socket --cwd "$node" \
+    --dropfile-template "$node/door32.tmpl" --dropfile "$node/DOOR32.SYS" \
+    --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
+    --json "$dir/$label-socket.json" \
+    -- "$bin" "$node/socket.cfg" '*100' > "$dir/$label-socket.txt"
+}
 
-/usr/bin/python3 "$repo/bench/summarise.py" "$out"/floor.json "$out"/floor-socket.json \
-  "$out"/melodarc-pty.json "$out"/melodarc-pty-no-ctty.json "$out"/melodarc-socket.json
+reports=()
+for round in $(seq 1 "$rounds"); do
+  dir="$out/round$round"
+  mkdir -p "$dir"
+  # cat echoes but prints no new prompt: the floor erases its lines with backspaces.
+  run --label floor --prompt 'Name: ' --line-end backspace "${common[@]}" --json "$dir/floor.json" \
+    -- /bin/sh -c 'printf "Name: "; exec cat' > "$dir/floor.txt"
+  run --label floor-socket --transport socket --prompt 'Name: ' --line-end backspace \
+    "${common[@]}" \
+    --json "$dir/floor-socket.json" \
+    -- /bin/sh -c 'printf "Name: " >&{fd}; exec cat <&{fd} >&{fd}' > "$dir/floor-socket.txt"
+  [ -n "$before" ] && door_runs before "$before" "$dir"
+  door_runs melodarc "$repo/build/melodarc" "$dir"
+  reports+=("$dir"/floor.json "$dir"/floor-socket.json)
+  [ -n "$before" ] && reports+=("$dir"/before-pty.json "$dir"/before-pty-no-ctty.json \
+    "$dir"/before-socket.json)
+  reports+=("$dir"/melodarc-pty.json "$dir"/melodarc-pty-no-ctty.json "$dir"/melodarc-socket.json)
+done
+
+/usr/bin/python3 "$repo/bench/summarise.py" "${reports[@]}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the figures of bench_door.py JSON reports as one Markdown table."""
+"""Prints the figures of bench_door.py JSON reports as one Markdown table. Reports that
+share a label (the rounds of one run) give each figure's median over them."""
 import json
+import statistics
 import sys
 
 
@@ -29,13 +31,23 @@ rows = [
     ("hang-up to exit, max (ms)", ("hangup", "exit_after_hangup_ms", "max"), 2),
 ]
 
-reports = [json.load(open(path)) for path in sys.argv[1:]]
-print("| figure | " + " | ".join(r["label"] for r in reports) + " |")
-print("|---|" + "---|" * len(reports))
+by_label = {}
+for path in sys.argv[1:]:
+    try:
+        report = json.load(open(path))
+    except (OSError, ValueError):
+        continue  # a run that failed said so on standard error
+    by_label.setdefault(report["label"], []).append(report)
+rounds = max((len(r) for r in by_label.values()), default=0)
+if rounds > 1:
+    print(f"Median over {rounds} rounds.\n")
+print("| figure | " + " | ".join(by_label) + " |")
+print("|---|" + "---|" * len(by_label))
 for title, path, digits in rows:
     cells = []
-    for r in reports:
-        v = get(r, *path)
+    for reports in by_label.values():
+        values = [v for v in (get(r, *path) for r in reports) if v is not None]
+        v = statistics.median(values) if values else None
         if path[-1] == "peak_rss_kb_vmhwm" and v is not None:
             v = v / 1024
         cells.append(fmt(v, digits))

@@ -145,7 +145,7 @@ void InputLine(DoorContext& d, const InputArgs& args) {
                              .Echo = args.Echo,
                              .StartColumn = d.Cursor.CursorCol}};
 
-  bool status_drawn = false;
+  int32_t drawn_second = -1;
   // The minute whose figures the status bar shows, while no key has come since it was
   // drawn; -1 otherwise.
   int32_t bar_minute = -1;
@@ -167,15 +167,12 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     // The clock, read once for the rest of the pass.
     int32_t now = platform::SecondsOfDay(d.Io.Clock);
 
-    // 2. the status bar every 30 seconds, once in that second
-    if (now % 30 == 0) {
-      if (!status_drawn) {
-        screen::DrawStatusLine(d);
-        bar_minute = now / 60;
-      }
-      status_drawn = true;
-    } else {
-      status_drawn = false;
+    // 2. the status bar every 30 seconds, once in that second (the loop may sleep from
+    // one such second to the next: the second drawn is remembered, not a flag)
+    if (now % 30 == 0 && now != drawn_second) {
+      screen::DrawStatusLine(d);
+      drawn_second = now;
+      bar_minute = now / 60;
     }
 
     // 3. the carrier; a hang-up or termination signal counts as a carrier gone

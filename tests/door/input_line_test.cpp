@@ -175,6 +175,23 @@ TEST(InputLine, WhatAKeyMakesTheDoorSayIsOneWrite) {
   EXPECT_LT(line_end, prompt);
 }
 
+// A caller idle at a prompt: the status bar is refreshed every minute, though the loop
+// sleeps from one refresh to the next; the caller's minutes follow the clock.
+TEST(InputLine, IdlePromptRefreshesTheBarEveryMinute) {
+  CallerLine line;
+  line.d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
+  line.d.Caller.LocalDisplay = -1;
+  line.d.Time.KeyboardTimeout = 15000;
+  door::InputArgs args = Echoed();
+  args.TimeLimit = 250;  // ends at 10:04:11, past the idle link reset's windows
+  door::InputLine(line.d, args);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  EXPECT_EQ(platform::ClockText(line.d.Io.Clock), "10:04:11");
+  EXPECT_EQ(line.d.Caller.MinutesRemaining, 56);
+  EXPECT_EQ(line.LocalRow(25).substr(74, 5), "10:04");
+}
+
 TEST(InputLine, NoNewLineOnceIsUsedUp) {
   CallerLine line;
   line.d.Input.NoNewLineOnce = 1;
