@@ -3,7 +3,8 @@
 on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
 
   idle      total CPU of all doors (% of one core) and wake-ups (context switches) per
-            node per minute while every caller is idle
+            node per minute while every caller is idle, and how many of those switches
+            were preemptions rather than sleeps
   memory    proportional set size (PSS) per node, from /proc/PID/smaps_rollup, so that
             the pages the doors share are counted once
   echo      from a key one caller types to its echo, while the other nodes idle
@@ -11,9 +12,12 @@ on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
 
   bench/bench_many_nodes.py [--nodes N] [--settle SECONDS] [--idle SECONDS] [--keys K]
                             [--json PATH]
---settle is how long every caller has been idle before the idle figures are taken: from 120
-on, the idle link reset's windows (at 50-55 and 110-115 idle seconds, a pass each second)
-are behind every node, and the figures are those of a door that waits at a prompt for long.
+--settle is how long each caller has been idle at the prompt before its node's idle figures
+are taken, for --idle seconds from there, node by node. From 116 on, the idle link
+reset's windows (at 50-55 and 110-115 idle seconds, a pass each second) are behind, and
+the figures are those of a door that has waited at a prompt a while; the wager prompt
+gives up after three minutes, so settle + idle stays below 175. The echo is measured on
+nodes still at that prompt.
 MELODARC_BIN names the program (default build/melodarc). The harness drives every
 caller from one thread with one poll set, so that it costs the doors no time."""
 
@@ -67,6 +71,7 @@ class Node:
         self.seen = bytearray()
         self.step = 0
         self.waiting = False  # at the prompt
+        self.prompt_at = None  # monotonic time the prompt arrived
 
     def feed(self, data):
         self.seen += data
@@ -79,8 +84,9 @@ class Node:
             self.step += 1
             if answer:
                 self.sock.send(answer)
-        if self.step == len(STEPS):
+        if self.step == len(STEPS) and not self.waiting:
             self.waiting = True
+            self.prompt_at = time.monotonic()
 
 
 def pump(selector, timeout):
@@ -99,13 +105,17 @@ def pump(selector, timeout):
 
 
 def counters(pid):
-    switches = 0
+    """Context switches (all, and the involuntary ones: preempted while running), and
+    nanoseconds on the processor."""
+    switches = involuntary = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                 switches += int(line.split()[1])
-    with open(f"/proc/{pid}/schedstat") as f:  # nanoseconds on the processor
-        return switches, int(f.read().split()[0])
+            if line.startswith("nonvoluntary_ctxt_switches"):
+                involuntary += int(line.split()[1])
+    with open(f"/proc/{pid}/schedstat") as f:
+        return switches, int(f.read().split()[0]), involuntary
 
 
 def pss_kib(pid):
@@ -164,22 +174,33 @@ def main():
             pump(selector, 0.2)
         result["seconds_to_all_prompts"] = round(time.monotonic() - started, 2)
 
-        time.sleep(args.settle)
-        before = {n.number: counters(n.proc.pid) for n in nodes}
-        t0 = time.monotonic()
-        time.sleep(args.idle)
-        after = {n.number: counters(n.proc.pid) for n in nodes}
-        elapsed = time.monotonic() - t0
+        # Each node's window begins settle seconds after its own prompt arrived.
+        before, after = {}, {}
+        while len(after) < len(nodes):
+            now = time.monotonic()
+            for n in nodes:
+                if n.number not in before and now >= n.prompt_at + args.settle:
+                    before[n.number] = counters(n.proc.pid)
+                elif n.number in before and n.number not in after and \
+                        now >= n.prompt_at + args.settle + args.idle:
+                    after[n.number] = counters(n.proc.pid)
+            pump(selector, 0.05)
         cpu_ns = sum(after[k][1] - before[k][1] for k in before)
         switches = sum(after[k][0] - before[k][0] for k in before)
-        result["idle_cpu_percent_of_one_core"] = round(100 * cpu_ns / 1e9 / elapsed, 3)
-        result["wakeups_per_node_per_minute"] = round(switches / len(nodes) / elapsed * 60, 2)
+        result["idle_cpu_percent_of_one_core"] = round(100 * cpu_ns / 1e9 / args.idle, 3)
+        result["wakeups_per_node_per_minute"] = round(switches / len(nodes) / args.idle * 60, 2)
+        # Of those, the switches of a door preempted while it ran (all the doors waking in
+        # the same second compete for the processors); the rest are its sleeps.
+        preempted = sum(after[k][2] - before[k][2] for k in before)
+        result["preempted_per_node_per_minute"] = round(preempted / len(nodes) / args.idle * 60, 2)
         pss = [pss_kib(n.proc.pid) for n in nodes]
         result["pss_kib_per_node_mean"] = round(statistics.mean(pss), 1)
         result["pss_mib_total"] = round(sum(pss) / 1024, 1)
 
         rng = random.Random(1)
-        samples = [echo_ms(selector, rng.choice(nodes), b"5") for _ in range(args.keys)]
+        at_prompt = [n for n in nodes if time.monotonic() - n.prompt_at < 170]
+        result["echo_nodes"] = len(at_prompt)
+        samples = [echo_ms(selector, rng.choice(at_prompt), b"5") for _ in range(args.keys)]
         samples.sort()
         result["echo_ms_median"] = round(statistics.median(samples), 3)
         result["echo_ms_p99"] = round(samples[int(0.99 * (len(samples) - 1))], 3)
