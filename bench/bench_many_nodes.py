@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Many nodes on one machine, measured on the real program: N doors, each with its caller
-on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
+on a TCP socket named by DOOR32.SYS, all waiting at the prompt after a song.
 
   idle      total CPU of all doors (% of one core) and wake-ups (context switches) per
             node per minute while every caller is idle, and how many of those switches
@@ -15,9 +15,8 @@ on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
 --settle is how long each caller has been idle at the prompt before its node's idle figures
 are taken, for --idle seconds from there, node by node. From 116 on, the idle link
 reset's windows (at 50-55 and 110-115 idle seconds, a pass each second) are behind, and
-the figures are those of a door that has waited at a prompt a while; the wager prompt
-gives up after three minutes, so settle + idle stays below 175. The echo is measured on
-nodes still at that prompt.
+the figures are those of a door that has waited at a prompt a while; an --idle of a
+whole number of minutes counts the once-a-minute refresh whatever the phase.
 MELODARC_BIN names the program (default build/melodarc). The harness drives every
 caller from one thread with one poll set, so that it costs the doors no time."""
 
@@ -39,8 +38,11 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
 CPR_REQUEST = b"\x1b[6n"
 CPR_ANSWER = b"\x1b[1;1R"
-# Title screen, instructions, then the wager prompt.
-STEPS = [(b"to Continue", b"\r"), (b"to Continue", b"\r"), (b"To BBS : ", None)]
+# Title screen, instructions, a wager of 1, a wrong answer, no second try, then the
+# question whether to play another one: a prompt without a time limit of its own (the
+# wager prompt gives up after three minutes), so that the doors can wait there long.
+STEPS = [(b"to Continue", b"\r"), (b"to Continue", b"\r"), (b"To BBS : ", b"1\r"),
+         (b"ANSWER : ", b"x\r"), (b"Try Again", b"n"), (b"another one", None)]
 
 
 class Node:
@@ -198,9 +200,7 @@ def main():
         result["pss_mib_total"] = round(sum(pss) / 1024, 1)
 
         rng = random.Random(1)
-        at_prompt = [n for n in nodes if time.monotonic() - n.prompt_at < 170]
-        result["echo_nodes"] = len(at_prompt)
-        samples = [echo_ms(selector, rng.choice(at_prompt), b"5") for _ in range(args.keys)]
+        samples = [echo_ms(selector, rng.choice(nodes), b"5") for _ in range(args.keys)]
         samples.sort()
         result["echo_ms_median"] = round(statistics.median(samples), 3)
         result["echo_ms_p99"] = round(samples[int(0.99 * (len(samples) - 1))], 3)
