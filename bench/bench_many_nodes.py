@@ -1,15 +1,22 @@
 #!/usr/bin/python3
 """Many nodes on one machine, measured on the real program: N doors, each with its caller
-on a TCP socket named by DOOR32.SYS, all waiting at the wager prompt.
+on a TCP socket named by DOOR32.SYS, all waiting at the prompt after a song.
 
   idle      total CPU of all doors (% of one core) and wake-ups (context switches) per
-            node per minute while every caller is idle
+            node per minute while every caller is idle, and how many of those switches
+            were preemptions rather than sleeps
   memory    proportional set size (PSS) per node, from /proc/PID/smaps_rollup, so that
             the pages the doors share are counted once
   echo      from a key one caller types to its echo, while the other nodes idle
   hang-up   from every caller hanging up at once to the last door gone
 
-  bench/bench_many_nodes.py [--nodes N] [--idle SECONDS] [--keys K] [--json PATH]
+  bench/bench_many_nodes.py [--nodes N] [--settle SECONDS] [--idle SECONDS] [--keys K]
+                            [--json PATH]
+--settle is how long each caller has been idle at the prompt before its node's idle figures
+are taken, for --idle seconds from there, node by node. From 116 on, the idle link
+reset's windows (at 50-55 and 110-115 idle seconds, a pass each second) are behind, and
+the figures are those of a door that has waited at a prompt a while; an --idle of a
+whole number of minutes counts the once-a-minute refresh whatever the phase.
 MELODARC_BIN names the program (default build/melodarc). The harness drives every
 caller from one thread with one poll set, so that it costs the doors no time."""
 
@@ -31,8 +38,11 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
 CPR_REQUEST = b"\x1b[6n"
 CPR_ANSWER = b"\x1b[1;1R"
-# Title screen, instructions, then the wager prompt.
-STEPS = [(b"to Continue", b"\r"), (b"to Continue", b"\r"), (b"To BBS : ", None)]
+# Title screen, instructions, a wager of 1, a wrong answer, no second try, then the
+# question whether to play another one: a prompt without a time limit of its own (the
+# wager prompt gives up after three minutes), so that the doors can wait there long.
+STEPS = [(b"to Continue", b"\r"), (b"to Continue", b"\r"), (b"To BBS : ", b"1\r"),
+         (b"ANSWER : ", b"x\r"), (b"Try Again", b"n"), (b"another one", None)]
 
 
 class Node:
@@ -63,6 +73,7 @@ class Node:
         self.seen = bytearray()
         self.step = 0
         self.waiting = False  # at the prompt
+        self.prompt_at = None  # monotonic time the prompt arrived
 
     def feed(self, data):
         self.seen += data
@@ -75,8 +86,9 @@ class Node:
             self.step += 1
             if answer:
                 self.sock.send(answer)
-        if self.step == len(STEPS):
+        if self.step == len(STEPS) and not self.waiting:
             self.waiting = True
+            self.prompt_at = time.monotonic()
 
 
 def pump(selector, timeout):
@@ -95,13 +107,17 @@ def pump(selector, timeout):
 
 
 def counters(pid):
-    switches = 0
+    """Context switches (all, and the involuntary ones: preempted while running), and
+    nanoseconds on the processor."""
+    switches = involuntary = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                 switches += int(line.split()[1])
-    with open(f"/proc/{pid}/schedstat") as f:  # nanoseconds on the processor
-        return switches, int(f.read().split()[0])
+            if line.startswith("nonvoluntary_ctxt_switches"):
+                involuntary += int(line.split()[1])
+    with open(f"/proc/{pid}/schedstat") as f:
+        return switches, int(f.read().split()[0]), involuntary
 
 
 def pss_kib(pid):
@@ -129,6 +145,7 @@ def echo_ms(selector, node, key):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--nodes", type=int, default=200)
+    parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--idle", type=float, default=60.0)
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--json")
@@ -144,7 +161,7 @@ def main():
     listener.listen(64)
     selector = selectors.DefaultSelector()
     nodes = []
-    result = {"nodes": args.nodes, "idle_seconds": args.idle}
+    result = {"nodes": args.nodes, "settle_seconds": args.settle, "idle_seconds": args.idle}
     try:
         started = time.monotonic()
         for number in range(1, args.nodes + 1):
@@ -159,16 +176,25 @@ def main():
             pump(selector, 0.2)
         result["seconds_to_all_prompts"] = round(time.monotonic() - started, 2)
 
-        time.sleep(2)
-        before = {n.number: counters(n.proc.pid) for n in nodes}
-        t0 = time.monotonic()
-        time.sleep(args.idle)
-        after = {n.number: counters(n.proc.pid) for n in nodes}
-        elapsed = time.monotonic() - t0
+        # Each node's window begins settle seconds after its own prompt arrived.
+        before, after = {}, {}
+        while len(after) < len(nodes):
+            now = time.monotonic()
+            for n in nodes:
+                if n.number not in before and now >= n.prompt_at + args.settle:
+                    before[n.number] = counters(n.proc.pid)
+                elif n.number in before and n.number not in after and \
+                        now >= n.prompt_at + args.settle + args.idle:
+                    after[n.number] = counters(n.proc.pid)
+            pump(selector, 0.05)
         cpu_ns = sum(after[k][1] - before[k][1] for k in before)
         switches = sum(after[k][0] - before[k][0] for k in before)
-        result["idle_cpu_percent_of_one_core"] = round(100 * cpu_ns / 1e9 / elapsed, 3)
-        result["wakeups_per_node_per_minute"] = round(switches / len(nodes) / elapsed * 60, 2)
+        result["idle_cpu_percent_of_one_core"] = round(100 * cpu_ns / 1e9 / args.idle, 3)
+        result["wakeups_per_node_per_minute"] = round(switches / len(nodes) / args.idle * 60, 2)
+        # Of those, the switches of a door preempted while it ran (all the doors waking in
+        # the same second compete for the processors); the rest are its sleeps.
+        preempted = sum(after[k][2] - before[k][2] for k in before)
+        result["preempted_per_node_per_minute"] = round(preempted / len(nodes) / args.idle * 60, 2)
         pss = [pss_kib(n.proc.pid) for n in nodes]
         result["pss_kib_per_node_mean"] = round(statistics.mean(pss), 1)
         result["pss_mib_total"] = round(sum(pss) / 1024, 1)

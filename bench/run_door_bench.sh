@@ -2,17 +2,20 @@
 # Measures the door as a remote caller sees it with the shared harness bench_door.py,
 # side by side with the floor that no door can beat (a shell that prints the prompt and
 # then cats), in one run: idle cost at a prompt, echo latency, ENTER to the next prompt
-# on a socket, start-up, peak memory, and hang-up to exit; BENCH_ROUNDS rounds (default 3),
-# the floor in each, and the median of every figure over them. Last, one traced run
-# (strace) counts the directories the door reads at its start and on its way out.
+# on a socket, start-up, peak memory, and hang-up to exit. Last, one traced run (strace)
+# counts the directories the door reads at its start and on its way out.
 #   bench/run_door_bench.sh [results-dir]
-#   MELODARC_BIN=/path/to/another/melodarc bench/run_door_bench.sh  (a build to compare)
+# BENCH_ROUNDS=N (default 3) runs the whole set N times, floor and door in turn within each round, and
+# the table gives each figure's median over the rounds. BENCH_BEFORE=path/to/melodarc adds
+# an earlier build of the door to every round, measured the same way; MELODARC_BIN names
+# the build measured (default build/melodarc).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 harness=${BENCH_DOOR:-$repo/../shared/bench/bench_door.py}
 out=${1:-$repo/build/bench}
 idle=${BENCH_IDLE:-20}
 rounds=${BENCH_ROUNDS:-3}
+before=${BENCH_BEFORE:-}
 door=${MELODARC_BIN:-$repo/build/melodarc}
 mkdir -p "$out"
 [ -x "$door" ] || cmake --build "$repo/build"
@@ -36,37 +39,42 @@ common=(--idle "$idle" --keys 200 --key-chars abcdefghijklm --keys-per-line 20
 
 run() { /usr/bin/python3 "$harness" "$@" || echo "bench_door failed: $*" >&2; }
 
-for round in $(seq 1 "$rounds"); do
-  r="$out/round-$round"
-  mkdir -p "$r"
-  # cat echoes but prints no new prompt: the floor erases its lines with backspaces.
-  run --label floor --prompt 'Name: ' --line-end backspace "${common[@]}" --json "$r/floor.json" \
-    -- /bin/sh -c 'printf "Name: "; exec cat' > "$r/floor.txt"
-  run --label floor-socket --transport socket --prompt 'Name: ' --line-end backspace \
-    "${common[@]}" \
-    --json "$r/floor-socket.json" \
-    -- /bin/sh -c 'printf "Name: " >&{fd}; exec cat <&{fd} >&{fd}' > "$r/floor-socket.txt"
-  run --label melodarc-pty --cwd "$node" --prompt 'another one' --quit 'n' "${pre[@]}" \
-    "${common[@]}" --json "$r/melodarc-pty.json" \
-    -- "$door" "$node/pty.cfg" /FD '*100' > "$r/melodarc-pty.txt"
-  run --label melodarc-pty-no-ctty --no-ctty --cwd "$node" --prompt 'another one' --quit 'n' \
+door_runs() {  # label binary round-dir
+  local label=$1 bin=$2 dir=$3
+  run --label "$label-pty" --cwd "$node" --prompt 'another one' --quit 'n' "${pre[@]}" \
+    "${common[@]}" --json "$dir/$label-pty.json" \
+    -- "$bin" "$node/pty.cfg" /FD '*100' > "$dir/$label-pty.txt"
+  run --label "$label-pty-no-ctty" --no-ctty --cwd "$node" --prompt 'another one' --quit 'n' \
     "${pre[@]}" --idle 5 --keys 40 --startup-runs 2 --hangup-runs 5 --key-chars abcdefghijklm \
-    --json "$r/melodarc-pty-no-ctty.json" \
-    -- "$door" "$node/pty.cfg" /FD '*100' > "$r/melodarc-pty-no-ctty.txt"
-  run --label melodarc-socket --transport socket --cwd "$node" \
+    --json "$dir/$label-pty-no-ctty.json" \
+    -- "$bin" "$node/pty.cfg" /FD '*100' > "$dir/$label-pty-no-ctty.txt"
+  run --label "$label-socket" --transport socket --cwd "$node" \
     --dropfile-template "$node/door32.tmpl" --dropfile "$node/DOOR32.SYS" \
     --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
-    --json "$r/melodarc-socket.json" \
-    -- "$door" "$node/socket.cfg" '*100' > "$r/melodarc-socket.txt"
-  echo "round $round:"
-  /usr/bin/python3 "$repo/bench/summarise.py" "$r"/floor.json "$r"/floor-socket.json \
-    "$r"/melodarc-pty.json "$r"/melodarc-pty-no-ctty.json "$r"/melodarc-socket.json
+    --json "$dir/$label-socket.json" \
+    -- "$bin" "$node/socket.cfg" '*100' > "$dir/$label-socket.txt"
+}
+
+reports=()
+for round in $(seq 1 "$rounds"); do
+  dir="$out/round$round"
+  mkdir -p "$dir"
+  # cat echoes but prints no new prompt: the floor erases its lines with backspaces.
+  run --label floor --prompt 'Name: ' --line-end backspace "${common[@]}" --json "$dir/floor.json" \
+    -- /bin/sh -c 'printf "Name: "; exec cat' > "$dir/floor.txt"
+  run --label floor-socket --transport socket --prompt 'Name: ' --line-end backspace \
+    "${common[@]}" \
+    --json "$dir/floor-socket.json" \
+    -- /bin/sh -c 'printf "Name: " >&{fd}; exec cat <&{fd} >&{fd}' > "$dir/floor-socket.txt"
+  [ -n "$before" ] && door_runs before "$before" "$dir"
+  door_runs melodarc "$door" "$dir"
+  reports+=("$dir"/floor.json "$dir"/floor-socket.json)
+  [ -n "$before" ] && reports+=("$dir"/before-pty.json "$dir"/before-pty-no-ctty.json \
+    "$dir"/before-socket.json)
+  reports+=("$dir"/melodarc-pty.json "$dir"/melodarc-pty-no-ctty.json "$dir"/melodarc-socket.json)
 done
 
-echo "median over $rounds rounds:"
-/usr/bin/python3 "$repo/bench/summarise.py" "$out"/round-*/floor.json \
-  "$out"/round-*/floor-socket.json "$out"/round-*/melodarc-pty.json \
-  "$out"/round-*/melodarc-pty-no-ctty.json "$out"/round-*/melodarc-socket.json
+/usr/bin/python3 "$repo/bench/summarise.py" "${reports[@]}"
 
 # The directories read: one traced start on the pseudo-terminal (DOOR.SYS, written back
 # at the hang-up), its caller on fd 0 and 1.

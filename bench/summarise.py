@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the figures of bench_door.py JSON reports as one Markdown table: one column a
-label, the median of the reports of the same label (the rounds of one run)."""
+"""Prints the figures of bench_door.py JSON reports as one Markdown table. Reports that
+share a label (the rounds of one run) give each figure's median over them."""
 import json
 import statistics
 import sys
@@ -31,15 +31,21 @@ rows = [
     ("hang-up to exit, max (ms)", ("hangup", "exit_after_hangup_ms", "max"), 2),
 ]
 
-columns = {}  # label -> its reports, in the order first seen
+by_label = {}
 for path in sys.argv[1:]:
-    report = json.load(open(path))
-    columns.setdefault(report["label"], []).append(report)
-print("| figure | " + " | ".join(columns) + " |")
-print("|---|" + "---|" * len(columns))
+    try:
+        report = json.load(open(path))
+    except (OSError, ValueError):
+        continue  # a run that failed said so on standard error
+    by_label.setdefault(report["label"], []).append(report)
+rounds = max((len(r) for r in by_label.values()), default=0)
+if rounds > 1:
+    print(f"Median over {rounds} rounds.\n")
+print("| figure | " + " | ".join(by_label) + " |")
+print("|---|" + "---|" * len(by_label))
 for title, path, digits in rows:
     cells = []
-    for reports in columns.values():
+    for reports in by_label.values():
         values = [v for v in (get(r, *path) for r in reports) if v is not None]
         v = statistics.median(values) if values else None
         if path[-1] == "peak_rss_kb_vmhwm" and v is not None:

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
+#include "screen/output.h"
 
 namespace door {
 
@@ -31,6 +32,7 @@ void TakeWaiting(DoorContext& d, std::string& into) {
 // keyboard, whose keys are queued for the input loop; F8 acts at once. Returns true when
 // it woke for something.
 bool WaitOnce(DoorContext& d, int64_t ms, bool with_link = true) {
+  screen::SendHeldOutput(d);
   const int link_fd = with_link ? callerlink::PollFd(d.Io.Link) : -1;
   const bool woke = platform::WaitReadable(
       d.Io.Clock,

@@ -13,6 +13,7 @@
 #include "platform/exits.h"
 #include "screen/helpers.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 
 namespace door {
 
@@ -41,6 +42,7 @@ dropfiles::DropFileIo IoOf(DoorContext& d) {
          "Configuration error!  You must specify the path to one of the following:\r\n"
          "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
          "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   EndWithoutWriteBack(d);
 }
@@ -50,6 +52,7 @@ dropfiles::DropFileIo IoOf(DoorContext& d) {
   screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(d, "\x1b[0;1;31;40m\x1b[19;20HError reading System File!!");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, true);
   platform::ErrorTrap(53, error_line);
 }
@@ -58,6 +61,7 @@ dropfiles::DropFileIo IoOf(DoorContext& d) {
   TellSysop(d, PcboardSysShortAdvice(d));
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(d, "Error reading PCBOARD.SYS\r\n");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, true);
   EndWithoutWriteBack(d);
 }
@@ -67,6 +71,7 @@ void WriteErrorScreen(DoorContext& d) {
   screen::ShowOnConsole(d, "\x1b[0m\x1b[2J");
   screen::BigBanner(d, "ERROR!", "#", 8, 20, 207);
   screen::ShowOnConsole(d, "\x1b[0m\x1b[20;20HError writing System File!!");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 4, false);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "screen/helpers.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 
 namespace door {
 
@@ -108,6 +109,7 @@ void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {
   // Light red and blinking (28 = 12 + 16), then bright white: local console only.
   screen::ShowOnConsole(d, "\x1b[0;1;5;31m" + std::string(ErrorText(error.Number)) +
                                "\x1b[0;1;37m  Aborting.......\r\n\x1b[0m");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 2, true);
   LogError(d, error.Number, error.Line);
 }

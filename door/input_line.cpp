@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "door/line_editor.h"
+#include "door/next_pass.h"
 #include "door/node_monitor.h"
 #include "door/time_checks.h"
 #include "link/link.h"
+#include "monitor/monitor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -64,34 +66,59 @@ void Finish(DoorContext& d, const LineEditor& editor) {
   d.Input.KeyBuffer = Reply(editor);
 }
 
-// The sleep between passes. It ends at the next whole second (so that every second of
-// the clock has its pass), at the Esc key's deadline, or when the link, the sysop
-// terminal, the monitor or a signal has something; with input already waiting there is
-// no sleep. Each of them is read by the pass that follows, so none stays readable: a
-// sysop terminal whose input has ended is no longer waited on (ConsoleWaitFd), and the
-// link is always watched.
-void WaitForInput(DoorContext& d) {
+// What the sleep before a pass found readable; the pass reads only those. The first pass
+// of a prompt looks at everything.
+struct Woken {
+  bool Link = true, Console = true, Monitor = true, Signals = true;
+};
+
+// The sleep between passes. It ends at the second at which a watch next acts
+// (SecondsToNextPass), at the Esc key's deadline or the monitor's, or when the link, the
+// sysop terminal, the monitor or a signal has something. With input already waiting
+// there is no sleep, only a look at what else is readable. Each of them is read by the
+// pass that follows, so none stays readable: a sysop terminal whose input has ended is
+// no longer waited on (ConsoleWaitFd), and the link is always watched.
+Woken WaitForInput(DoorContext& d, const IdleWatches& watches) {
   const bool remote = d.Caller.LocalMode == 0;
-  // What arrived since this pass read the link wakes the poll below at once.
-  if (!d.Io.Console.Keys.Keys.empty() ||
-      (remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty())))
-    return;
   const platform::Clock& clock = d.Io.Clock;
-  int64_t timeout = 1000 - platform::MsIntoSecond(clock) + (clock.Manual ? 0 : 1);
-  const int64_t key_deadline = platform::KeyDeadlineMs(d.Io.Console.Keys);
-  if (key_deadline >= 0)
-    timeout = std::min(timeout, std::max<int64_t>(0, key_deadline - platform::MonotonicMs(clock)));
   const int link_fd = remote ? callerlink::PollFd(d.Io.Link) : -1;
   // The monitor's socket is never readable without news (ServiceMonitor takes it all).
   const int monitor_fd = MonitorPollFd(d);
-  platform::WaitReadable(
-      d.Io.Clock,
-      {link_fd, platform::ConsoleWaitFd(d.Io.Console), monitor_fd, d.Io.Signals.Fd.Get()}, timeout);
+  const int console_fd = platform::ConsoleWaitFd(d.Io.Console);
+  const int signal_fd = d.Io.Signals.Fd.Get();
+
+  int64_t timeout = 0;
+  // What arrived since this pass read the link is taken by the next pass at once.
+  if (d.Io.Console.Keys.Keys.empty() &&
+      !(remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty()))) {
+    screen::SendHeldOutput(d);  // all that the keys made the door say, in one write
+    // The part of this second first, then the second: a second that turns between the
+    // two readings wakes the loop a second early, never late.
+    const int64_t into_second = platform::MsIntoSecond(clock);
+    IdleWatches at = watches;
+    at.Now = platform::SecondsOfDay(clock);
+    timeout =
+        int64_t{SecondsToNextPass(at) - 1} * 1000 + 1000 - into_second + (clock.Manual ? 0 : 1);
+    const int64_t now_ms = platform::MonotonicMs(clock);
+    for (const int64_t deadline :
+         {platform::KeyDeadlineMs(d.Io.Console.Keys), monitor::MonitorDeadlineMs(d.Monitor)})
+      if (deadline >= 0) timeout = std::min(timeout, std::max<int64_t>(0, deadline - now_ms));
+  }
+  const uint32_t ready =
+      platform::WaitReady(d.Io.Clock, {link_fd, console_fd, monitor_fd, signal_fd}, timeout);
+  // A wait that ran out serves the monitor, whose own deadlines may be due.
+  return {.Link = (ready & 1) != 0,
+          .Console = (ready & 2) != 0,
+          .Monitor = (ready & 4) != 0 || ready == 0,
+          .Signals = (ready & 8) != 0};
 }
 
-void CheckCarrier(DoorContext& d) {
+// The link is read when the wait found it readable (a hang-up makes it so); otherwise
+// only what it already knows and a modem line's carrier are looked at.
+void CheckCarrier(DoorContext& d, bool read_link) {
   if (d.Caller.LocalMode != 0) return;
-  if (callerlink::NoCarrier(d.Io.Link) != 0 || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
+  if (callerlink::NoCarrier(d.Io.Link, read_link) != 0 ||
+      (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
     CarrierLost(d);
 }
 
@@ -118,29 +145,43 @@ void InputLine(DoorContext& d, const InputArgs& args) {
                              .Echo = args.Echo,
                              .StartColumn = d.Cursor.CursorCol}};
 
-  bool status_drawn = false;
+  int32_t drawn_second = -1;
+  // The minute whose figures the status bar shows, while no key has come since it was
+  // drawn; -1 otherwise.
+  int32_t bar_minute = -1;
+  Woken woke;
   for (bool first = true;; first = false) {
-    if (!first) WaitForInput(d);
-    ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
+    if (!first)
+      woke = WaitForInput(d, {.IdleSince = d.Time.IdleSince,
+                              .KeyboardTimeout = d.Time.KeyboardTimeout,
+                              .MinutesRemaining = d.Caller.MinutesRemaining,
+                              .LinkResets = LinkResetApplies(d),
+                              .PromptStart = start_second,
+                              .TimeLimit = args.TimeLimit,
+                              .BarCurrent = bar_minute == platform::SecondsOfDay(d.Io.Clock) / 60,
+                              .CarrierPolled = d.Caller.LocalMode == 0 && d.Io.Link.HasModemLines});
+    if (woke.Monitor) ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
 
     // 1. the watches
     CheckTime(d, d.Time.IdleSince);
     // The clock, read once for the rest of the pass.
     int32_t now = platform::SecondsOfDay(d.Io.Clock);
 
-    // 2. the status bar every 30 seconds, once in that second
-    if (now % 30 == 0) {
-      if (!status_drawn) screen::DrawStatusLine(d);
-      status_drawn = true;
-    } else {
-      status_drawn = false;
+    // 2. the status bar every 30 seconds, once in that second (the loop may sleep from
+    // one such second to the next: the second drawn is remembered, not a flag)
+    if (now % 30 == 0 && now != drawn_second) {
+      screen::DrawStatusLine(d);
+      drawn_second = now;
+      bar_minute = now / 60;
     }
 
     // 3. the carrier; a hang-up or termination signal counts as a carrier gone
-    const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
-    if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
-      CarrierLost(d);
-    CheckCarrier(d);
+    if (woke.Signals) {
+      const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
+      if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
+        CarrierLost(d);
+    }
+    CheckCarrier(d, woke.Link);
 
     // 4. the caller's character (0: none)
     int16_t remote = 0;
@@ -151,7 +192,8 @@ void InputLine(DoorContext& d, const InputArgs& args) {
       } else {
         // What the link already holds is taken first; the descriptor is read when
         // that is used up (a flooding caller costs no read for every character).
-        if (callerlink::CharWaiting(d.Io.Link) != 0) remote = callerlink::ReadChar(d.Io.Link);
+        if (!d.Io.Link.Received.empty() || woke.Link)
+          if (callerlink::CharWaiting(d.Io.Link) != 0) remote = callerlink::ReadChar(d.Io.Link);
         // A hang-up that this read found (step 3 has looked at the line already).
         if (d.Io.Link.HungUp || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
           CarrierLost(d);
@@ -163,8 +205,18 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     }
 
     // 5. the local key
-    const std::string local =
-        platform::ReadLocalKey(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
+    // The sysop terminal is read when the wait found it readable; keys the monitor queued
+    // and an Esc whose wait is over are taken either way.
+    const int64_t now_ms = platform::MonotonicMs(d.Io.Clock);
+    if (woke.Console)
+      platform::PollConsoleInput(d.Io.Console, now_ms);
+    else
+      platform::ExpireKeys(d.Io.Console.Keys, now_ms);
+    const std::string local = platform::TakeKey(d.Io.Console.Keys);
+    if (!local.empty() || remote != 0) {
+      bar_minute = -1;
+      screen::HoldCallerOutput(d);
+    }
     // Both at once: the local key goes first, the caller's character waits one pass.
     if (!local.empty() && remote != 0) {
       d.Input.HeldRemote = remote;

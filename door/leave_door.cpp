@@ -11,6 +11,7 @@
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "screen/output.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -75,6 +76,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
                   "PLEASE WAIT WHILE " + bbs + " RELOADS.", 11, 0);
       screen::PrintCoded(d, std::string_view(" "), {.Foreground = 15, .NewLine = 1});
     }
+    screen::SendHeldOutput(d);  // the goodbye reaches the caller before the write-back
     WriteDropFile(d);
     if (goodbye && d.Io.Link.Open && d.End.How != CallEnd::SysopExit) HoldLastScreen(d);
   }

@@ -2,6 +2,7 @@
 
 #include "door/tell_sysop.h"
 #include "platform/clock.h"
+#include "screen/output.h"
 #include "screen/status_line.h"
 
 namespace door {
@@ -26,6 +27,7 @@ bool ServiceMonitor(DoorContext& d) {
 }
 
 void RunMonitorShell(DoorContext& d) {
+  screen::SendHeldOutput(d);
   monitor::RunMonitorShell(d.Monitor, d.Io.Console, d.Io.Clock, CurrentFacts(d), d.Io.Link,
                            d.Io.Signals);
 }

@@ -102,6 +102,7 @@ void ReleaseConsole(DoorContext& d) {
 void TellCallerNotAvailable(DoorContext& d) {
   callerlink::Link& caller = d.Io.Link;
   if (!caller.Open || caller.HungUp || d.Caller.LocalMode != 0) return;
+  callerlink::SendHeld(caller);        // what the door said before the failure goes first
   constexpr int kSendAtMostMs = 2000;  // a caller who does not read does not hold the end
   caller.SendStallMs = std::min(caller.SendStallMs, kSendAtMostMs);
   callerlink::SendText(caller,

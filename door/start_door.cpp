@@ -23,6 +23,7 @@
 #include "platform/numbers.h"
 #include "screen/cursor.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 #include "screen/print_coded.h"
 #include "screen/status_line.h"
 
@@ -61,6 +62,7 @@ void SetLocalCallValues(DoorContext& d) {
                "node's configuration file (melodarc CONFIGFILE [/FD] [*CREDITS]; melodarc --help)");
   ShowErrorBanner(d);
   screen::ShowOnConsole(d, "No Configuration file has been specified!");
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   throw platform::ProgramEnd{};
 }
@@ -109,6 +111,7 @@ void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec
       {.Foreground = 12, .Background = 0, .Blink = 1, .Row = 10, .NewLine = 1, .Center = 1});
   LogError(d, kDeviceUnavailable, lines::kStartFossil);  // the sysop learns why the call ended
   TellSysop(d, FailureAdvice(FactsOfFailure(d, {kDeviceUnavailable, lines::kStartFossil})));
+  screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 5, false);
   LeaveDoor(d, "Y");
 }

@@ -11,6 +11,7 @@
 #include "platform/interactive_shell.h"
 #include "platform/signals.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -18,6 +19,7 @@ namespace door {
 namespace {
 
 void RunShell(DoorContext& d) {
+  screen::SendHeldOutput(d);
   platform::Console& console = d.Io.Console;
   platform::SuspendConsole(console);
   // SIGHUP or SIGTERM from the BBS hangs the shell up: the call ends at once.

@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
 #include "screen/local_screen.h"
+#include "screen/output.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -71,6 +72,10 @@ bool InResetWindow(int32_t idle_seconds) {
   return (idle_seconds >= 50 && idle_seconds <= 55) || (idle_seconds >= 110 && idle_seconds <= 115);
 }
 
+bool LinkResetApplies(const DoorContext& d) {
+  return d.Io.Link.Open && (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText));
+}
+
 void CheckTime(DoorContext& d, int32_t& IdleSince) {
   const int32_t idle = platform::AtErrorLine(kLineIdle, [&] {
     const int32_t now = platform::SecondsOfDay(d.Io.Clock);
@@ -85,6 +90,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
       // The caller's hang-up or the BBS ending the call during the pause: as a lost
       // carrier, at once.
+      screen::SendHeldOutput(d);
       WatchedDelay(d, 3, false);
     });
     if (CallerGone(d)) CarrierLost(d);
@@ -105,9 +111,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   // Only an open link can be reset: a local call has none.
-  if (InResetWindow(idle) && d.Io.Link.Open &&
-      (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText)))
-    ResetLink(d);
+  if (InResetWindow(idle) && LinkResetApplies(d)) ResetLink(d);
 }
 
 void CarrierLost(DoorContext& d) {

@@ -15,6 +15,9 @@ int32_t ElapsedSeconds(int32_t now, int32_t since);
 std::string TimeoutMessage(int16_t keyboard_timeout);
 // The idle link reset's windows: 50-55 and 110-115 idle seconds, both ends included.
 bool InResetWindow(int32_t idle_seconds);
+// Whether the idle link reset applies to this call: a link is open, and the call is
+// remote or its baud text is not "LOCAL".
+bool LinkResetApplies(const DoorContext& d);
 void CheckTime(DoorContext& d, int32_t& IdleSince);
 [[noreturn]] void CarrierLost(DoorContext& d);
 

@@ -128,6 +128,7 @@ uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
 
 void CloseLink(Link& link) {
   if (!link.Open) return;
+  SendHeld(link);  // the last words of a key that ended the call
   if (link.RestoreMode) ApplyMode(link.InFd, link.SavedMode);
   // Out first: when both share one open file, the flags of In are the ones to end with.
   if (link.OutFd != link.InFd && link.SavedOutFlags >= 0)
@@ -138,18 +139,14 @@ void CloseLink(Link& link) {
 
 void PumpInput(Link& link) {
   if (!link.Open || link.InFd < 0 || link.HungUp) return;
+  // The descriptor is non-blocking (OpenLink, and again at every idle reset), a socket
+  // read so whatever its flags: it is read directly, without a poll first.
   char buffer[4096];
   while (link.Received.size() < kReceiveLimit) {
-    pollfd p{.fd = link.InFd, .events = POLLIN, .revents = 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    if ((p.revents & POLLNVAL) != 0) {
-      link.HungUp = true;
-      return;
-    }
     const size_t room = std::min(sizeof buffer, kReceiveLimit - link.Received.size());
-    const ssize_t n = read(link.InFd, buffer, room);
+    const ssize_t n = link.IsSocket && link.InFd == link.OutFd
+                          ? recv(link.InFd, buffer, room, MSG_DONTWAIT)
+                          : read(link.InFd, buffer, room);
     if (n > 0) {
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       link.Received += link.Telnet ? FilterTelnet(link, bytes) : FilterPlain(link, bytes);
@@ -157,11 +154,9 @@ void PumpInput(Link& link) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if ((p.revents & (POLLHUP | POLLERR)) != 0) link.HungUp = true;
-      return;
-    }
-    link.HungUp = true;  // end of file, EIO (the far side of a pty closed), ECONNRESET
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // End of file, EIO (the far side of a pty closed), ECONNRESET, EBADF (not open).
+    link.HungUp = true;
     return;
   }
 }
@@ -196,9 +191,9 @@ int16_t ReadChar(Link& link) {
   return byte;
 }
 
-int16_t NoCarrier(Link& link) {
+int16_t NoCarrier(Link& link, bool read_link) {
   if (!link.Open) return 0;
-  PumpInput(link);
+  if (read_link) PumpInput(link);
   return CarrierGone(link) ? 1 : 0;
 }
 

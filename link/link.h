@@ -54,6 +54,10 @@ struct Link {
   // -1: a send waits for room. Otherwise it waits at most this long without progress,
   // then drops what is left (and every later send what does not fit at once).
   int DropAfterMs = -1;
+  // While Holding, what the door sends is kept (escaped) in Held and goes out with the
+  // next send that is not held: all that one key makes the door say, in one write.
+  bool Holding = false;
+  std::string Held;
 };
 
 struct OpenArgs {
@@ -73,12 +77,19 @@ void CloseLink(Link& link);
 void PurgeInput(Link& link);
 int16_t CharWaiting(Link& link);  // also the carrier test of the watch
 int16_t ReadChar(Link& link);     // 0 when none waits
-int16_t NoCarrier(Link& link);    // nonzero when the carrier is gone; 0 when closed
+// Nonzero when the carrier is gone; 0 when closed. Without read_link the descriptor is
+// not read first: what the link knows (a hang-up it saw, a modem line's DCD) is looked at.
+int16_t NoCarrier(Link& link, bool read_link = true);
 // One write, partial writes finished, after what an earlier send left (Unsent). While
 // the kernel has no room it waits for the caller, and also for wake_fds to become
 // readable: then it returns with the rest in Unsent. SendText with nothing new sends
 // that rest.
 void SendText(Link& link, std::string_view text, std::initializer_list<int> wake_fds = {});
+// From now on SendText keeps what it is given, until SendHeld sends it in one write (or
+// it grows past 16 KiB, or a send finds earlier bytes still unsent).
+void HoldSends(Link& link);
+// What was held, sent as SendText sends; sends are no longer held.
+void SendHeld(Link& link, std::initializer_list<int> wake_fds = {});
 // From now on a send waits at most most_ms for a caller who takes nothing, then drops
 // the rest (0: only what fits at once goes). Only ever shortens the wait.
 void LimitSendWait(Link& link, int most_ms);

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kPollSliceMs = 250;
 constexpr size_t kMostWakeFds = 4;
+// Held output beyond this goes out at once: a whole screen need not wait for the key's end.
+constexpr size_t kMostHeld = 16 * 1024;
 
 int64_t NowMs() {
   timespec ts{};
@@ -82,6 +84,7 @@ void SendText(Link& link, std::string_view text, std::initializer_list<int> wake
   if (CarrierGone(link)) {
     link.CarrierEvent = true;
     link.Unsent.clear();
+    link.Held.clear();
     return;
   }
   std::string escaped;
@@ -90,7 +93,16 @@ void SendText(Link& link, std::string_view text, std::initializer_list<int> wake
     escaped = EscapeTelnet(text);
     fresh = escaped;
   }
-  // What an earlier send left goes first.
+  if (link.Holding && link.Unsent.empty()) {
+    link.Held.append(fresh);
+    if (link.Held.size() < kMostHeld) return;
+    fresh = {};
+  }
+  // What an earlier send left goes first, then what was held.
+  if (!link.Held.empty()) {
+    link.Unsent.append(link.Held);
+    link.Held.clear();
+  }
   const bool behind = !link.Unsent.empty();
   if (behind) link.Unsent.append(fresh);
   const std::string_view data = behind ? std::string_view(link.Unsent) : fresh;
@@ -116,6 +128,15 @@ void SendText(Link& link, std::string_view text, std::initializer_list<int> wake
       LoseCarrier(link);
       break;
   }
+}
+
+void HoldSends(Link& link) {
+  if (link.Open) link.Holding = true;
+}
+
+void SendHeld(Link& link, std::initializer_list<int> wake_fds) {
+  link.Holding = false;
+  if (!link.Held.empty()) SendText(link, {}, wake_fds);
 }
 
 void LimitSendWait(Link& link, int most_ms) {

@@ -52,6 +52,10 @@ int MonitorPollFd(MonitorState& m, platform::Console& console);
 // keys to the local keyboard, sends what waits, and drops a monitor that is gone or
 // cannot keep up. Never waits. True when the monitor socket had something (so that a
 // wait it woke is no empty one).
+// When ServiceMonitor next has work of its own with nothing arriving (a connection that
+// never said what it wants, a monitor that stopped reading, the listening socket watched
+// again), on MonotonicMs; -1 when none.
+int64_t MonitorDeadlineMs(const MonitorState& m);
 bool ServiceMonitor(MonitorState& m, platform::Console& console, const platform::Clock& clock,
                     const NodeFacts& facts);
 // F5 at a monitor: its terminal runs the sysop's shell; returns when the monitor says the

@@ -192,6 +192,21 @@ bool ServiceMonitor(MonitorState& m, platform::Console& console, const platform:
   return ready > 0;
 }
 
+int64_t MonitorDeadlineMs(const MonitorState& m) {
+  if (!m.PollFd.IsOpen()) return -1;
+  int64_t deadline = -1;
+  const auto sooner = [&](int64_t at) {
+    if (deadline < 0 || at < deadline) deadline = at;
+  };
+  if (m.ListenPausedSinceMs >= 0) sooner(m.ListenPausedSinceMs + kListenPauseMs);
+  for (const PendingMonitor& p : m.Pending)
+    if (p.Fd.IsOpen()) sooner(p.SinceMs + kPendingMs + 1);
+  // An outbox that has not emptied is timed from the next ServiceMonitor on: at once.
+  if (MonitorAttached(m) && !m.Peer.Outbox.empty())
+    sooner(m.Peer.StalledSinceMs < 0 ? 0 : m.Peer.StalledSinceMs + kStallMs + 1);
+  return deadline;
+}
+
 int MonitorPollFd(MonitorState& m, platform::Console& console) {
   FlushMonitor(m, console);
   AttachedMonitor& peer = m.Peer;

@@ -16,6 +16,7 @@ constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
 // (POLLNVAL) is dropped, so that it neither wakes the wait nor makes it spin.
 // Returns 1 readable, 0 timed out, -1 interrupted.
 int PollOnce(std::vector<pollfd>& fds, int64_t timeout_ms) {
+  // fds[i] stands for the i-th descriptor the caller gave; one of -1 is skipped by poll.
   const int timeout = timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms);
   for (pollfd& p : fds) p.revents = 0;
   const int ready = poll(fds.data(), fds.size(), timeout);
@@ -34,28 +35,38 @@ int PollOnce(std::vector<pollfd>& fds, int64_t timeout_ms) {
   return dropped ? -1 : 0;
 }
 
+uint32_t ReadyBits(const std::vector<pollfd>& fds) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < fds.size() && i < 32; ++i)
+    if (fds[i].fd >= 0 && (fds[i].revents & kReadable) != 0) bits |= uint32_t{1} << i;
+  return bits;
+}
+
 }  // namespace
 
 bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms) {
+  return WaitReady(clock, fds, timeout_ms) != 0;
+}
+
+uint32_t WaitReady(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms) {
   if (timeout_ms < 0) timeout_ms = 0;
   std::vector<pollfd> polled;
-  for (int fd : fds)
-    if (fd >= 0) polled.push_back(pollfd{fd, POLLIN, 0});
+  for (int fd : fds) polled.push_back(pollfd{fd < 0 ? -1 : fd, POLLIN, 0});
 
   if (clock.Manual) {
     // The whole timeout passes even when input waits: a loop that leaves a readable
     // descriptor unread still reaches its deadline in a unit test.
     AdvanceClock(clock, timeout_ms);
-    return !polled.empty() && PollOnce(polled, 0) == 1;
+    return PollOnce(polled, 0) == 1 ? ReadyBits(polled) : 0;
   }
 
   const int64_t deadline = MonotonicMs(clock) + timeout_ms;
   int64_t left = timeout_ms;
   for (;;) {
     const int result = PollOnce(polled, left);
-    if (result >= 0) return result == 1;
+    if (result >= 0) return result == 1 ? ReadyBits(polled) : 0;
     left = deadline - MonotonicMs(clock);  // EINTR: wait out the rest
-    if (left <= 0) return false;
+    if (left <= 0) return 0;
   }
 }
 

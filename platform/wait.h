@@ -12,5 +12,8 @@ namespace platform {
 
 // Returns true when one of the descriptors (those >= 0) is readable or hung up.
 bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms);
+// The same wait, telling which: bit i is set when the i-th descriptor of fds is readable
+// or hung up (0: the time ran out), so that the waker reads only those.
+uint32_t WaitReady(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms);
 
 }  // namespace platform

@@ -72,6 +72,26 @@ void SendRemote(DoorContext& d, std::string_view bytes) {
   CheckCarrierEvent(d);
 }
 
+void HoldCallerOutput(DoorContext& d) {
+  if (d.Caller.LocalMode == 0) callerlink::HoldSends(d.Io.Link);
+}
+
+void SendHeldOutput(DoorContext& d) {
+  callerlink::Link& link = d.Io.Link;
+  link.Holding = false;
+  if (link.Held.empty()) return;
+  if (d.Caller.LocalMode != 0) {
+    link.Held.clear();  // the caller is gone
+    return;
+  }
+  SendWatched(d, {});
+  while (!link.Unsent.empty()) {
+    ActWhileSending(d);
+    SendWatched(d, {});
+  }
+  CheckCarrierEvent(d);
+}
+
 void CheckCarrierEvent(DoorContext& d) {
   if (d.Time.CarrierWatch != 1 || !d.Io.Link.CarrierEvent) return;
   if (callerlink::TakeCarrierEvent(d.Io.Link)) throw platform::CarrierGone{};

@@ -20,5 +20,9 @@ void SendRemoteUnwatched(DoorContext& d, std::string_view bytes);
 // The carrier watch: throws platform::CarrierGone when the link reported the carrier
 // gone and the watch is on.
 void CheckCarrierEvent(DoorContext& d);
+// The caller's output is held from a key on (callerlink::HoldSends), so that all the key
+// makes the door say goes in one write; every wait, pause and hand-over sends it first.
+void HoldCallerOutput(DoorContext& d);
+void SendHeldOutput(DoorContext& d);
 
 }  // namespace screen

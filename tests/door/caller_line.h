@@ -78,9 +78,11 @@ struct CallerLine {
   void Key(std::string_view bytes) {
     platform::FeedKeyBytes(d.Io.Console.Keys, bytes, platform::MonotonicMs(d.Io.Clock));
   }
-  // Every send of the door since the last call, one element each.
+  // Every send of the door since the last call, one element each. What the door holds
+  // from a key on goes out at its next wait; the test looks as that wait would.
   std::vector<std::string> Sends() {
     std::lock_guard<std::mutex> hold(Lock);
+    callerlink::SendHeld(d.Io.Link);
     Drain();
     std::vector<std::string> sends;
     sends.swap(Arrived);

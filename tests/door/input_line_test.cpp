@@ -187,10 +187,54 @@ TEST(InputLine, TimeLimitGivesMinusOneWithoutLineEnd) {
     args.Prompt = "ANSWER : ";
     door::InputLine(line.d, args);
     EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
-    // More than ten seconds, woken once a second on the second.
+    // More than ten seconds: the wait ends on the eleventh second.
     EXPECT_EQ(platform::MonotonicMs(line.d.Io.Clock) - start, 11000);
     EXPECT_EQ(line.Received().find("\r\n"), std::string::npos);
   }
+}
+
+// All that one key makes the door say reaches the caller in one write, when the door next
+// waits: the echo of the last key, the line end of ENTER and the next prompt together.
+TEST(InputLine, WhatAKeyMakesTheDoorSayIsOneWrite) {
+  CallerLine line;  // every send of the door arrives as one message
+  line.Say("x\r");
+  door::InputArgs first = Echoed();
+  first.Prompt = "A: ";
+  door::InputLine(line.d, first);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "x");
+  door::InputArgs next = Echoed();
+  next.Prompt = "B: ";
+  next.TimeLimit = 1;  // the next prompt waits, and its wait sends what the keys made
+  door::InputLine(line.d, next);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  const std::vector<std::string> sends = line.Sends();
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_NE(sends[0].find("A: "), std::string::npos);  // before any key: at once
+  const std::string& after_keys = sends[1];
+  const size_t echo = after_keys.find('x');
+  const size_t line_end = after_keys.find("\r\n");
+  const size_t prompt = after_keys.find("B: ");
+  ASSERT_NE(echo, std::string::npos) << after_keys;
+  ASSERT_NE(prompt, std::string::npos) << after_keys;
+  EXPECT_LT(echo, line_end);
+  EXPECT_LT(line_end, prompt);
+}
+
+// A caller idle at a prompt: the status bar is refreshed every minute, though the loop
+// sleeps from one refresh to the next; the caller's minutes follow the clock.
+TEST(InputLine, IdlePromptRefreshesTheBarEveryMinute) {
+  CallerLine line;
+  line.d.Io.Clock = platform::ManualClock(2026, 12, 22, 10, 0, 0);
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
+  line.d.Caller.LocalDisplay = -1;
+  line.d.Time.KeyboardTimeout = 15000;
+  door::InputArgs args = Echoed();
+  args.TimeLimit = 250;  // ends at 10:04:11, past the idle link reset's windows
+  door::InputLine(line.d, args);
+  EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
+  EXPECT_EQ(platform::ClockText(line.d.Io.Clock), "10:04:11");
+  EXPECT_EQ(line.d.Caller.MinutesRemaining, 56);
+  EXPECT_EQ(line.LocalRow(25).substr(74, 5), "10:04");
 }
 
 TEST(InputLine, NoNewLineOnceIsUsedUp) {
@@ -372,6 +416,10 @@ TEST(InputLine, HangUpSignalEndsTheCall) {
 TEST(InputLine, FloodOfEveryByteIsBounded) {
   CallerLine line(SOCK_STREAM);
   line.d.Time.KeyboardTimeout = 15000;
+  // The real clock: the caller's thread sends in bursts, and on the manual clock each
+  // wait for the next burst would pass its whole time-out (up to the next watch).
+  line.d.Io.Clock = platform::Clock{};
+  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
   std::string flood;
   for (int i = 0; i < (1 << 20); ++i) {
     const char ch = static_cast<char>(i % 256);

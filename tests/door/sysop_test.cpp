@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <poll.h>
+#include <regex>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,9 +126,11 @@ TEST(ReturnToCall, ScreenCursorAndHalfTypedLineBack) {
   EXPECT_EQ(line.d.Cursor.CursorRow, 7);
   EXPECT_EQ(line.d.Cursor.CursorCol, 12);
   EXPECT_EQ(line.LocalRow(1).substr(2, 15), "Title in yellow");
-  const std::vector<std::string> sends = line.Sends();
-  ASSERT_FALSE(sends.empty());
-  EXPECT_EQ(sends.back().rfind("\x1b[7;12f", 0), 0u);  // the caller's cursor goes back too
+  // The caller's cursor goes back too: the last place the caller is sent to.
+  const std::string sent = line.Received();
+  const size_t back = sent.rfind("\x1b[7;12f");
+  ASSERT_NE(back, std::string::npos) << sent;
+  EXPECT_EQ(sent.find('f', back + 7), std::string::npos) << sent.substr(back);
 }
 
 // The sysop's Esc seven minutes (or more) into the chat: a lone Esc is a key once
@@ -157,14 +161,12 @@ TEST(SysopChat, ChatMinutesAreGivenBack) {
     EXPECT_TRUE(CallEnds(line.d, [&] { door::SysopChat(line.d); }));
     EXPECT_EQ(line.d.Caller.TimeAdjust, 3 - c.chat_minutes);
     EXPECT_EQ(line.d.Input.ChatActive, 0);
-    std::string sent, echoed;
-    for (const std::string& send : line.Sends()) {
-      sent += send;
-      // A chat character goes out alone in light green: ESC[r;cf ESC[1;32;40m x ESC[0m.
-      const size_t green = send.find("\x1b[1;32;40m");
-      if (green != std::string::npos && send.size() == green + 10 + 1 + 4)
-        echoed += send[green + 10];
-    }
+    const std::string sent = line.Received();
+    // A chat character goes out on its own in light green: ESC[r;cf ESC[1;32;40m x ESC[0m.
+    std::string echoed;
+    const std::regex chat_char("\x1b\\[\\d+;\\d+f\x1b\\[1;32;40m(.)\x1b\\[0m");
+    for (std::sregex_iterator at(sent.begin(), sent.end(), chat_char), end; at != end; ++at)
+      echoed += (*at)[1].str();
     EXPECT_NE(sent.find("Sysop CHAT active at " + c.started), std::string::npos);
     EXPECT_NE(sent.find("Sysop CHAT ended at " + c.ended), std::string::npos);
     // The sysop's line first (the local key goes first), then the caller's.

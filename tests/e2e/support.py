@@ -218,6 +218,11 @@ def jump_to(d, clock):
     target = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S")
     elapsed = datetime.timedelta(seconds=int(time.monotonic() - d.started))
     d.set_time("@" + (target - elapsed).strftime("%Y-%m-%d %H:%M:%S"))
+    # A door at a prompt sleeps until the second its next watch acts and reads the clock
+    # when it wakes: the jump is no event to it, so the caller sends a NUL, which the
+    # door reads as no key at all, and the door looks at the clock now.
+    if d.caller is not None and not d.caller.closed:
+        d.caller.send(b"\0")
 
 
 def to_wager_prompt(d, send=None, timeout=10.0):

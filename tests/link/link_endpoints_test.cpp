@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/link.h"
 #include "platform/descriptor.h"
@@ -527,6 +528,51 @@ TEST_F(LinkEndpoints, StandardStreamsClosedInAChild) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Every message the far side of a SOCK_SEQPACKET pair received: one for each write.
+std::vector<std::string> Messages(int fd) {
+  std::vector<std::string> got;
+  char buffer[1 << 17];
+  for (;;) {
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) return got;
+    got.emplace_back(buffer, static_cast<size_t>(n));
+  }
+}
+
+TEST_F(LinkEndpoints, HeldSendsGoInOneWriteInOrder) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+  Link link;
+  ASSERT_EQ(OpenLink(link, {.Kind = LinkKind::Telnet, .Fd = sv[0], .DevicePath = ""}, Args(1)),
+            kFossilSignature);
+
+  // Held: nothing goes until SendHeld, then all of it in one write, IAC doubled.
+  HoldSends(link);
+  SendText(link, "echo");
+  SendText(link, "\r\n\xff");
+  SendText(link, "prompt: ");
+  EXPECT_TRUE(Messages(sv[1]).empty());
+  SendHeld(link);
+  EXPECT_EQ(Messages(sv[1]), std::vector<std::string>{"echo\r\n\xff\xffprompt: "});
+  SendText(link, "later");  // no longer held
+  EXPECT_EQ(Messages(sv[1]), std::vector<std::string>{"later"});
+
+  // A whole screen held goes at once when it passes 16 KiB.
+  HoldSends(link);
+  const std::string screen(16 * 1024, 'x');
+  SendText(link, "a");
+  SendText(link, screen);
+  EXPECT_EQ(Messages(sv[1]), std::vector<std::string>{"a" + screen});
+  SendText(link, "b");
+  EXPECT_TRUE(Messages(sv[1]).empty());
+
+  // Closing the link sends what is still held.
+  CloseLink(link);
+  EXPECT_EQ(Messages(sv[1]), std::vector<std::string>{"b"});
+  close(sv[0]);
+  close(sv[1]);
 }
 
 }  // namespace

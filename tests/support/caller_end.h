@@ -79,6 +79,7 @@ struct CallerEnd {
 
   // Closes the door's link and end, and returns all it sent since the last Sends.
   std::string Finish(DoorContext& d) {
+    callerlink::SendHeld(d.Io.Link);  // what a key made the door say goes at its next wait
     StopReader();
     std::string all = All();
     callerlink::CloseLink(d.Io.Link);  // a handed-over descriptor stays open

@@ -1,0 +1,59 @@
+#include "door/next_pass.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "door/time_checks.h"
+
+namespace door {
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+
+// Seconds until the idle count reaches the next second of a reset window (50-55,
+// 110-115); -1 when none is ahead.
+int32_t SecondsToResetWindow(int32_t idle) {
+  if (idle < 50) return 50 - idle;
+  if (idle < 55) return 1;
+  if (idle < 110) return 110 - idle;
+  if (idle < 115) return 1;
+  return -1;
+}
+
+// Seconds until the count from since exceeds limit (the watches fire when it is greater);
+// -1 when a count of the day's clock never gets there.
+int32_t SecondsToExceed(int32_t now, int32_t since, int64_t limit) {
+  if (limit + 1 >= kSecondsPerDay) return -1;
+  return std::max<int32_t>(1, static_cast<int32_t>(limit + 1 - ElapsedSeconds(now, since)));
+}
+
+}  // namespace
+
+int32_t SecondsToNextPass(const IdleWatches& w) {
+  // Each of these acts at the very next pass: the carrier test of a modem line; the idle
+  // count that CheckTime starts again at a second below 1; the time expiry that a
+  // refresh has just made due.
+  if (w.CarrierPolled || w.IdleSince < 1 || w.MinutesRemaining < 2) return 1;
+
+  const int32_t into_minute = w.Now % 60;
+  // The refresh at every half minute; the half minute of a minute already drawn changes
+  // nothing, the next minute always does (the clock and the minutes on the bar).
+  int32_t next = w.BarCurrent ? 60 - into_minute : 30 - w.Now % 30;
+
+  const int32_t timeout = w.KeyboardTimeout < 60 ? 300 : w.KeyboardTimeout;
+  if (const int32_t idle = SecondsToExceed(w.Now, w.IdleSince, timeout); idle > 0)
+    next = std::min(next, idle);
+  if (w.LinkResets) {
+    const int32_t reset = SecondsToResetWindow(ElapsedSeconds(w.Now, w.IdleSince));
+    if (reset > 0) next = std::min(next, reset);
+  }
+  if (w.TimeLimit != 0) {
+    const int32_t limit =
+        SecondsToExceed(w.Now, w.PromptStart, std::llabs(static_cast<int64_t>(w.TimeLimit)));
+    if (limit > 0) next = std::min(next, limit);
+  }
+  return next;
+}
+
+}  // namespace door
