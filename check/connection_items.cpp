@@ -44,9 +44,9 @@ void CheckLocalConsole(CheckRun& run, const std::string& why) {
   Add(run, Verdict::Ok, "connection", why + ": the game is played at the sysop's terminal");
 }
 
-void CheckSerialDevice(CheckRun& run, const callerlink::LinkSpec& spec) {
+void CheckSerialDevice(CheckRun& run, const callerlink::LinkTarget& target) {
   // Looked at, never opened: opening a modem's device can raise or drop its lines.
-  const PathFacts device = ProbePath(spec.DevicePath);
+  const PathFacts device = ProbePath(target.DevicePath);
   if (!device.Exists || !device.Readable || !device.Writable) {
     // What the door's open would have failed with, for the door's own words.
     run.D.Io.Link.OpenError = device.Exists ? EACCES : device.Error;
@@ -55,7 +55,7 @@ void CheckSerialDevice(CheckRun& run, const callerlink::LinkSpec& spec) {
     return;
   }
   Add(run, Verdict::Ok, "connection",
-      "the serial device " + spec.DevicePath + " of COM" + std::to_string(run.D.Caller.ComPort) +
+      "the serial device " + target.DevicePath + " of COM" + std::to_string(run.D.Caller.ComPort) +
           " (no /FD: the door drives the port, and the carrier is its DCD line)");
 }
 
@@ -78,13 +78,13 @@ void CheckConnection(CheckRun& run) {
   const auto comm_type = static_cast<int32_t>(d.Carried.Door32CommType);
   facts.Probe = [comm_type](int fd) { return AsHandedOver(fd, comm_type); };
   const door::CallerLinkChoice choice = door::ChooseCallerLink(d, facts);
-  const callerlink::LinkSpec& spec = choice.Spec;
+  const callerlink::LinkTarget& target = choice.Target;
   const bool named_by_link = facts.KarvelLink.has_value();
   if (choice.LocalCall) {
     CheckLocalConsole(run, "DOOR32.SYS comm type 0 without /FD: a local call");
     return;
   }
-  switch (spec.Kind) {
+  switch (target.Kind) {
     case callerlink::LinkKind::None:
       Add(run, Verdict::Fail, "connection",
           DoorAdvice(run, {kDeviceUnavailable, lines::kStartNoConnection}));
@@ -96,14 +96,14 @@ void CheckConnection(CheckRun& run) {
       return;
     case callerlink::LinkKind::Descriptor:
     case callerlink::LinkKind::Telnet: {
-      if (spec.Fd < 0) {
+      if (target.Fd < 0) {
         Add(run, Verdict::Fail, "connection",
             "KARVEL_LINK=" + facts.KarvelLink.value_or("") +
                 " is none of stdio, fd:N or telnet:N: name the caller's connection so");
         return;
       }
       const std::string kind =
-          spec.Kind == callerlink::LinkKind::Telnet ? "the telnet socket" : "the connection";
+          target.Kind == callerlink::LinkKind::Telnet ? "the telnet socket" : "the connection";
       const std::string source = named_by_link ? "KARVEL_LINK" : "DOOR32.SYS line 2";
       std::string fallback = named_by_link
                                  ? ""
@@ -112,12 +112,12 @@ void CheckConnection(CheckRun& run) {
                                         : "; if the BBS does not, the call ends (add /FD to take "
                                           "the standard streams then)");
       Add(run, Verdict::Ok, "connection",
-          kind + " on descriptor " + std::to_string(spec.Fd) + " that " + source +
+          kind + " on descriptor " + std::to_string(target.Fd) + " that " + source +
               " names, when the BBS hands it over" + fallback);
       return;
     }
     case callerlink::LinkKind::Serial:
-      CheckSerialDevice(run, spec);
+      CheckSerialDevice(run, target);
       return;
   }
 }

@@ -75,24 +75,25 @@ bool SameDevice(const callerlink::FdFacts& a, const callerlink::FdFacts& b) {
 
 // The sysop's keys never go to the caller: a console that turns out to be the
 // caller's connection is given up.
-void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkSpec& link_spec) {
+void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkTarget& link_target) {
   const int console_fd = d.Startup.ConsoleFd;
   if (console_fd < 0) return;
   const callerlink::FdFacts console = callerlink::DescribeFd(console_fd);
   bool same = false;
-  switch (link_spec.Kind) {
+  switch (link_target.Kind) {
     case callerlink::LinkKind::Stdio:
       same = SameDevice(console, callerlink::DescribeFd(0)) ||
              SameDevice(console, callerlink::DescribeFd(1));
       break;
     case callerlink::LinkKind::Descriptor:
     case callerlink::LinkKind::Telnet:
-      same = link_spec.Fd >= 0 && SameDevice(console, callerlink::DescribeFd(link_spec.Fd));
+      same = link_target.Fd >= 0 && SameDevice(console, callerlink::DescribeFd(link_target.Fd));
       break;
     case callerlink::LinkKind::Serial: {
       struct stat device {};
-      same = !link_spec.DevicePath.empty() && ::stat(link_spec.DevicePath.c_str(), &device) == 0 &&
-             console.RDevice != 0 && console.RDevice == static_cast<uint64_t>(device.st_rdev);
+      same = !link_target.DevicePath.empty() &&
+             ::stat(link_target.DevicePath.c_str(), &device) == 0 && console.RDevice != 0 &&
+             console.RDevice == static_cast<uint64_t>(device.st_rdev);
       break;
     }
     case callerlink::LinkKind::None:
@@ -130,17 +131,17 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
                                                                 d.Caller.ComPort,
                                                                 d.Startup.ConsoleFd));
   });
-  const callerlink::LinkSpec& link_spec = choice.Spec;
+  const callerlink::LinkTarget& link_target = choice.Target;
   if (choice.LocalCall) {
     d.Caller.LocalMode = 1;
     return;
   }
   // A remote caller without a usable connection: say so rather than play to nobody.
-  if (link_spec.Kind == callerlink::LinkKind::None)
+  if (link_target.Kind == callerlink::LinkKind::None)
     platform::ErrorTrap(kDeviceUnavailable, lines::kStartNoConnection);
 
-  GiveUpConsoleIfCaller(d, link_spec);
-  const uint16_t status = callerlink::OpenLink(d.Io.Link, link_spec, args);
+  GiveUpConsoleIfCaller(d, link_target);
+  const uint16_t status = callerlink::OpenLink(d.Io.Link, link_target, args);
   if (markers.FossilMode == 1) {
     if (status != callerlink::kFossilSignature || !d.Io.Link.Open) FossilNotInitialized(d);
   } else if (!d.Io.Link.Open || d.Io.Link.OpenError != 0) {
@@ -180,10 +181,10 @@ CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFa
         .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
         .Handle = d.Carried.Door32Handle};
   }
-  CallerLinkChoice choice{.Spec = callerlink::ChooseConnection(facts)};
+  CallerLinkChoice choice{.Target = callerlink::ChooseConnection(facts)};
   // DOOR32.SYS comm type 0 with nothing handed over is the BBS's own local call.
   choice.LocalCall =
-      choice.Spec.Kind == callerlink::LinkKind::None && door32 && d.Carried.Door32CommType == 0;
+      choice.Target.Kind == callerlink::LinkKind::None && door32 && d.Carried.Door32CommType == 0;
   return choice;
 }
 

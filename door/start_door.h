@@ -22,8 +22,8 @@ void ReadConfiguration(DoorContext& d, const std::string& path);
 // The connection a remote call takes, decided from facts (the environment, the sysop's
 // terminal, the probe of descriptors) and the DOOR32.SYS that was read.
 struct CallerLinkChoice {
-  callerlink::LinkSpec Spec;  // Kind None: nothing usable was handed over
-  bool LocalCall = false;     // DOOR32.SYS comm type 0 and nothing handed over
+  callerlink::LinkTarget Target;  // Kind None: nothing usable was handed over
+  bool LocalCall = false;         // DOOR32.SYS comm type 0 and nothing handed over
 };
 CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts);
 // The configuration file as the command line spells it (CommandText has it in capitals).

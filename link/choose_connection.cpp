@@ -33,12 +33,12 @@ bool Takeable(const ConnectionFacts& facts, int fd) {
   return seen.Open && !seen.Directory && !IsConsole(facts, fd, seen);
 }
 
-LinkSpec StandardStreams(const ConnectionFacts& facts) {
+LinkTarget StandardStreams(const ConnectionFacts& facts) {
   for (int fd : {0, 1}) {
     if (facts.ConsoleFd < 0) break;
     if (IsConsole(facts, fd, facts.Probe(fd))) return {};
   }
-  return MakeSpec(LinkKind::Stdio);
+  return MakeTarget(LinkKind::Stdio);
 }
 
 }  // namespace
@@ -74,15 +74,15 @@ ConnectionFacts FactsFromEnvironment(const platform::Environment& env, int16_t f
   return facts;
 }
 
-LinkSpec ChooseConnection(const ConnectionFacts& facts) {
+LinkTarget ChooseConnection(const ConnectionFacts& facts) {
   // The sysop's explicit choice first.
   if (facts.KarvelLink && !facts.KarvelLink->empty()) {
-    LinkSpec link_spec = ParseLinkValue(*facts.KarvelLink);
-    if (link_spec.Kind == LinkKind::Stdio) return StandardStreams(facts);
-    if (link_spec.Fd >= 0 && facts.ConsoleFd >= 0 &&
-        IsConsole(facts, link_spec.Fd, facts.Probe(link_spec.Fd)))
+    LinkTarget link_target = ParseLinkValue(*facts.KarvelLink);
+    if (link_target.Kind == LinkKind::Stdio) return StandardStreams(facts);
+    if (link_target.Fd >= 0 && facts.ConsoleFd >= 0 &&
+        IsConsole(facts, link_target.Fd, facts.Probe(link_target.Fd)))
       return {};
-    return link_spec;
+    return link_target;
   }
   // DOOR32.SYS lines 1 and 2, when they name a descriptor this process really holds.
   // Several packages write type 0, a handle of -1 or 0, or a socket the door does not
@@ -92,14 +92,14 @@ LinkSpec ChooseConnection(const ConnectionFacts& facts) {
     if (d32.Handle >= 0 && d32.Handle <= INT_MAX) {
       const int fd = static_cast<int>(d32.Handle);
       if (d32.CommType == kCommTelnet && Takeable(facts, fd) && facts.Probe(fd).Socket)
-        return MakeSpec(LinkKind::Telnet, fd);
+        return MakeTarget(LinkKind::Telnet, fd);
       if (d32.CommType == kCommSerial && Takeable(facts, fd) && facts.Probe(fd).Terminal)
-        return MakeSpec(LinkKind::Descriptor, fd);
+        return MakeTarget(LinkKind::Descriptor, fd);
     }
   }
   if (facts.FossilMode == 1) return StandardStreams(facts);
   if (facts.Door32) return {};  // a DOOR32.SYS call with nothing handed over: local
-  return MakeSpec(LinkKind::Serial, -1, SerialDevicePath(facts.ComPort, facts.ComDevice));
+  return MakeTarget(LinkKind::Serial, -1, SerialDevicePath(facts.ComPort, facts.ComDevice));
 }
 
 }  // namespace callerlink

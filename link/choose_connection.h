@@ -49,13 +49,13 @@ ConnectionFacts FactsFromEnvironment(const platform::Environment& env, int16_t f
                                      int16_t com_port, int console_fd);
 
 // Kind None means a local call: nothing usable was handed over.
-LinkSpec ChooseConnection(const ConnectionFacts& facts);
+LinkTarget ChooseConnection(const ConnectionFacts& facts);
 
-LinkSpec MakeSpec(LinkKind kind, int fd = -1, std::string device_path = {});
+LinkTarget MakeTarget(LinkKind kind, int fd = -1, std::string device_path = {});
 
 // "stdio", "fd:N", "telnet:N" (letter case and surrounding blanks ignored). Anything else
-// gives a Descriptor link_spec without a descriptor, which OpenLink reports as unusable.
-LinkSpec ParseLinkValue(const std::string& value);
+// gives a Descriptor link_target without a descriptor, which OpenLink reports as unusable.
+LinkTarget ParseLinkValue(const std::string& value);
 
 // The device of port n: KARVEL_COM<n> when set, else /dev/ttyS<n-1>; "" for a port below 1.
 std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com_device);

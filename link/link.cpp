@@ -62,29 +62,29 @@ bool CarrierGone(Link& link) {
   return (bits & TIOCM_CAR) == 0;
 }
 
-uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args) {
+uint16_t OpenLink(Link& link, const LinkTarget& link_target, const OpenArgs& args) {
   CloseLink(link);
   link = Fresh(link);
-  if (link_spec.Kind == LinkKind::None) return 0;
-  link.Kind = link_spec.Kind;
-  link.Telnet = link_spec.Kind == LinkKind::Telnet;
+  if (link_target.Kind == LinkKind::None) return 0;
+  link.Kind = link_target.Kind;
+  link.Telnet = link_target.Kind == LinkKind::Telnet;
   int open_error = 0;
-  switch (link_spec.Kind) {
+  switch (link_target.Kind) {
     case LinkKind::Stdio:
       link.InFd = STDIN_FILENO;
       link.OutFd = STDOUT_FILENO;
       break;
     case LinkKind::Descriptor:
     case LinkKind::Telnet:
-      link.InFd = link.OutFd = link_spec.Fd;
+      link.InFd = link.OutFd = link_target.Fd;
       break;
     case LinkKind::Serial:
-      if (link_spec.DevicePath.empty()) {
+      if (link_target.DevicePath.empty()) {
         open_error = ENOENT;
       } else {
         // Non-blocking so that a modem line without DCD does not hold the open.
         const int fd =
-            open(link_spec.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            open(link_target.DevicePath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) open_error = errno;
         link.Device.Reset(fd);
         link.InFd = link.OutFd = fd;

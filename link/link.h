@@ -18,7 +18,7 @@ constexpr uint16_t kFossilSignature = 0x1954;
 enum class LinkKind : uint8_t { None, Stdio, Descriptor, Telnet, Serial };
 
 // Which connection to open, decided before OpenLink.
-struct LinkSpec {
+struct LinkTarget {
   LinkKind Kind = LinkKind::None;
   int Fd = -1;             // Descriptor and Telnet: the inherited descriptor
   std::string DevicePath;  // Serial: the device of the port
@@ -70,9 +70,9 @@ struct OpenArgs {
   int16_t Fossil = 0;       // 1: the connection the BBS handed over
 };
 
-// Opens link_spec. With Fossil 1 the result is kFossilSignature when the descriptor is open
+// Opens link_target. With Fossil 1 the result is kFossilSignature when the descriptor is open
 // and usable, something else when not; without, 0.
-uint16_t OpenLink(Link& link, const LinkSpec& link_spec, const OpenArgs& args);
+uint16_t OpenLink(Link& link, const LinkTarget& link_target, const OpenArgs& args);
 void CloseLink(Link& link);
 void PurgeInput(Link& link);
 int16_t CharWaiting(Link& link);  // also the carrier test of the watch

@@ -33,20 +33,20 @@ int DescriptorNumber(const std::string& digits) {
 
 }  // namespace
 
-LinkSpec MakeSpec(LinkKind kind, int fd, std::string device_path) {
-  LinkSpec link_spec;
-  link_spec.Kind = kind;
-  link_spec.Fd = fd;
-  link_spec.DevicePath = std::move(device_path);
-  return link_spec;
+LinkTarget MakeTarget(LinkKind kind, int fd, std::string device_path) {
+  LinkTarget link_target;
+  link_target.Kind = kind;
+  link_target.Fd = fd;
+  link_target.DevicePath = std::move(device_path);
+  return link_target;
 }
 
-LinkSpec ParseLinkValue(const std::string& value) {
+LinkTarget ParseLinkValue(const std::string& value) {
   const std::string v = Lowered(value);
-  if (v.empty() || v == "stdio") return MakeSpec(LinkKind::Stdio);
-  if (v.starts_with("fd:")) return MakeSpec(LinkKind::Descriptor, DescriptorNumber(v.substr(3)));
-  if (v.starts_with("telnet:")) return MakeSpec(LinkKind::Telnet, DescriptorNumber(v.substr(7)));
-  return MakeSpec(LinkKind::Descriptor, -1);
+  if (v.empty() || v == "stdio") return MakeTarget(LinkKind::Stdio);
+  if (v.starts_with("fd:")) return MakeTarget(LinkKind::Descriptor, DescriptorNumber(v.substr(3)));
+  if (v.starts_with("telnet:")) return MakeTarget(LinkKind::Telnet, DescriptorNumber(v.substr(7)));
+  return MakeTarget(LinkKind::Descriptor, -1);
 }
 
 std::string SerialDevicePath(int16_t port, const std::optional<std::string>& com_device) {

@@ -110,12 +110,12 @@ TEST(ChooseConnection, OrderOfChoices) {
       auto it = fds.find(fd);
       return it == fds.end() ? FdFacts{} : it->second;
     };
-    const LinkSpec link_spec = ChooseConnection(facts);
-    EXPECT_EQ(link_spec.Kind, c.kind);
+    const LinkTarget link_target = ChooseConnection(facts);
+    EXPECT_EQ(link_target.Kind, c.kind);
     if (c.kind == K::Telnet || c.kind == K::Descriptor) {
-      EXPECT_EQ(link_spec.Fd, c.fd);
+      EXPECT_EQ(link_target.Fd, c.fd);
     }
-    EXPECT_EQ(link_spec.DevicePath, c.device);
+    EXPECT_EQ(link_target.DevicePath, c.device);
   }
 }
 

@@ -119,10 +119,10 @@ TEST_F(LinkEndpoints, PtyAsSerialDeviceBothWaysUntilTheFarSideCloses) {
   Pty pty;
   ASSERT_FALSE(pty.SlavePath.empty());
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Serial;
-  link_spec.DevicePath = pty.SlavePath;
-  EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Serial;
+  link_target.DevicePath = pty.SlavePath;
+  EXPECT_EQ(OpenLink(link, link_target, Args(0)), 0);
   ASSERT_TRUE(link.Open);
   EXPECT_TRUE(link.Device.IsOpen());
   EXPECT_FALSE(link.HasModemLines);
@@ -159,10 +159,10 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
   const int flags_before = fcntl(slave, F_GETFL);
 
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Descriptor;
-  link_spec.Fd = slave;
-  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Descriptor;
+  link_target.Fd = slave;
+  EXPECT_EQ(OpenLink(link, link_target, Args(1)), kFossilSignature);
   termios now{};
   ASSERT_EQ(tcgetattr(slave, &now), 0);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -193,10 +193,10 @@ TEST_F(LinkEndpoints, CookedTerminalHandedOverIsRawUntilCloseAndStaysOpen) {
 TEST_F(LinkEndpoints, PurgeInputDropsWhatWaits) {
   Pty pty;
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Serial;
-  link_spec.DevicePath = pty.SlavePath;
-  OpenLink(link, link_spec, Args(0));
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Serial;
+  link_target.DevicePath = pty.SlavePath;
+  OpenLink(link, link_target, Args(0));
   Send(pty.Master, "junk typed ahead");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(CharWaiting(link), 1);
@@ -211,10 +211,10 @@ TEST_F(LinkEndpoints, PurgeInputDropsWhatWaits) {
 TEST_F(LinkEndpoints, TelnetSocketFiltersInputAndEscapesOutput) {
   Pair pair;
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Telnet;
-  link_spec.Fd = pair.Ours;
-  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Telnet;
+  link_target.Fd = pair.Ours;
+  EXPECT_EQ(OpenLink(link, link_target, Args(1)), kFossilSignature);
   EXPECT_TRUE(link.IsSocket);
   EXPECT_FALSE(link.RestoreMode);
 
@@ -254,10 +254,10 @@ TEST_F(LinkEndpoints, TcpSocketGetsNoDelay) {
   ASSERT_GE(accepted, 0);
 
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Telnet;
-  link_spec.Fd = accepted;
-  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Telnet;
+  link_target.Fd = accepted;
+  EXPECT_EQ(OpenLink(link, link_target, Args(1)), kFossilSignature);
   int nodelay = 0;
   socklen_t size = sizeof nodelay;
   ASSERT_EQ(getsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
@@ -273,10 +273,10 @@ TEST_F(LinkEndpoints, TcpSocketGetsNoDelay) {
 TEST_F(LinkEndpoints, PlainDescriptorReadsCrLfAndCrNulAsCr) {
   Pair pair;
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Descriptor;
-  link_spec.Fd = pair.Ours;
-  EXPECT_EQ(OpenLink(link, link_spec, Args(1)), kFossilSignature);
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Descriptor;
+  link_target.Fd = pair.Ours;
+  EXPECT_EQ(OpenLink(link, link_target, Args(1)), kFossilSignature);
   EXPECT_FALSE(link.HasModemLines);
   Send(pair.Theirs, "a\r\nb\r\0c\n\xff\xfb\x01"s);
   EXPECT_EQ(TakeChars(link, 150), "a\rb\rc\n\xff\xfb\x01");  // no telnet on this kind
@@ -306,10 +306,10 @@ TEST_F(LinkEndpoints, LargeTextArrivesWholeOnASlowReader) {
     }
   });
   Link link;
-  LinkSpec link_spec;
-  link_spec.Kind = LinkKind::Descriptor;
-  link_spec.Fd = pair.Ours;
-  OpenLink(link, link_spec, Args(1));
+  LinkTarget link_target;
+  link_target.Kind = LinkKind::Descriptor;
+  link_target.Fd = pair.Ours;
+  OpenLink(link, link_target, Args(1));
   SendText(link, text);
   EXPECT_FALSE(link.CarrierEvent);
   reader.join();
@@ -322,10 +322,10 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
   {
     Pair pair;
     Link link;
-    LinkSpec link_spec;
-    link_spec.Kind = LinkKind::Descriptor;
-    link_spec.Fd = pair.Ours;
-    OpenLink(link, link_spec, Args(1));
+    LinkTarget link_target;
+    link_target.Kind = LinkKind::Descriptor;
+    link_target.Fd = pair.Ours;
+    OpenLink(link, link_target, Args(1));
     pair.CloseTheirs();
     SendText(link, "anyone there?");
     EXPECT_TRUE(link.HungUp);
@@ -339,10 +339,10 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
     Pair pair;  // the far side stays open but never reads
     Link link;
     link.SendStallMs = 200;
-    LinkSpec link_spec;
-    link_spec.Kind = LinkKind::Descriptor;
-    link_spec.Fd = pair.Ours;
-    OpenLink(link, link_spec, Args(1));
+    LinkTarget link_target;
+    link_target.Kind = LinkKind::Descriptor;
+    link_target.Fd = pair.Ours;
+    OpenLink(link, link_target, Args(1));
     const auto start = std::chrono::steady_clock::now();
     SendText(link, std::string(4 * 1024 * 1024, 'x'));
     const auto took = std::chrono::steady_clock::now() - start;
@@ -361,10 +361,10 @@ struct StalledCaller {
   explicit StalledCaller(LinkKind kind) {
     const int small = 4096;
     setsockopt(pair.Ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    LinkSpec link_spec;
-    link_spec.Kind = kind;
-    link_spec.Fd = pair.Ours;
-    OpenLink(link, link_spec, Args(1));
+    LinkTarget link_target;
+    link_target.Kind = kind;
+    link_target.Fd = pair.Ours;
+    OpenLink(link, link_target, Args(1));
     if (pipe(Wake) != 0) Wake[0] = Wake[1] = -1;
   }
   ~StalledCaller() {
@@ -436,10 +436,10 @@ TEST_F(LinkEndpoints, UnusableDescriptorsGiveNoSignatureAndNoCrash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Link link;
-    LinkSpec link_spec;
-    link_spec.Kind = c.kind;
-    link_spec.Fd = c.fd;
-    EXPECT_NE(OpenLink(link, link_spec, Args(1)), kFossilSignature);
+    LinkTarget link_target;
+    link_target.Kind = c.kind;
+    link_target.Fd = c.fd;
+    EXPECT_NE(OpenLink(link, link_target, Args(1)), kFossilSignature);
     EXPECT_FALSE(link.Open);
     EXPECT_EQ(CharWaiting(link), 0);
     EXPECT_EQ(ReadChar(link), 0);
@@ -461,10 +461,10 @@ TEST_F(LinkEndpoints, SerialDeviceThatCannotBeOpenedShowsAsCarrierLoss) {
   for (const char* path : {"/nonexistent/ttyS9", "", "/"}) {
     SCOPED_TRACE(path);
     Link link;
-    LinkSpec link_spec;
-    link_spec.Kind = LinkKind::Serial;
-    link_spec.DevicePath = path;
-    EXPECT_EQ(OpenLink(link, link_spec, Args(0)), 0);
+    LinkTarget link_target;
+    link_target.Kind = LinkKind::Serial;
+    link_target.DevicePath = path;
+    EXPECT_EQ(OpenLink(link, link_target, Args(0)), 0);
     EXPECT_NE(NoCarrier(link), 0);
     EXPECT_FALSE(link.CarrierEvent);  // NoCarrier raises no event
     EXPECT_EQ(CharWaiting(link), 0);
@@ -487,9 +487,9 @@ TEST_F(LinkEndpoints, StandardStreamsOfAChild) {
     close(pair.Theirs);
     close(pair.Ours);  // else the child itself keeps the far side alive
     Link link;
-    LinkSpec link_spec;
-    link_spec.Kind = LinkKind::Stdio;
-    if (OpenLink(link, link_spec, Args(1)) != kFossilSignature) _exit(1);
+    LinkTarget link_target;
+    link_target.Kind = LinkKind::Stdio;
+    if (OpenLink(link, link_target, Args(1)) != kFossilSignature) _exit(1);
     for (int i = 0; i < 400; ++i) {
       if (CharWaiting(link)) {
         const char c = static_cast<char>(ReadChar(link));
@@ -520,9 +520,9 @@ TEST_F(LinkEndpoints, StandardStreamsClosedInAChild) {
   if (child == 0) {
     close(0);
     Link link;
-    LinkSpec link_spec;
-    link_spec.Kind = LinkKind::Stdio;
-    _exit(OpenLink(link, link_spec, Args(1)) == kFossilSignature || link.Open ? 1 : 0);
+    LinkTarget link_target;
+    link_target.Kind = LinkKind::Stdio;
+    _exit(OpenLink(link, link_target, Args(1)) == kFossilSignature || link.Open ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -31,9 +31,9 @@ TEST(LinkValue, HandedOverConnection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const LinkSpec link_spec = ParseLinkValue(c.value);
-    EXPECT_EQ(link_spec.Kind, c.kind);
-    EXPECT_EQ(link_spec.Fd, c.fd);
+    const LinkTarget link_target = ParseLinkValue(c.value);
+    EXPECT_EQ(link_target.Kind, c.kind);
+    EXPECT_EQ(link_target.Fd, c.fd);
   }
 }
 
@@ -57,10 +57,10 @@ TEST(LinkValue, SerialDeviceOfThePort) {
     SCOPED_TRACE(c.port);
     platform::Environment env;
     if (c.com_name) env.Values[c.com_name] = c.com_value;
-    const LinkSpec link_spec =
+    const LinkTarget link_target =
         ChooseConnection(FactsFromEnvironment(env, /*fossil_mode=*/0, c.port, /*console_fd=*/-1));
-    EXPECT_EQ(link_spec.Kind, LinkKind::Serial);
-    EXPECT_EQ(link_spec.DevicePath, c.want);
+    EXPECT_EQ(link_target.Kind, LinkKind::Serial);
+    EXPECT_EQ(link_target.DevicePath, c.want);
   }
 }
 
