@@ -14,6 +14,7 @@
 #include "dropfiles/drop_formats.h"
 #include "game/wager_rules.h"
 #include "platform/clock.h"
+#include "platform/error_numbers.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 
@@ -21,8 +22,8 @@ namespace check {
 
 namespace {
 
-constexpr int16_t kInputPastEnd = 62;
-constexpr int16_t kPermissionDenied = 70;
+using platform::kInputPastEnd;
+using platform::kPermissionDenied;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

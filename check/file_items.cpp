@@ -10,6 +10,7 @@
 #include "game/wager_rules.h"
 #include "monitor/monitor.h"
 #include "platform/error_log.h"
+#include "platform/error_numbers.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 
@@ -17,10 +18,10 @@ namespace check {
 
 namespace {
 
-constexpr int16_t kPermissionDenied = 70;
-constexpr int16_t kAccessError = 75;
-constexpr int16_t kPathNotFound = 76;
-constexpr int16_t kFileNotFound = 53;
+using platform::kAccessError;
+using platform::kFileNotFound;
+using platform::kPathNotFound;
+using platform::kPermissionDenied;
 constexpr size_t kSocketPathLimit = 108;  // sun_path, its final NUL included
 
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the

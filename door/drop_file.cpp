@@ -10,6 +10,7 @@
 #include "dropfiles/drop_file.h"
 #include "platform/console.h"
 #include "platform/delay.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "screen/helpers.h"
 #include "screen/local_screen.h"
@@ -20,8 +21,7 @@ namespace door {
 namespace {
 
 using dropfiles::DropFileFailure;
-
-constexpr int16_t kBadFileName = 64;
+using platform::kBadFileName;
 
 dropfiles::DropFileIo IoOf(DoorContext& d) {
   return {d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)};

@@ -16,18 +16,19 @@
 #include "door/start_door.h"
 #include "link/choose_connection.h"
 #include "platform/environment.h"
+#include "platform/error_numbers.h"
 
 namespace door {
 
 namespace {
 
-constexpr int16_t kFileNotFound = 53;
-constexpr int16_t kBadFileName = 64;
-constexpr int16_t kDiskFull = 61;
-constexpr int16_t kInputPastEnd = 62;
-constexpr int16_t kPermissionDenied = 70;
-constexpr int16_t kAccessError = 75;
-constexpr int16_t kPathNotFound = 76;
+using platform::kAccessError;
+using platform::kBadFileName;
+using platform::kDiskFull;
+using platform::kFileNotFound;
+using platform::kInputPastEnd;
+using platform::kPathNotFound;
+using platform::kPermissionDenied;
 
 enum class Stretch {
   Configuration,

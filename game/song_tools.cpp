@@ -45,6 +45,20 @@ std::string TrailingPart(size_t size) {
   return "the last " + std::to_string(size % kRecordSize) + " bytes are no whole record";
 }
 
+// The song file's bytes, or nothing with the reason in result (exit status 1).
+std::optional<std::string> ReadForTool(const std::string& song_path, const std::string& shown,
+                                       SongToolResult& result) {
+  try {
+    std::optional<std::string> bytes = ReadSongFile(song_path);
+    if (bytes) return bytes;
+    result.Err = "melodarc songs: there is no song file " + shown + "\n";
+  } catch (const platform::TrappedError& e) {
+    result.Err = "melodarc songs: cannot read " + shown + ": " + Failure(e) + "\n";
+  }
+  result.Status = 1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool IsSongsCommand(const std::vector<std::string>& arguments) {
@@ -99,19 +113,8 @@ std::vector<std::string> CheckSongBytes(std::string_view file_bytes) {
 SongToolResult ExportSongs(const std::string& song_path, const std::string& text_path) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
-  std::optional<std::string> bytes;
-  try {
-    bytes = ReadSongFile(song_path);
-  } catch (const platform::TrappedError& e) {
-    result.Err = "melodarc songs: cannot read " + shown + ": " + Failure(e) + "\n";
-    result.Status = 1;
-    return result;
-  }
-  if (!bytes) {
-    result.Err = "melodarc songs: there is no song file " + shown + "\n";
-    result.Status = 1;
-    return result;
-  }
+  const std::optional<std::string> bytes = ReadForTool(song_path, shown, result);
+  if (!bytes) return result;
   const ExportedSongs exported = SongsFromBytes(*bytes);
   const std::string text = SongPackText(
       exported.Songs,
@@ -202,19 +205,8 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
 SongToolResult CheckSongFile(const std::string& song_path) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
-  std::optional<std::string> bytes;
-  try {
-    bytes = ReadSongFile(song_path);
-  } catch (const platform::TrappedError& e) {
-    result.Err = "melodarc songs: cannot read " + shown + ": " + Failure(e) + "\n";
-    result.Status = 1;
-    return result;
-  }
-  if (!bytes) {
-    result.Err = "melodarc songs: there is no song file " + shown + "\n";
-    result.Status = 1;
-    return result;
-  }
+  const std::optional<std::string> bytes = ReadForTool(song_path, shown, result);
+  if (!bytes) return result;
   const std::vector<std::string> faults = CheckSongBytes(*bytes);
   for (const std::string& fault : faults) result.Out += shown + ": " + fault + "\n";
   const size_t records = bytes->size() / kRecordSize;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/open_file.h"
 
@@ -20,9 +21,6 @@ namespace {
 // A bound on what one read takes into memory: far beyond any drop file, song file or
 // display file, and small enough that a hostile file cannot exhaust memory.
 constexpr size_t kMaxReadBytes = size_t{64} << 20;
-constexpr int16_t kBadRecordNumber = 63;
-constexpr int16_t kBadFileNumber = 52;
-constexpr int16_t kInputPastEnd = 62;
 
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
   FileErrorTrap(ErrorNumberFromErrno(errno, host_path), host_path);
@@ -60,28 +58,28 @@ int16_t FileExists(const std::string& host_path) {
 int16_t ErrorNumberFromErrno(int err, const std::string& host_path) {
   switch (err) {
     case ENOENT:
-      if (!host_path.empty() && !IsDirectory(ParentDirectory(host_path))) return 76;
-      return 53;
+      if (!host_path.empty() && !IsDirectory(ParentDirectory(host_path))) return kPathNotFound;
+      return kFileNotFound;
     case ENOTDIR:
-      return 76;
+      return kPathNotFound;
     case EACCES:
     case EPERM:
-      return 70;
+      return kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-      return 61;
+      return kDiskFull;
     case EIO:
-      return 57;
+      return kDeviceIoError;
     case EEXIST:
-      return 58;
+      return kFileAlreadyExists;
     case ENAMETOOLONG:
-      return 64;
+      return kBadFileName;
     case EBADF:
       return kBadFileNumber;
     case EISDIR:
-      return 75;
+      return kAccessError;
     default:
-      return 75;
+      return kAccessError;
   }
 }
 
