@@ -13,22 +13,15 @@
 #include <vector>
 
 #include "platform/exits.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Get;
+using testing_support::Put;
 using testing_support::TempDir;
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 template <class Body> int16_t ErrorOf(Body&& body) {
   try {

@@ -14,35 +14,21 @@
 #include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ErrorOf;
 using testing_support::FileSizeLimit;
+using testing_support::Get;
 using testing_support::kNobody;
 using testing_support::kNoGroup;
+using testing_support::Put;
 using testing_support::SmallDisk;
 using testing_support::TempDir;
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int16_t ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const platform::TrappedError& e) {
-    return e.Number;
-  }
-  return 0;
-}
 
 ino_t InodeOf(const std::string& path) {
   struct stat st {};

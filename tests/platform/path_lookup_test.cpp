@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "platform/numbers.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Put;
 using testing_support::TempDir;
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 TEST(MapDosPath, BackslashesAndDriveLetters) {
   platform::Environment env;
