@@ -27,6 +27,10 @@ struct TimeState {
   int32_t IdleSince = 0;        // SecondsOfDay of the caller's last keystroke
   int16_t KeyboardTimeout = 0;  // seconds; below 60 becomes 300
   int16_t CarrierWatch = 0;     // 1 while a lost carrier runs CarrierLost
+  // The idle link reset's window (1: 50-55 idle seconds, 2: 110-115) that a pass of the
+  // idle count from ResetIdleSince has reset in; 0: none yet.
+  int32_t ResetIdleSince = 0;
+  int8_t ResetWindowDone = 0;
 };
 
 // How the door ended the call, for the game's record of it: set by LeaveDoor.

@@ -156,6 +156,9 @@ void InputLine(DoorContext& d, const InputArgs& args) {
                               .KeyboardTimeout = d.Time.KeyboardTimeout,
                               .MinutesRemaining = d.Caller.MinutesRemaining,
                               .LinkResets = LinkResetApplies(d),
+                              .ResetWindowDone = d.Time.ResetIdleSince == d.Time.IdleSince
+                                                     ? d.Time.ResetWindowDone
+                                                     : int8_t{0},
                               .PromptStart = start_second,
                               .TimeLimit = args.TimeLimit,
                               .BarCurrent = bar_minute == platform::SecondsOfDay(d.Io.Clock) / 60,

@@ -11,13 +11,14 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// Seconds until the idle count reaches the next second of a reset window (50-55,
-// 110-115); -1 when none is ahead.
-int32_t SecondsToResetWindow(int32_t idle) {
+// Seconds until the idle count reaches a second of a reset window (50-55, 110-115) whose
+// reset is still to come; -1 when none is ahead. One pass in a window resets the link;
+// a window already reset in is not woken for again.
+int32_t SecondsToResetWindow(int32_t idle, int8_t done) {
   if (idle < 50) return 50 - idle;
-  if (idle < 55) return 1;
+  if (idle < 55 && done < 1) return 1;
   if (idle < 110) return 110 - idle;
-  if (idle < 115) return 1;
+  if (idle < 115 && done < 2) return 1;
   return -1;
 }
 
@@ -45,7 +46,7 @@ int32_t SecondsToNextPass(const IdleWatches& w) {
   if (const int32_t idle = SecondsToExceed(w.Now, w.IdleSince, timeout); idle > 0)
     next = std::min(next, idle);
   if (w.LinkResets) {
-    const int32_t reset = SecondsToResetWindow(ElapsedSeconds(w.Now, w.IdleSince));
+    const int32_t reset = SecondsToResetWindow(ElapsedSeconds(w.Now, w.IdleSince), w.ResetWindowDone);
     if (reset > 0) next = std::min(next, reset);
   }
   if (w.TimeLimit != 0) {

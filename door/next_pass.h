@@ -13,6 +13,9 @@ struct IdleWatches {
   int16_t KeyboardTimeout = 0;  // below 60 counts as 300, as CheckTime makes it
   int16_t MinutesRemaining = 0;
   bool LinkResets = false;  // the idle link reset applies to this call
+  // The reset window of this idle count that a pass has already reset in (1: 50-55 idle
+  // seconds, 2: 110-115); 0: none. One pass in a window is enough.
+  int8_t ResetWindowDone = 0;
   int32_t PromptStart = 0;  // the base of the prompt's time limit
   int32_t TimeLimit = 0;    // seconds; 0: none; a negative value counts as its absolute value
   // The status bar was drawn from this minute's figures and nothing has changed since:

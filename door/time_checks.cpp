@@ -111,7 +111,11 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   // Only an open link can be reset: a local call has none.
-  if (InResetWindow(idle) && LinkResetApplies(d)) ResetLink(d);
+  if (InResetWindow(idle) && LinkResetApplies(d)) {
+    ResetLink(d);
+    d.Time.ResetIdleSince = IdleSince;
+    d.Time.ResetWindowDone = idle <= 55 ? 1 : 2;
+  }
 }
 
 void CarrierLost(DoorContext& d) {

@@ -78,11 +78,33 @@ TEST(SecondsToNextPass, SleepsToTheSecondOfTheNextWatchThatActs) {
               w.BarCurrent = true;
             }),
        3},
-      // The idle link reset acts at every second of 50-55 and 110-115 idle seconds.
+      // The idle link reset acts at 50-55 and 110-115 idle seconds: one pass in a window.
       {"reset window ahead", with(Idle(At(10, 0, 40)), [](IdleWatches& w) { w.LinkResets = true; }),
        10},
-      {"inside the window: every second",
+      {"inside the window, not reset in yet: the next second",
        with(Idle(At(10, 0, 52)), [](IdleWatches& w) { w.LinkResets = true; }), 1},
+      {"inside the window, reset in: no pass until the next minute",
+       with(Idle(At(10, 0, 50)),
+            [](IdleWatches& w) {
+              w.LinkResets = true;
+              w.ResetWindowDone = 1;
+              w.BarCurrent = true;
+            }),
+       10},
+      {"first window reset in, now the second: the next second",
+       with(Idle(At(10, 1, 50)),
+            [](IdleWatches& w) {
+              w.LinkResets = true;
+              w.ResetWindowDone = 1;
+            }),
+       1},
+      {"second window reset in: the next minute",
+       with(Idle(At(10, 1, 51)),
+            [](IdleWatches& w) {
+              w.LinkResets = true;
+              w.ResetWindowDone = 2;
+            }),
+       9},
       {"after the first window: the second one",
        with(Idle(At(10, 1, 0)),
             [](IdleWatches& w) {
