@@ -46,7 +46,8 @@ int32_t SecondsToNextPass(const IdleWatches& w) {
   if (const int32_t idle = SecondsToExceed(w.Now, w.IdleSince, timeout); idle > 0)
     next = std::min(next, idle);
   if (w.LinkResets) {
-    const int32_t reset = SecondsToResetWindow(ElapsedSeconds(w.Now, w.IdleSince), w.ResetWindowDone);
+    const int32_t reset =
+        SecondsToResetWindow(ElapsedSeconds(w.Now, w.IdleSince), w.ResetWindowDone);
     if (reset > 0) next = std::min(next, reset);
   }
   if (w.TimeLimit != 0) {
