@@ -21,6 +21,7 @@ struct StartupState {
   platform::OwnedFd ConsoleDevice;     // the KARVEL_CONSOLE device, opened by the door
   // Lines for standard error that wait until the sysop's terminal is given back.
   std::vector<std::string> SysopNotices;
+  bool MonitorAtFirstWait = false;  // a remote call: listen for the node's monitor at its first wait
 };
 
 struct TimeState {

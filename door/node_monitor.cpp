@@ -20,7 +20,13 @@ void OpenMonitor(DoorContext& d) {
                      "a KARVEL_MONITOR each)");
 }
 
-int MonitorPollFd(DoorContext& d) { return monitor::MonitorPollFd(d.Monitor, d.Io.Console); }
+int MonitorPollFd(DoorContext& d) {
+  if (d.Startup.MonitorAtFirstWait) {
+    d.Startup.MonitorAtFirstWait = false;
+    OpenMonitor(d);
+  }
+  return monitor::MonitorPollFd(d.Monitor, d.Io.Console);
+}
 
 bool ServiceMonitor(DoorContext& d) {
   return monitor::ServiceMonitor(d.Monitor, d.Io.Console, d.Io.Clock, CurrentFacts(d));

@@ -12,6 +12,9 @@ monitor::NodeFacts CurrentFacts(DoorContext& d);
 // Remote calls only; never ends the call. A node that cannot listen says why on standard
 // error ("melodarc: no monitor on node N: ..."), unless that is a screen.
 void OpenMonitor(DoorContext& d);
+// The monitor's descriptor for a wait. A call whose start asked for a monitor
+// (Startup.MonitorAtFirstWait) begins to listen here, at the first wait: the caller's
+// first screen goes out before the socket file is made.
 int MonitorPollFd(DoorContext& d);
 bool ServiceMonitor(DoorContext& d);
 void RunMonitorShell(DoorContext& d);

@@ -12,7 +12,6 @@
 #include "door/error_trap.h"
 #include "door/failure_advice.h"
 #include "door/leave_door.h"
-#include "door/node_monitor.h"
 #include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
 #include "link/choose_connection.h"
@@ -223,8 +222,9 @@ void StartDoor(DoorContext& d) {
   // time-out. (Most often a BBS's DOOR32.SYS of comm type 0 and a forgotten "/FD".)
   if (d.Caller.LocalMode == 1 && d.Startup.ConsoleFd < 0)
     platform::ErrorTrap(kDeviceUnavailable, lines::kStartLocalWithoutSysop);
-  // A remote call listens for the sysop monitor of its node; that never ends the call.
-  if (d.Caller.LocalMode == 0) OpenMonitor(d);
+  // A remote call listens for the sysop monitor of its node, from its first wait on
+  // (MonitorPollFd); that never ends the call.
+  d.Startup.MonitorAtFirstWait = d.Caller.LocalMode == 0;
 }
 
 }  // namespace door
