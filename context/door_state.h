@@ -21,7 +21,8 @@ struct StartupState {
   platform::OwnedFd ConsoleDevice;     // the KARVEL_CONSOLE device, opened by the door
   // Lines for standard error that wait until the sysop's terminal is given back.
   std::vector<std::string> SysopNotices;
-  bool MonitorAtFirstWait = false;  // a remote call: listen for the node's monitor at its first wait
+  // A remote call: listen for the node's monitor from its first wait on.
+  bool MonitorAtFirstWait = false;
 };
 
 struct TimeState {
