@@ -193,10 +193,10 @@ void InputLine(DoorContext& d, const InputArgs& args) {
         remote = d.Input.HeldRemote;
         d.Input.HeldRemote = 0;
       } else {
-        // What the link already holds is taken first; the descriptor is read when
-        // that is used up (a flooding caller costs no read for every character).
-        if (!d.Io.Link.Received.empty() || woke.Link)
-          if (callerlink::CharWaiting(d.Io.Link) != 0) remote = callerlink::ReadChar(d.Io.Link);
+        // Step 3 has read the link when the wait found it readable; what the link holds
+        // is taken from there (a flooding caller costs no read for every character).
+        if (!d.Io.Link.Received.empty() && callerlink::CharWaiting(d.Io.Link) != 0)
+          remote = callerlink::ReadChar(d.Io.Link);
         // A hang-up that this read found (step 3 has looked at the line already).
         if (d.Io.Link.HungUp || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
           CarrierLost(d);
