@@ -13,10 +13,12 @@ on a TCP socket named by DOOR32.SYS, all waiting at the prompt after a song.
   bench/bench_many_nodes.py [--nodes N] [--settle SECONDS] [--idle SECONDS] [--keys K]
                             [--json PATH]
 --settle is how long each caller has been idle at the prompt before its node's idle figures
-are taken, for --idle seconds from there, node by node. From 116 on, the idle link
-reset's windows (at 50-55 and 110-115 idle seconds, a pass each second) are behind, and
-the figures are those of a door that has waited at a prompt a while; an --idle of a
-whole number of minutes counts the once-a-minute refresh whatever the phase.
+are taken, for --idle seconds from there, node by node. The question asks again after
+180 seconds, and each asking begins its idle count anew: from 116 to 180 the idle link
+reset's windows (a pass at 50 and one at 110 idle seconds) are behind, and the figures
+are those of a door that has waited at a prompt a while (--settle 116 --idle 60); --settle
+0 --idle 180 takes one whole asking. An --idle of a whole number of minutes counts the
+once-a-minute refresh whatever the phase.
 MELODARC_BIN names the program (default build/melodarc). The harness drives every
 caller from one thread with one poll set, so that it costs the doors no time."""
 
@@ -39,8 +41,8 @@ BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
 CPR_REQUEST = b"\x1b[6n"
 CPR_ANSWER = b"\x1b[1;1R"
 # Title screen, instructions, a wager of 1, a wrong answer, no second try, then the
-# question whether to play another one: a prompt without a time limit of its own (the
-# wager prompt gives up after three minutes), so that the doors can wait there long.
+# question whether to play another one, which asks again every three minutes, so that
+# the doors can wait there long.
 STEPS = [(b"to Continue", b"\r"), (b"to Continue", b"\r"), (b"To BBS : ", b"1\r"),
          (b"ANSWER : ", b"x\r"), (b"Try Again", b"n"), (b"another one", None)]
 
