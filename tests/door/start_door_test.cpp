@@ -184,6 +184,10 @@ class StartDoorConfig : public ::testing::Test {
  protected:
   TempDir dir;
   DoorContext d = HeadlessContext();
+  std::filesystem::path old_directory = std::filesystem::current_path();
+
+  StartDoorConfig() { std::filesystem::current_path(dir.Path); }  // KARVEL.ERR goes here
+  ~StartDoorConfig() override { std::filesystem::current_path(old_directory); }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -264,15 +268,10 @@ TEST_F(StartDoorConfig, DosDriveLetterInTheConfigurationPath) {
 class StartDoorLink : public StartDoorConfig {
  protected:
   int socket_pair[2] = {-1, -1};
-  std::filesystem::path old = std::filesystem::current_path();
 
-  void SetUp() override {
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_pair), 0);
-    std::filesystem::current_path(dir.Path);  // KARVEL.ERR goes here
-  }
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_pair), 0); }
   void TearDown() override {
-    door::CloseMonitor(d);  // a remote start listens for the node's monitor
-    std::filesystem::current_path(old);
+    door::CloseMonitor(d);  // a remote call's monitor, had a wait opened it
     close(socket_pair[0]);
     close(socket_pair[1]);
   }
