@@ -78,7 +78,8 @@ struct Woken {
 // there is no sleep, only a look at what else is readable. Each of them is read by the
 // pass that follows, so none stays readable: a sysop terminal whose input has ended is
 // no longer waited on (ConsoleWaitFd), and the link is always watched.
-Woken WaitForInput(DoorContext& d, const IdleWatches& watches) {
+// bar_minute is the minute whose figures the status bar shows (-1: not known current).
+Woken WaitForInput(DoorContext& d, const IdleWatches& watches, int32_t bar_minute) {
   const bool remote = d.Caller.LocalMode == 0;
   const platform::Clock& clock = d.Io.Clock;
   const int link_fd = remote ? callerlink::PollFd(d.Io.Link) : -1;
@@ -97,6 +98,7 @@ Woken WaitForInput(DoorContext& d, const IdleWatches& watches) {
     const int64_t into_second = platform::MsIntoSecond(clock);
     IdleWatches at = watches;
     at.Now = platform::SecondsOfDay(clock);
+    at.BarCurrent = bar_minute == at.Now / 60;
     timeout =
         int64_t{SecondsToNextPass(at) - 1} * 1000 + 1000 - into_second + (clock.Manual ? 0 : 1);
     const int64_t now_ms = platform::MonotonicMs(clock);
@@ -152,17 +154,16 @@ void InputLine(DoorContext& d, const InputArgs& args) {
   Woken woke;
   for (bool first = true;; first = false) {
     if (!first)
-      woke = WaitForInput(d, {.IdleSince = d.Time.IdleSince,
-                              .KeyboardTimeout = d.Time.KeyboardTimeout,
-                              .MinutesRemaining = d.Caller.MinutesRemaining,
-                              .LinkResets = LinkResetApplies(d),
-                              .ResetWindowDone = d.Time.ResetIdleSince == d.Time.IdleSince
-                                                     ? d.Time.ResetWindowDone
-                                                     : int8_t{0},
-                              .PromptStart = start_second,
-                              .TimeLimit = args.TimeLimit,
-                              .BarCurrent = bar_minute == platform::SecondsOfDay(d.Io.Clock) / 60,
-                              .CarrierPolled = d.Caller.LocalMode == 0 && d.Io.Link.HasModemLines});
+      woke = WaitForInput(d,
+                          {.IdleSince = d.Time.IdleSince,
+                           .KeyboardTimeout = d.Time.KeyboardTimeout,
+                           .MinutesRemaining = d.Caller.MinutesRemaining,
+                           .LinkResets = LinkResetApplies(d),
+                           .ResetWindowDone = ResetWindowDone(d),
+                           .PromptStart = start_second,
+                           .TimeLimit = args.TimeLimit,
+                           .CarrierPolled = d.Caller.LocalMode == 0 && d.Io.Link.HasModemLines},
+                          bar_minute);
     if (woke.Monitor) ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
 
     // 1. the watches

@@ -11,14 +11,14 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// Seconds until the idle count reaches a second of a reset window (50-55, 110-115) whose
-// reset is still to come; -1 when none is ahead. One pass in a window resets the link;
-// a window already reset in is not woken for again.
+// Seconds until the idle count reaches a second of a reset window whose reset is still to
+// come; -1 when none is ahead. One pass in a window resets the link; a window already
+// reset in is not woken for again.
 int32_t SecondsToResetWindow(int32_t idle, int8_t done) {
-  if (idle < 50) return 50 - idle;
-  if (idle < 55 && done < 1) return 1;
-  if (idle < 110) return 110 - idle;
-  if (idle < 115 && done < 2) return 1;
+  for (const ResetWindow& w : kResetWindows) {
+    if (idle < w.First) return w.First - idle;
+    if (idle < w.Last && done < w.Number) return 1;
+  }
   return -1;
 }
 

@@ -68,8 +68,14 @@ std::string TimeoutMessage(int16_t keyboard_timeout) {
          std::to_string(hundredths) + " minutes . . .";
 }
 
-bool InResetWindow(int32_t idle_seconds) {
-  return (idle_seconds >= 50 && idle_seconds <= 55) || (idle_seconds >= 110 && idle_seconds <= 115);
+int8_t ResetWindowOf(int32_t idle_seconds) {
+  for (const ResetWindow& w : kResetWindows)
+    if (idle_seconds >= w.First && idle_seconds <= w.Last) return w.Number;
+  return 0;
+}
+
+int8_t ResetWindowDone(const DoorContext& d) {
+  return d.Time.ResetIdleSince == d.Time.IdleSince ? d.Time.ResetWindowDone : int8_t{0};
 }
 
 bool LinkResetApplies(const DoorContext& d) {
@@ -111,10 +117,10 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
   });
 
   // Only an open link can be reset: a local call has none.
-  if (InResetWindow(idle) && LinkResetApplies(d)) {
+  if (const int8_t window = ResetWindowOf(idle); window != 0 && LinkResetApplies(d)) {
     ResetLink(d);
     d.Time.ResetIdleSince = IdleSince;
-    d.Time.ResetWindowDone = idle <= 55 ? 1 : 2;
+    d.Time.ResetWindowDone = window;
   }
 }
 
