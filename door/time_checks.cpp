@@ -14,7 +14,6 @@
 #include "platform/numbers.h"
 #include "platform/screen_model.h"
 #include "screen/local_screen.h"
-#include "screen/output.h"
 #include "screen/print_coded.h"
 
 namespace door {
@@ -95,8 +94,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
       screen::NewLines(d, 2);
       screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
       // The caller's hang-up or the BBS ending the call during the pause: as a lost
-      // carrier, at once.
-      screen::SendHeldOutput(d);
+      // carrier, at once. (The wait sends what is held first.)
       WatchedDelay(d, 3, false);
     });
     if (CallerGone(d)) CarrierLost(d);
