@@ -333,12 +333,50 @@ def measured_frequency(samples, rate):
     return changes / 2 / (len(middle) / rate)
 
 
-def test_local_call_plays_the_tune_to_the_wav_file(door, tmp_path):
+# ALSA's default device as a file: libasound itself writes what melodarc-sound plays.
+ALSA_TO_FILE = """pcm.!default {
+  type file
+  slave.pcm { type null }
+  file "%s"
+  format "raw"
+}
+"""
+SAMPLE_RATE = 22050
+
+
+def captured_frames(capture, path):
+    """The tune's bytes once two seconds of it are there (16-bit mono), and its rate."""
+    deadline = time.monotonic() + 10
+    frames, rate = b"", SAMPLE_RATE
+    while time.monotonic() < deadline:
+        if capture == "alsa" and path.exists():
+            frames = path.read_bytes()
+        elif capture == "wav" and path.exists() and path.stat().st_size > 44:
+            try:
+                with wave.open(str(path)) as w:
+                    assert w.getsampwidth() == 2 and w.getnchannels() == 1
+                    rate, frames = w.getframerate(), w.readframes(w.getnframes())
+            except (wave.Error, EOFError):
+                pass
+        if len(frames) >= 2 * rate * 1.8:
+            break
+        time.sleep(0.1)
+    return frames, rate
+
+
+@pytest.mark.parametrize("capture", ["wav", "alsa"])
+def test_local_call_plays_the_tune(door, tmp_path, capture):
     # O2 A for a quarter, O3 C for an eighth, O2 E for a half, at 120 beats.
     tmp = node_dir(tmp_path, song_record(b"Three notes", b"T120O2L4AO3L8CO2L2E",
                                          ANSWER.encode()))
-    wav_path = tmp / "tune.wav"
-    d = door(["LOCAL", "*100"], cwd=tmp, caller=None, env={"KARVEL_WAV": str(wav_path)})
+    if capture == "wav":
+        path = tmp / "tune.wav"
+        env = {"KARVEL_WAV": str(path)}
+    else:
+        path = tmp_path / "device.raw"
+        (tmp_path / "asound.conf").write_text(ALSA_TO_FILE % path)
+        env = {"ALSA_CONFIG_PATH": str(tmp_path / "asound.conf")}
+    d = door(["LOCAL", "*100"], cwd=tmp, caller=None, env=env)
     d.console.wait_for("Press (ENTER) to Continue")
     d.key(b"\r")
     d.console.wait_for("INSTRUCTIONS")
@@ -352,20 +390,7 @@ def test_local_call_plays_the_tune_to_the_wav_file(door, tmp_path):
     raw = d.console.bytes_seen()
     assert b"T120O2L4A" not in raw and b"\x1b[M" not in raw
 
-    deadline = time.monotonic() + 10
-    frames = b""
-    while time.monotonic() < deadline:
-        if wav_path.exists() and wav_path.stat().st_size > 44:
-            try:
-                with wave.open(str(wav_path)) as w:
-                    rate, width, channels = w.getframerate(), w.getsampwidth(), w.getnchannels()
-                    frames = w.readframes(w.getnframes())
-                if len(frames) >= 2 * rate * 1.8:
-                    break
-            except (wave.Error, EOFError):
-                pass
-        time.sleep(0.1)
-    assert width == 2 and channels == 1
+    frames, rate = captured_frames(capture, path)
     samples = struct.unpack("<%dh" % (len(frames) // 2), frames)
     runs = sounding_runs(samples, rate)
     assert len(runs) == 3, runs
