@@ -40,7 +40,8 @@ bool Play(snd_pcm_t* pcm) {
   while (ReadFrames(bytes, frames)) {
     size_t done = 0;
     while (done < frames.size()) {
-      const snd_pcm_sframes_t wrote = snd_pcm_writei(pcm, frames.data() + done, frames.size() - done);
+      const snd_pcm_sframes_t wrote =
+          snd_pcm_writei(pcm, frames.data() + done, frames.size() - done);
       if (wrote >= 0) {
         done += static_cast<size_t>(wrote);
         continue;
