@@ -2,7 +2,9 @@
 // file or value it concerns, by its error number what to change.
 #include "door/failure_advice.h"
 
+#include <pwd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,6 @@
 #include "link/choose_connection.h"
 #include "platform/environment.h"
 #include "platform/error_numbers.h"
-#include "platform/user_name.h"
 
 namespace door {
 
@@ -272,6 +273,13 @@ std::string DropFileWriteAdvice(const FailureFacts& f) {
   }
 }
 
+std::string UserName() {
+  const uid_t uid = ::geteuid();
+  if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr)
+    return entry->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
 }  // namespace
 
 FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& error) {
@@ -295,7 +303,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
       d.Caller.ComPort,
       platform::GetEnv(d.Io.Env, "KARVEL_COM" + std::to_string(d.Caller.ComPort)));
   f.SerialError = d.Io.Link.OpenError;
-  f.User = platform::EffectiveUserName();
+  f.User = UserName();
   std::error_code ignored;
   f.WorkDir = std::filesystem::current_path(ignored).string();
   return f;

@@ -333,7 +333,7 @@ def measured_frequency(samples, rate):
     return changes / 2 / (len(middle) / rate)
 
 
-# ALSA's default device as a file: libasound itself writes what melodarc-sound plays.
+# ALSA's default device as a file: libasound itself writes what the door plays.
 ALSA_TO_FILE = """pcm.!default {
   type file
   slave.pcm { type null }

@@ -16,8 +16,7 @@ SHARE = ["music.dat", "ansi.mus", "ascii.mus", "melodarc.cfg", "run.sh", "meloda
 
 def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_prefix(installed):
     prefix, written = installed
-    expected = [prefix / "bin" / "melodarc", prefix / "bin" / "melodarc-sound",
-                prefix / "share" / "man" / "man1" / "melodarc.1"]
+    expected = [prefix / "bin" / "melodarc", prefix / "share" / "man" / "man1" / "melodarc.1"]
     expected += [prefix / "share" / "melodarc" / name for name in SHARE]
     # Nothing outside the prefix (no door directory, no /etc), nothing left out.
     assert sorted(written) == sorted(str(p) for p in expected)
@@ -26,8 +25,7 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
     assert filecmp.cmp(share / "music.dat", os.path.join(build, "music.dat"), shallow=False)
     for name in ("ansi.mus", "ascii.mus", "melodarc.cfg", "run.sh", "melodarc.logrotate"):
         assert filecmp.cmp(share / name, os.path.join(REPO, "data", name), shallow=False), name
-    for program in (prefix / "bin" / "melodarc", prefix / "bin" / "melodarc-sound",
-                    share / "run.sh"):
+    for program in (prefix / "bin" / "melodarc", share / "run.sh"):
         assert os.access(program, os.X_OK), program
 
 
