@@ -1,8 +1,7 @@
 #include "platform/delay.h"
 
-#include <cmath>
-
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "platform/wait.h"
 
 namespace platform {
@@ -21,7 +20,7 @@ bool LocalKeyWaiting(Console& console, const Clock& clock) {
 int64_t DelayMs(int16_t n) {
   if (n <= 0) return 0;
   // n x 18 ticks of the PC timer, which ticks 18.2 times a second.
-  return std::llround(n * 18 * 1000.0 / 18.2);
+  return RoundHalfAway(n * 18 * 1000.0 / 18.2);
 }
 
 DelayEnd Delay(Clock& clock, Console& console, const Signals& signals, int16_t n,

@@ -59,13 +59,29 @@ double ReadNumber(std::string_view text) {
   return value;
 }
 
-int64_t RoundHalfEven(double value) {
+namespace {
+
+// Both roundings without libm (the door does not load it): the truncated whole number
+// and the fraction it leaves, which is exact for every double (beyond 2^52 there is none).
+enum class Half { ToEven, AwayFromZero };
+
+int64_t RoundWhole(double value, Half half) {
   if (std::isnan(value)) return 0;
-  constexpr double kMax = 9223372036854775807.0;
+  constexpr double kMax = 9223372036854775807.0;  // 2^63 as a double
   if (value >= kMax) return std::numeric_limits<int64_t>::max();
   if (value <= -kMax) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(std::nearbyint(value));  // default rounding: half to even
+  int64_t whole = static_cast<int64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  const bool up_on_half = half == Half::AwayFromZero || whole % 2 != 0;
+  if (fraction > 0.5 || (fraction == 0.5 && up_on_half)) ++whole;
+  if (fraction < -0.5 || (fraction == -0.5 && up_on_half)) --whole;
+  return whole;
 }
+
+}  // namespace
+
+int64_t RoundHalfEven(double value) { return RoundWhole(value, Half::ToEven); }
+int64_t RoundHalfAway(double value) { return RoundWhole(value, Half::AwayFromZero); }
 
 int16_t ReadInt16(std::string_view text) { return Clamped<int16_t>(ReadNumber(text)); }
 int32_t ReadInt32(std::string_view text) { return Clamped<int32_t>(ReadNumber(text)); }

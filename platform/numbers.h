@@ -13,6 +13,8 @@ namespace platform {
 double ReadNumber(std::string_view text);
 // The nearest whole number, a half to the even neighbour, clamped to the int64 range.
 int64_t RoundHalfEven(double value);
+// The nearest whole number, a half away from zero, clamped to the int64 range.
+int64_t RoundHalfAway(double value);
 // ReadNumber then RoundHalfEven, clamped to the range of the field it is stored in.
 int16_t ReadInt16(std::string_view text);
 int32_t ReadInt32(std::string_view text);

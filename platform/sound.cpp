@@ -85,7 +85,30 @@ int SemitoneOf(char note) {
   }
 }
 
-double FrequencyOf(int note_number) { return 440.0 * std::pow(2.0, (note_number - 34) / 12.0); }
+// Equal temperament, A of octave 2 (note 34) at 440 Hz: 440 x 2^(k/12) for k semitones
+// above it, from the twelve ratios of an octave and whole octaves, without libm's pow.
+double FrequencyOf(int note_number) {
+  static constexpr double kSemitoneRatios[12] = {
+      1.0,
+      1.0594630943592953,
+      1.122462048309373,
+      1.189207115002721,
+      1.2599210498948732,
+      1.3348398541700344,
+      1.4142135623730951,
+      1.4983070768766815,
+      1.5874010519681994,
+      1.681792830507429,
+      1.7817974362806785,
+      1.8877486253633868,
+  };
+  const int above = note_number - 34;
+  int octaves = above >= 0 ? above / 12 : -((11 - above) / 12);
+  double frequency = 440.0 * kSemitoneRatios[above - octaves * 12];
+  for (; octaves > 0; --octaves) frequency *= 2;
+  for (; octaves < 0; ++octaves) frequency /= 2;
+  return frequency;
+}
 
 struct Emitter {
   const MusicState& State;
@@ -283,11 +306,11 @@ std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate
     const double sound = std::isfinite(tone.SoundMs) ? tone.SoundMs : 0;
     size_t total =
         duration > 0
-            ? static_cast<size_t>(std::llround(std::min(duration, kMaxTuneMs) * rate / 1000))
+            ? static_cast<size_t>(RoundHalfAway(std::min(duration, kMaxTuneMs) * rate / 1000))
             : 0;
     total = std::min(total, max_samples - samples.size());
     size_t sounding =
-        sound > 0 ? static_cast<size_t>(std::llround(std::min(sound, kMaxTuneMs) * rate / 1000))
+        sound > 0 ? static_cast<size_t>(RoundHalfAway(std::min(sound, kMaxTuneMs) * rate / 1000))
                   : 0;
     sounding = std::min(sounding, total);
     const double frequency = tone.FrequencyHz;
@@ -303,7 +326,7 @@ std::vector<int16_t> RenderTones(const std::vector<Tone>& tones, int sample_rate
         phase += step;
         if (phase >= 1) phase -= 1;
       }
-      samples.push_back(static_cast<int16_t>(std::lround(value)));
+      samples.push_back(static_cast<int16_t>(RoundHalfAway(value)));
     }
   }
   return samples;

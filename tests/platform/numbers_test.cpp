@@ -68,6 +68,38 @@ TEST(ReadInteger, RoundsHalfToEvenAndClampsToTheField) {
   EXPECT_EQ(platform::RoundHalfEven(-HUGE_VAL), std::numeric_limits<int64_t>::min());
 }
 
+// The door's own roundings against libm's, at the halves, next to them and where a
+// double has no fraction left (2^52 and beyond).
+TEST(Rounding, AgreesWithLibmBothWays) {
+  const double kValues[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            -0.49999999999999994,
+                            0.5000000000000001,
+                            1e-310,
+                            1234.5,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            4503599627370497.0,
+                            9007199254740993.0,
+                            1e18,
+                            -1e18,
+                            32767.5,
+                            -32768.5};
+  for (double value : kValues) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(platform::RoundHalfEven(value), static_cast<int64_t>(std::nearbyint(value)));
+    EXPECT_EQ(platform::RoundHalfAway(value), std::llround(value));
+  }
+  EXPECT_EQ(platform::RoundHalfAway(std::nan("")), 0);
+  EXPECT_EQ(platform::RoundHalfAway(1e300), std::numeric_limits<int64_t>::max());
+}
+
 TEST(NumberText, BlankOrMinusThenDigits) {
   struct Case {
     double value;
