@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <iostream>
 
 #include "door/error_trap.h"
 #include "game/hall_of_fame.h"
@@ -30,8 +29,11 @@ bool ReadTop(std::string_view text, size_t& top) {
   return true;
 }
 
+// A message on a standard stream; one that cannot be written is lost, as with any tool.
+void Say(int fd, const std::string& text) { (void)platform::WriteAll(fd, text); }
+
 void ReportDamage(const DamagedScores& damaged) {
-  if (!damaged.SetAsideAs.empty()) std::cerr << "melodarc: " << DamageReport(damaged) << "\n";
+  if (!damaged.SetAsideAs.empty()) Say(STDERR_FILENO, "melodarc: " + DamageReport(damaged) + "\n");
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& arguments) {
 int RunScores(const std::vector<std::string>& arguments) {
   const ScoresOptions options = ParseScoresOptions(arguments);
   if (!options.Error.empty()) {
-    std::cerr << "melodarc scores: " << options.Error << "\n" << kUsage;
+    Say(STDERR_FILENO, "melodarc scores: " + options.Error + "\n" + kUsage);
     return 2;
   }
   const platform::LocalTime now = platform::Now(platform::Clock{});
@@ -82,10 +84,10 @@ int RunScores(const std::vector<std::string>& arguments) {
       const ScoresReset reset = ResetScores(".", now);
       ReportDamage(reset.Damaged);
       if (reset.ArchivedAs.empty())
-        std::cout << "melodarc: no games to keep; a new period of scores begins now.\n";
+        Say(STDOUT_FILENO, "melodarc: no games to keep; a new period of scores begins now.\n");
       else
-        std::cout << "melodarc: the scores so far are kept in " << reset.ArchivedAs
-                  << "; a new period begins now.\n";
+        Say(STDOUT_FILENO, "melodarc: the scores so far are kept in " + reset.ArchivedAs +
+                               "; a new period begins now.\n");
       return reset.Damaged.SetAsideAs.empty() ? 0 : 1;
     }
     const ScoresRead read = ReadScores(".", now);
@@ -94,13 +96,14 @@ int RunScores(const std::vector<std::string>& arguments) {
     const std::string bulletin =
         RenderHallOfFame(MakeHallOfFame(read.Text, period, options.Top, now), options.Ansi);
     if (!platform::WriteAll(STDOUT_FILENO, bulletin)) {
-      std::cerr << "melodarc scores: the bulletin could not be written\n";
+      Say(STDERR_FILENO, "melodarc scores: the bulletin could not be written\n");
       return 1;
     }
     return read.Damaged.SetAsideAs.empty() ? 0 : 1;
   } catch (const platform::TrappedError& error) {
-    std::cerr << "melodarc scores: " << kScoreFileName << ": error " << error.Number << " ("
-              << door::ErrorText(error.Number) << ")\n";
+    Say(STDERR_FILENO, "melodarc scores: " + std::string(kScoreFileName) + ": error " +
+                           std::to_string(error.Number) + " (" +
+                           std::string(door::ErrorText(error.Number)) + ")\n");
     return 1;
   }
 }
