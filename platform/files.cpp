@@ -99,20 +99,24 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 std::string ReadWholeFile(const std::string& host_path) {
   const OwnedFd fd = OpenForReading(host_path);
   struct stat st {};
-  std::string bytes;
+  // Room for the file as fstat gives it and a byte more, so one read usually finds its
+  // end; a file that grows meanwhile gets more room, up to the limit.
+  size_t room = 4096;
   if (fstat(fd.Get(), &st) == 0 && st.st_size > 0)
-    bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxReadBytes));
-  char chunk[65536];
-  while (bytes.size() < kMaxReadBytes) {
-    const size_t want = std::min(sizeof chunk, kMaxReadBytes - bytes.size());
-    const ssize_t got = read(fd.Get(), chunk, want);
+    room = std::min<size_t>(static_cast<size_t>(st.st_size) + 1, kMaxReadBytes);
+  std::string bytes;
+  size_t size = 0;
+  while (size < kMaxReadBytes) {
+    if (size == bytes.size()) bytes.resize(std::min(kMaxReadBytes, std::max(room, size * 2)));
+    const ssize_t got = read(fd.Get(), bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(host_path);
     }
     if (got == 0) break;
-    bytes.append(chunk, static_cast<size_t>(got));
+    size += static_cast<size_t>(got);
   }
+  bytes.resize(size);
   return bytes;
 }
 

@@ -144,6 +144,11 @@ TEST(ReadWholeFile, BinaryBytesAndTheSizeCap) {
   Put(dir / "huge", "");
   fs::resize_file(dir.Path / "huge", cap + 4096);
   EXPECT_EQ(platform::ReadWholeFile(dir / "huge").size(), cap);
+
+  // A file whose size fstat gives as 0 (procfs) is still read to its end.
+  const std::string smaps = platform::ReadWholeFile("/proc/self/smaps");
+  EXPECT_GT(smaps.size(), 8192u);
+  EXPECT_EQ(smaps.back(), '\n');
 }
 
 TEST(Writers, RewriteInPlaceTruncatesAndKeepsTheInode) {
