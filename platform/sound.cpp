@@ -102,9 +102,13 @@ double FrequencyOf(int note_number) {
       1.7817974362806785,
       1.8877486253633868,
   };
-  const int above = note_number - 34;
-  int octaves = above >= 0 ? above / 12 : -((11 - above) / 12);
-  double frequency = 440.0 * kSemitoneRatios[above - octaves * 12];
+  int octaves = (note_number - 34) / 12;
+  int semitones = (note_number - 34) % 12;
+  if (semitones < 0) {  // below the A: the octave under it, and the semitones up from there
+    semitones += 12;
+    --octaves;
+  }
+  double frequency = 440.0 * kSemitoneRatios[semitones];
   for (; octaves > 0; --octaves) frequency *= 2;
   for (; octaves < 0; ++octaves) frequency /= 2;
   return frequency;

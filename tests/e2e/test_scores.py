@@ -278,6 +278,17 @@ def test_reset_keeps_the_period_and_begins_a_new_one(tmp_path):
     assert "0 games by 0 callers" in shown
 
 
+def test_reset_of_nothing_and_a_score_file_that_cannot_be_read(tmp_path):
+    result = run_scores(tmp_path, "--reset")
+    assert result.returncode == 0 and result.stderr == b""
+    assert result.stdout == b"melodarc: no games to keep; a new period of scores begins now.\n"
+    (tmp_path / "melodarc.scores").unlink()
+    (tmp_path / "melodarc.scores").mkdir()
+    result = run_scores(tmp_path, "--ascii")
+    assert result.returncode == 1 and result.stdout == b""
+    assert result.stderr == b"melodarc scores: melodarc.scores: error 75 (Path/File access error)\n"
+
+
 def test_a_damaged_file_and_wrong_arguments(tmp_path):
     (tmp_path / "melodarc.scores").write_bytes(b"garbage\r\n")
     result = run_scores(tmp_path, "--ascii")
