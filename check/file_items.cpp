@@ -5,14 +5,14 @@
 #include "check/check_run.h"
 #include "check/path_facts.h"
 #include "context/error_lines.h"
-#include "game/song_file.h"
-#include "game/song_record.h"
 #include "game/wager_rules.h"
 #include "monitor/monitor.h"
 #include "platform/error_log.h"
 #include "platform/error_numbers.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "songs/song_file.h"
+#include "songs/song_record.h"
 
 namespace check {
 
@@ -90,21 +90,21 @@ void CheckModUser(CheckRun& run) {
 // Records that hold a song, as the draw counts them.
 int64_t CountSongs(const std::string& path) {
   const int64_t records =
-      std::min<int64_t>(game::EditorCount(platform::FileSize(path)), game::kMaxSongs);
+      std::min<int64_t>(songs::EditorCount(platform::FileSize(path)), songs::kMaxSongs);
   if (records <= 0) return 0;
   const std::string bytes =
-      platform::ReadAt(path, 0, static_cast<size_t>(records) * game::kRecordSize);
+      platform::ReadAt(path, 0, static_cast<size_t>(records) * songs::kRecordSize);
   int64_t songs = 0;
   for (int64_t n = 0; n < records; ++n) {
     const std::string_view record = std::string_view(bytes).substr(
-        static_cast<size_t>(n) * game::kRecordSize, game::kRecordSize);
-    if (game::HoldsSong(game::SongFromBytes(record))) ++songs;
+        static_cast<size_t>(n) * songs::kRecordSize, songs::kRecordSize);
+    if (songs::HoldsSong(songs::SongFromBytes(record))) ++songs;
   }
   return songs;
 }
 
 void CheckSongFile(CheckRun& run) {
-  const std::string path = game::SongFilePath(".");
+  const std::string path = songs::SongFilePath(".");
   const PathFacts file = ProbePath(path);
   const auto fail = [&](int16_t number) {
     Add(run, Verdict::Fail, "music.dat", DoorAdvice(run, {number, lines::kGameSongFile, path}));

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/song_pack.h"
+#include "songs/song_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const game::SongPack pack =
-      game::ReadSongPack(std::string_view(reinterpret_cast<const char*>(data), size));
-  const game::SongPack again = game::ReadSongPack(game::SongPackText(pack.Songs));
+  const songs::SongPack pack =
+      songs::ReadSongPack(std::string_view(reinterpret_cast<const char*>(data), size));
+  const songs::SongPack again = songs::ReadSongPack(songs::SongPackText(pack.Songs));
   if (!again.Errors.empty()) __builtin_trap();
-  if (game::SongPackBytes(again.Songs) != game::SongPackBytes(pack.Songs)) __builtin_trap();
+  if (songs::SongPackBytes(again.Songs) != songs::SongPackBytes(pack.Songs)) __builtin_trap();
   return 0;
 }

@@ -9,12 +9,13 @@
 #include "context/error_lines.h"
 #include "door/error_trap.h"
 #include "game/game.h"
-#include "game/game_log.h"
-#include "game/score_file.h"
 #include "game/wager_rules.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "scores/credits.h"
+#include "scores/game_log.h"
+#include "scores/score_file.h"
 
 namespace game {
 
@@ -57,8 +58,8 @@ bool StandardErrorIsOurs() {
 // line there, and the details (which line, the name it was kept as) go to standard error.
 constexpr int16_t kBadFileMode = 54;
 
-void ReportDamage(DoorContext& d, const DamagedScores& damaged) {
-  const std::string report = DamageReport(damaged);
+void ReportDamage(DoorContext& d, const scores::DamagedScores& damaged) {
+  const std::string report = scores::DamageReport(damaged);
   door::LogError(d, kBadFileMode, lines::kGameScores);
   if (StandardErrorIsOurs()) {
     const std::string line = "melodarc: " + report + "\n";
@@ -82,19 +83,20 @@ template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
 }  // namespace
 
 void SettleSong(DoorContext& d, GameState& g, bool named) {
-  g.Winnings = AddCredits(g.Winnings, named ? g.Wager : -g.Wager);
+  g.Winnings = scores::AddCredits(g.Winnings, named ? g.Wager : -g.Wager);
   if (g.SongsPlayed < INT32_MAX) g.SongsPlayed += 1;
   if (named && g.SongsNamed < INT32_MAX) g.SongsNamed += 1;
   WriteModUser(d, g);
 }
 
-GameResult CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now) {
+scores::GameResult CallRecord(const DoorContext& d, const GameState& g,
+                              const platform::LocalTime& now) {
   return {.When = now,
           .Node = d.Caller.NodeNumber < 0 ? int16_t{0} : d.Caller.NodeNumber,
           .SongsPlayed = g.SongsPlayed,
           .SongsNamed = g.SongsNamed,
           .Credits = g.Winnings,
-          .Caller = CallerForFiles(d.Caller.UserName)};
+          .Caller = scores::CallerForFiles(d.Caller.UserName)};
 }
 
 std::string HowItEnded(const DoorContext& d, std::exception_ptr caught) {
@@ -119,10 +121,11 @@ Recorded RecordCall(DoorContext& d, GameState& g, std::string_view how) {
   if (g.CallRecorded) return news;
   g.CallRecorded = true;
   const platform::LocalTime now = platform::Now(d.Io.Clock);
-  const GameResult call = CallRecord(d, g, now);
-  Logged(d, lines::kGameLog, [&] { platform::AppendLine(kGameLogName, GameLogLine(call, how)); });
+  const scores::GameResult call = CallRecord(d, g, now);
+  Logged(d, lines::kGameLog,
+         [&] { platform::AppendLine(scores::kGameLogName, scores::GameLogLine(call, how)); });
   Logged(d, lines::kGameScores, [&] {
-    const ScoreAdded added = AddScore(".", call);
+    const scores::ScoreAdded added = scores::AddScore(".", call);
     if (!added.Damaged.SetAsideAs.empty()) ReportDamage(d, added.Damaged);
     news = {added.BeatsMonthsBest, added.MonthTotal};
   });

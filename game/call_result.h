@@ -12,7 +12,7 @@
 
 #include "context/door_context.h"
 #include "game/game_state.h"
-#include "game/score_record.h"
+#include "scores/score_record.h"
 
 namespace game {
 
@@ -21,7 +21,8 @@ namespace game {
 void SettleSong(DoorContext& d, GameState& g, bool named);
 
 // The game of this call as the log holds it and the score file adds it, at now.
-GameResult CallRecord(const DoorContext& d, const GameState& g, const platform::LocalTime& now);
+scores::GameResult CallRecord(const DoorContext& d, const GameState& g,
+                              const platform::LocalTime& now);
 // The log's word for how the call ended: the door's own note in d.End first, else what
 // was caught (nullptr: the game's own finish).
 std::string HowItEnded(const DoorContext& d, std::exception_ptr caught);

@@ -12,11 +12,8 @@ constexpr const char* kDoorTitle = "Zentrova's Melodarc! ";
 constexpr const char* kDoorVersion = "2.0.0";
 constexpr int16_t kKeyboardTimeout = 15000;
 
-// "EDITOR" (any letter case, nothing else on the line) chooses the editor.
-bool IsEditorCommand(const std::string& command_text);
 void SetIdentity(DoorContext& d);
-void RunGame(DoorContext& d);   // the whole game flow; ends in LeaveDoor
-int RunEditor(DoorContext& d);  // the song editor on the local console
+void RunGame(DoorContext& d);  // the whole game flow; ends in LeaveDoor
 
 // The steps of the game, in the order the flow runs them.
 void SayLine(DoorContext& d, GameState& g, int16_t colour);

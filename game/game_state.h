@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/song_record.h"
+#include "songs/song_record.h"
 
 namespace game {
 
@@ -14,7 +14,7 @@ struct GameState {
   double StartCredits = 0;
   double Winnings = 0;
   double Wager = 0;
-  SongRecord Song;  // the song buffer
+  songs::SongRecord Song;  // the song buffer
   int32_t SongNumber = 0;
   std::string LastGuess;
   // The call's result for the score file and the game log.

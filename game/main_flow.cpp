@@ -100,10 +100,6 @@ void PlayCall(DoorContext& d, GameState& g) {
 
 }  // namespace
 
-bool IsEditorCommand(const std::string& command_text) {
-  return platform::UpperCase(platform::TrimLeft(command_text)) == "EDITOR";
-}
-
 void SetIdentity(DoorContext& d) {
   d.Caller.DoorTitle = kDoorTitle;
   d.Caller.DoorVersion = kDoorVersion;

@@ -4,16 +4,16 @@
 #include "context/error_lines.h"
 #include "door/input_line.h"
 #include "game/call_result.h"
-#include "game/draw_song.h"
 #include "game/game.h"
-#include "game/song_file.h"
-#include "game/song_text.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
 #include "screen/print_coded.h"
+#include "songs/draw_song.h"
+#include "songs/song_file.h"
+#include "songs/song_text.h"
 
 namespace game {
 
@@ -50,12 +50,13 @@ size_t ColumnsLeft(const DoorContext& d) { return static_cast<size_t>(81 - d.Cur
 
 void ShowSong(DoorContext& d, GameState& g) {
   Say(d, g, "CLUE   : ", 11, true);
-  Say(d, g, ShownClue(g.Song.Clue, ColumnsLeft(d)), 14);
+  Say(d, g, songs::ShownClue(g.Song.Clue, ColumnsLeft(d)), 14);
   Say(d, g, "MUSIC  : ", 11, true);
-  const std::string play_text = PlayText(g.Song.Music);
+  const std::string play_text = songs::PlayText(g.Song.Music);
   if (d.Caller.BaudText != "LOCAL") {
-    screen::PrintCoded(d, std::string_view(TuneBytes(g.Song.Music, CtermMusic(d), ColumnsLeft(d))),
-                       {.Foreground = 14});
+    screen::PrintCoded(
+        d, std::string_view(songs::TuneBytes(g.Song.Music, CtermMusic(d), ColumnsLeft(d))),
+        {.Foreground = 14});
   } else {
     platform::PlayMusic(d.Io.Tone, play_text);
   }
@@ -64,14 +65,15 @@ void ShowSong(DoorContext& d, GameState& g) {
 
 void ShowHint(DoorContext& d, GameState& g, int hint_number) {
   Say(d, g, "HINT   : ", 11, true);
-  for (const HintPiece& piece : HintPieces(AnswerText(g.Song), g.LastGuess, hint_number))
+  for (const songs::HintPiece& piece :
+       songs::HintPieces(songs::AnswerText(g.Song), g.LastGuess, hint_number))
     Say(d, g, std::string(1, piece.Character), piece.Colour, true);
 }
 
 bool AnswerIsRight(DoorContext& d, GameState& g, bool keep_guess) {
   door::InputLine(d, AnswerPrompt());
   if (keep_guess) g.LastGuess = d.Input.KeyBuffer;
-  return AnswerMatches(d.Input.KeyBuffer, AnswerText(g.Song));
+  return songs::AnswerMatches(d.Input.KeyBuffer, songs::AnswerText(g.Song));
 }
 
 bool Declines(DoorContext& d, const char* prompt) {
@@ -89,8 +91,9 @@ uint32_t TimeOfDaySeed(const DoorContext& d) {
 }  // namespace
 
 bool PlaySong(DoorContext& d, GameState& g) {
-  const auto drawn = platform::AtErrorLine(
-      lines::kGameSongFile, [&] { return DrawSong(SongFilePath(), TimeOfDaySeed(d)); });
+  const auto drawn = platform::AtErrorLine(lines::kGameSongFile, [&] {
+    return songs::DrawSong(songs::SongFilePath(), TimeOfDaySeed(d));
+  });
   if (!drawn) return false;
   g.SongNumber = drawn->SongNumber;
   g.Song = drawn->Song;

@@ -6,15 +6,16 @@
 #include "door/leave_door.h"
 #include "door/prompts.h"
 #include "game/call_result.h"
-#include "game/draw_song.h"
 #include "game/game.h"
-#include "game/song_file.h"
 #include "game/wager_rules.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "scores/credits.h"
 #include "screen/print_coded.h"
+#include "songs/draw_song.h"
+#include "songs/song_file.h"
 
 namespace game {
 
@@ -23,20 +24,21 @@ namespace {
 // The sysop learns of a missing song file on standard error, which BBS packages log; the
 // caller is told there are no songs.
 void TellSysopNoSongFile(const std::string& path) {
-  const std::string line = "melodarc: there is no song file " + ShownSongPath(path) +
+  const std::string line = "melodarc: there is no song file " + songs::ShownSongPath(path) +
                            ": copy the song pack's music.dat there, or make one with"
                            " \"melodarc songs import\"\n";
   [[maybe_unused]] const bool written = platform::WriteAll(2, line);
 }
 
 bool FileHoldsSong(const DoorContext& d) {
-  const std::string path = SongFilePath();
-  if (SongFileMissing(path)) {
+  const std::string path = songs::SongFilePath();
+  if (songs::SongFileMissing(path)) {
     TellSysopNoSongFile(path);
     return false;
   }
   return platform::AtErrorLine(lines::kGameSongFile, [&] {
-    return DrawSong(path, static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock))).has_value();
+    return songs::DrawSong(path, static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)))
+        .has_value();
   });
 }
 
@@ -84,7 +86,7 @@ void WagerLoop(DoorContext& d, GameState& g) {
     WriteModUser(d, g);
     screen::ClearScreen(d, 0);
     if (!FileHoldsSong(d)) NoSongs(d, g);
-    const double balance = AddCredits(g.StartCredits, g.Winnings);
+    const double balance = scores::AddCredits(g.StartCredits, g.Winnings);
     Say(d, g,
         "You currently Have " + platform::NumberText(balance) + ". How Many Do You Want to Wager: ",
         11);

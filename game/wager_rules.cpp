@@ -15,14 +15,6 @@ WagerVerdict JudgeWager(double wager, double balance) {
   return WagerVerdict::Accepted;
 }
 
-double AddCredits(double a, double b) {
-  const double sum = a + b;
-  if (std::isnan(sum)) return 0;
-  if (sum > DBL_MAX) return DBL_MAX;
-  if (sum < -DBL_MAX) return -DBL_MAX;
-  return sum;
-}
-
 double CreditsFromCommand(std::string_view command_text) {
   const size_t star = command_text.find('*');
   const std::string_view behind =

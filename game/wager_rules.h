@@ -8,9 +8,6 @@ namespace game {
 enum class WagerVerdict { Finish, TooMany, Illegal, Accepted };
 WagerVerdict JudgeWager(double wager, double balance);
 
-// Sums of credits stay finite: beyond the double range they stop at the largest value.
-double AddCredits(double a, double b);
-
 // The balance after the first "*" of the command line (the whole line without one).
 double CreditsFromCommand(std::string_view command_text);
 

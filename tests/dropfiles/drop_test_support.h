@@ -42,7 +42,7 @@ inline platform::TrappedError TrapOf(const std::function<void()>& body) {
   return {};
 }
 
-inline std::string Slurp(const std::string& path) {
+inline std::string Get(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
@@ -50,11 +50,11 @@ inline std::string Slurp(const std::string& path) {
 }
 
 inline std::string Fixture(const std::string& name) {
-  return Slurp(std::string(MELODARC_SOURCE_DIR) + "/tests/dropfiles/fixtures/" + name);
+  return Get(std::string(MELODARC_SOURCE_DIR) + "/tests/dropfiles/fixtures/" + name);
 }
 
 inline std::string RealWorld(const std::string& relative) {
-  return Slurp(std::string(MELODARC_SHARED_DIR) + "/realworld-dropfiles/" + relative);
+  return Get(std::string(MELODARC_SHARED_DIR) + "/realworld-dropfiles/" + relative);
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
@@ -99,7 +99,7 @@ struct BbsDir {
   bool Exists(const std::string& relative) const {
     return std::filesystem::exists(Dir.Path / relative);
   }
-  std::string File(const std::string& relative) const { return Slurp(Dir / relative); }
+  std::string File(const std::string& relative) const { return Get(Dir / relative); }
 };
 
 // The lines of a written file (CR LF required on every line).

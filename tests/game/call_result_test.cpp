@@ -6,15 +6,15 @@
 
 #include <filesystem>
 
-#include "game/game_log.h"
-#include "game/score_file.h"
 #include "platform/exits.h"
+#include "scores/game_log.h"
+#include "scores/score_file.h"
 #include "tests/game/local_game.h"
 
 namespace game {
 namespace {
 
-using testing_support::Slurp;
+using testing_support::Get;
 
 TEST(HowItEnded, TheDoorsNoteFirstThenWhatWasCaught) {
   const auto caught = [](auto value) { return std::make_exception_ptr(value); };
@@ -62,34 +62,35 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   EXPECT_TRUE(news.BeatsMonthsBest);
   EXPECT_EQ(news.MonthTotal, 15);
   RecordCall(call.d, call.g, "hang-up");  // the door's end after the game's own: nothing
-  EXPECT_EQ(Slurp(call.Dir / kGameLogName),
+  EXPECT_EQ(Get(call.Dir / scores::kGameLogName),
             "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 caller Jane Caller\r\n");
-  const ScoreFileText scores = ParseScoreFile(Slurp(call.Dir / kScoreFileName));
+  const scores::ScoreFileText scores =
+      scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName));
   ASSERT_EQ(scores.Records.size(), 1u);
-  EXPECT_EQ(ScoreLine(scores.Records[0]),
+  EXPECT_EQ(scores::ScoreLine(scores.Records[0]),
             "2026-12  2026-12-22 10:00:00     3      1      4      2            +15  Jane Caller");
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
 }
 
 TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
   EndedCall call;
-  std::filesystem::create_directory(call.Dir / kScoreFileName);  // cannot be read as a file
+  std::filesystem::create_directory(call.Dir / scores::kScoreFileName);  // cannot be read as a file
   const Recorded news = RecordCall(call.d, call.g, "quit");
   EXPECT_FALSE(news.BeatsMonthsBest);
-  EXPECT_NE(Slurp(call.Dir / kGameLogName).find(" quit "), std::string::npos);
-  EXPECT_EQ(Slurp(call.Dir / "KARVEL.ERR"),
+  EXPECT_NE(Get(call.Dir / scores::kGameLogName).find(" quit "), std::string::npos);
+  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
             "Karvelin: ERROR #  75  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
 }
 
 TEST(RecordCall, ADamagedScoreFileIsSetAsideAndTrappedInTheErrorLog) {
   EndedCall call;
-  testing_support::Spit(call.Dir / kScoreFileName, "not a score\r\n");
+  testing_support::Put(call.Dir / scores::kScoreFileName, "not a score\r\n");
   RecordCall(call.d, call.g, "quit");
-  EXPECT_EQ(Slurp(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
+  EXPECT_EQ(Get(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
   // KARVEL.ERR holds trap lines only: 54 "Bad File Mode" at the score file's line.
-  EXPECT_EQ(Slurp(call.Dir / "KARVEL.ERR"),
+  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
             "Karvelin: ERROR #  54  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
-  EXPECT_EQ(ParseScoreFile(Slurp(call.Dir / kScoreFileName)).Records.size(), 1u);
+  EXPECT_EQ(scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName)).Records.size(), 1u);
 }
 
 }  // namespace

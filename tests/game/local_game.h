@@ -11,18 +11,10 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/headless.h"
 
 namespace testing_support {
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct LocalGame {
   TempDir Dir;
@@ -30,7 +22,7 @@ struct LocalGame {
   DoorContext d = HeadlessContext();
   game::GameState g;
   explicit LocalGame(const std::string& song_bytes) {
-    Spit(Dir / "music.dat", song_bytes);
+    Put(Dir / "music.dat", song_bytes);
     std::filesystem::current_path(Dir.Path);
     d.Startup.CommandText = "DOOR.CFG LOCAL";
     d.Caller.MinutesLeft = d.Caller.MinutesRemaining = 60;

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "game/game.h"
-#include "game/song_record.h"
 #include "platform/clock.h"
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "songs/song_record.h"
 #include "tests/game/local_game.h"
 
 namespace game {
@@ -31,8 +31,8 @@ struct SongTable : testing_support::LocalGame {
   }
 };
 
-const std::string kSubmarine =
-    SongBytes(MakeSong("A yellow boat under the sea", "T120O3CDEFG", "YELLOW SUBMARINE"));
+const std::string kSubmarine = songs::SongBytes(
+    songs::MakeSong("A yellow boat under the sea", "T120O3CDEFG", "YELLOW SUBMARINE"));
 
 TEST(PlaySong, OutcomesAndWinnings) {
   struct Case {
@@ -85,7 +85,7 @@ TEST(PlaySong, SecondHintUncoversTheLettersInPlace) {
 }
 
 TEST(PlaySong, NoSongInTheFileLeavesWinningsAlone) {
-  const std::string blank_and_zero = SongBytes(SongRecord{}) + std::string(237, '\0');
+  const std::string blank_and_zero = songs::SongBytes(songs::SongRecord{}) + std::string(237, '\0');
   for (const std::string& bytes : {std::string(), blank_and_zero}) {
     SongTable t(bytes);
     EXPECT_FALSE(PlaySong(t.d, t.g));

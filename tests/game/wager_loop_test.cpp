@@ -6,17 +6,17 @@
 #include <fstream>
 
 #include "game/game.h"
-#include "game/song_record.h"
 #include "platform/clock.h"
 #include "platform/exits.h"
 #include "platform/keyboard.h"
 #include "platform/screen_model.h"
+#include "songs/song_record.h"
 #include "tests/game/local_game.h"
 
 namespace game {
 namespace {
 
-using testing_support::Slurp;
+using testing_support::Get;
 
 struct Session : testing_support::LocalGame {
   Session(const std::string& song_bytes, double start_credits) : LocalGame(song_bytes) {
@@ -34,7 +34,7 @@ struct Session : testing_support::LocalGame {
   }
 };
 
-const std::string kSong = SongBytes(MakeSong("clue", "CDE", "TUNE"));
+const std::string kSong = songs::SongBytes(songs::MakeSong("clue", "CDE", "TUNE"));
 
 TEST(WagerLoop, WinsLossesAndRefusalsReachModUser) {
   struct Case {
@@ -53,7 +53,7 @@ TEST(WagerLoop, WinsLossesAndRefusalsReachModUser) {
     SCOPED_TRACE(c.keys);
     Session run(kSong, 100);
     ASSERT_TRUE(run.Play(c.keys));
-    EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), c.mod_user);
+    EXPECT_EQ(Get(run.Dir / "MODUSER.DAT"), c.mod_user);
   }
 }
 
@@ -63,7 +63,7 @@ TEST(WagerLoop, AnEndDuringASongKeepsTheValueFromBeforeIt) {
   // "try again" question: the BBS is told of the first song only.
   run.d.Caller.MinutesLeft = run.d.Caller.MinutesRemaining = 4;
   ASSERT_TRUE(run.Play("10\rtune\ry20\rx\r"));
-  EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), " 10\r\n");
+  EXPECT_EQ(Get(run.Dir / "MODUSER.DAT"), " 10\r\n");
   EXPECT_EQ(run.d.End.How, door::CallEnd::TimeUsedUp);
 }
 
@@ -84,7 +84,7 @@ TEST(WagerLoop, ASettledSongReachesModUserBeforeTheNextPrompt) {
     SCOPED_TRACE(c.keys);
     Session run(kSong, 100);
     ASSERT_TRUE(run.Play(c.keys));
-    EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), c.mod_user);
+    EXPECT_EQ(Get(run.Dir / "MODUSER.DAT"), c.mod_user);
     EXPECT_EQ(run.d.End.How, door::CallEnd::SysopExit);
     EXPECT_EQ(run.g.SongsPlayed, c.played);
     EXPECT_EQ(run.g.SongsNamed, c.named);
@@ -94,7 +94,7 @@ TEST(WagerLoop, ASettledSongReachesModUserBeforeTheNextPrompt) {
 TEST(WagerLoop, NoSongsEndsBeforeAnyWager) {
   Session run(std::string(237 * 2, ' '), 100);
   ASSERT_TRUE(run.Play("\r"));
-  EXPECT_EQ(Slurp(run.Dir / "MODUSER.DAT"), " 0\r\n");
+  EXPECT_EQ(Get(run.Dir / "MODUSER.DAT"), " 0\r\n");
   EXPECT_EQ(run.g.Winnings, 0);
 }
 

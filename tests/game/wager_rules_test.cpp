@@ -1,4 +1,5 @@
 #include "game/wager_rules.h"
+#include "scores/credits.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,13 @@ TEST(Wager, DecisionsInOrder) {
 }
 
 TEST(Wager, CreditSumsStayFinite) {
-  EXPECT_EQ(AddCredits(100, 10), 110);
-  EXPECT_EQ(AddCredits(DBL_MAX, DBL_MAX), DBL_MAX);
-  EXPECT_EQ(AddCredits(-DBL_MAX, -DBL_MAX), -DBL_MAX);
-  EXPECT_EQ(AddCredits(0, -2.5), -2.5);
+  EXPECT_EQ(scores::AddCredits(100, 10), 110);
+  EXPECT_EQ(scores::AddCredits(DBL_MAX, DBL_MAX), DBL_MAX);
+  EXPECT_EQ(scores::AddCredits(-DBL_MAX, -DBL_MAX), -DBL_MAX);
+  EXPECT_EQ(scores::AddCredits(0, -2.5), -2.5);
   const double big = platform::ReadNumber(std::string(10240, '9'));
-  EXPECT_TRUE(std::isfinite(AddCredits(big, big)));
-  EXPECT_EQ(platform::NumberText(AddCredits(100, -100)), " 0");
+  EXPECT_TRUE(std::isfinite(scores::AddCredits(big, big)));
+  EXPECT_EQ(platform::NumberText(scores::AddCredits(100, -100)), " 0");
 }
 
 TEST(Wager, StartCreditsBehindTheFirstStar) {

@@ -1,0 +1,67 @@
+#include "app/usage.h"
+
+#include <unistd.h>
+
+#include "game/game.h"
+#include "platform/descriptor.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+}  // namespace
+
+std::optional<UsageRequest> UsageRequestOf(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return UsageRequest::NoArguments;
+  if (arguments[0] == "--help" || arguments[0] == "-h") return UsageRequest::Help;
+  if (arguments[0] == "--version") return UsageRequest::Version;
+  return std::nullopt;
+}
+
+std::string VersionText() { return std::string("melodarc ") + game::kDoorVersion + "\n"; }
+
+std::string UsageText() {
+  return "Melodarc " + std::string(game::kDoorVersion) +
+         ", a song-guessing game door for BBS systems.\n"
+         "\n"
+         "Usage:\n"
+         "  melodarc CONFIGFILE [LOCAL] [/FD] [/nn | %IRQ%] [*CREDITS]\n"
+         "                             a call, as the BBS starts the door for one caller\n"
+         "  melodarc LOCAL [*CREDITS]  a local game at this terminal, as the sysop\n"
+         "  melodarc check CONFIGFILE [the call's options]\n"
+         "                             check a node's set-up as its call would use it\n"
+         "  melodarc monitor [NODE | SOCKET]\n"
+         "                             watch and drive a node's console\n"
+         "  melodarc EDITOR            the song editor\n"
+         "  melodarc songs export [FILE] | import TEXTFILE [--append] | check\n"
+         "                             the songs of music.dat as text, and back\n"
+         "  melodarc scores [--month | --all] [--ansi | --ascii] [--top N]\n"
+         "                             the hall of fame as a bulletin\n"
+         "  melodarc scores --reset    a new period of scores, the old one kept\n"
+         "  melodarc --help | -h       this text\n"
+         "  melodarc --version         the version\n"
+         "\n"
+         "CONFIGFILE holds, one a line: the drop file, the BBS name, the sysop's first\n"
+         "and last name, the MODUSER.DAT directory. /FD: the BBS hands the caller over\n"
+         "on standard input and output (or as KARVEL_LINK says). *CREDITS: the caller's\n"
+         "credits. The README tells the rest.\n";
+}
+
+int ShowUsage(UsageRequest request) {
+  switch (request) {
+    case UsageRequest::Help:
+      return platform::WriteAll(STDOUT_FILENO, UsageText()) ? 0 : 1;
+    case UsageRequest::Version:
+      return platform::WriteAll(STDOUT_FILENO, VersionText()) ? 0 : 1;
+    case UsageRequest::NoArguments:
+      if (!platform::WriteAll(STDERR_FILENO, UsageText())) {
+        // Nobody reads standard error: the exit status still says it.
+      }
+      return kUsageStatus;
+  }
+  return kUsageStatus;
+}
+
+}  // namespace app
