@@ -11,9 +11,9 @@
 #include <string>
 
 #include "context/error_lines.h"
-#include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/start_door.h"
+#include "dropfiles/drop_formats.h"
 #include "link/choose_connection.h"
 #include "platform/environment.h"
 #include "platform/error_numbers.h"
@@ -46,40 +46,12 @@ enum class Stretch {
   Other,
 };
 
-bool IsReaderLine(int16_t line) {
-  switch (line) {
-    case lines::kStartDropFile:
-    case lines::kCallInfoRead:
-    case lines::kDoorSysRead:
-    case lines::kDorInfoRead:
-    case lines::kGtUserRead:
-    case lines::kPcboardSysRead:
-    case lines::kPcboardDatRead:
-    case lines::kUsersFileRead:
-    case lines::kTriBbsRead:
-    case lines::kUserInfoRead:
-    case lines::kUsersSysPcboardRead:
-    case lines::kUsersSysUsersFileRead:
-    case lines::kUsersSysRead:
-    case lines::kUsersSysLayoutBRead:
-    case lines::kSfDoorsRead:
-    case lines::kDoor32Read:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsWriterLine(int16_t line) {
-  return line == lines::kUsersSysPcboardRecordWrite ||
-         (line >= lines::kCallInfoWrite && line <= lines::kTriBbsWrite);
-}
-
 Stretch StretchOf(const FailureFacts& f) {
   if (f.Line == lines::kConfigFile) return Stretch::Configuration;
   if (f.Line == lines::kGameStart && f.Number == kInputPastEnd) return Stretch::ModUserLine;
   if (f.Line == lines::kStartDropFile && f.Number == kBadFileName) return Stretch::UnknownDropFile;
-  if (IsReaderLine(f.Line)) return Stretch::DropFileRead;
+  if (f.Line == lines::kStartDropFile || dropfiles::IsReadLine(f.Line))
+    return Stretch::DropFileRead;
   if (f.Line == lines::kStartFossil) return Stretch::FossilLink;
   if (f.Line == lines::kStartNoConnection) return Stretch::NoConnection;
   if (f.Line == lines::kStartSerialOpen) return Stretch::SerialDevice;
@@ -87,7 +59,7 @@ Stretch StretchOf(const FailureFacts& f) {
   if (f.Line == lines::kGameModUser) return Stretch::ModUser;
   if (f.Line == lines::kGameSongFile) return Stretch::SongFile;
   if (f.Line == lines::kGameDisplay) return Stretch::DisplayFile;
-  if (IsWriterLine(f.Line)) return Stretch::DropFileWrite;
+  if (dropfiles::IsWriteLine(f.Line)) return Stretch::DropFileWrite;
   return Stretch::Other;
 }
 
@@ -161,7 +133,7 @@ std::string UnknownDropFileAdvice(const FailureFacts& f) {
   return "the drop file " +
          (f.DropFilePath.empty() ? std::string("(an empty line)") : f.DropFilePath) +
          " on line 1 of " + f.ConfigPath + " is of no format the door reads: name one of " +
-         std::string(kDropFileNames) + ", in any letter case";
+         dropfiles::DropFileNames() + ", in any letter case";
 }
 
 std::string FossilLinkAdvice(const FailureFacts& f) {
@@ -291,7 +263,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.ConfigPath = ConfigPathAsGiven(d);
   f.ConfigLines = d.Startup.ConfigFile.Lines.size();
   f.DropFilePath = d.Caller.DropFilePath;
-  f.Door32 = d.Caller.DropFileType == kDoor32DropFileType;
+  f.Door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   f.Door32CommType = d.Carried.Door32CommType;
   f.Door32Handle = d.Carried.Door32Handle;
   f.FossilMode = markers.FossilMode;

@@ -32,7 +32,7 @@ void ToggleAndShowHelp(DoorContext& d, int16_t& toggle) {
 
 // Alt-X / Alt-N: the DOOR.SYS-style sysop flag, set or cleared.
 void FlipSysopFlag(DoorContext& d, const char* letter) {
-  if (d.Caller.DropFileType != 1 && d.Caller.DropFileType != 2) return;
+  if (!dropfiles::IsPcboardType(d.Caller.DropFileType)) return;
   d.Caller.SysopFlag = d.Caller.SysopFlag == letter ? " " : letter;
   if (d.Caller.LocalDisplay == -1) screen::DrawStatusLine(d);
 }

@@ -174,7 +174,7 @@ void ReadConfiguration(DoorContext& d, const std::string& path) {
 }
 
 CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts) {
-  const bool door32 = d.Caller.DropFileType == kDoor32DropFileType;
+  const bool door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   if (door32) {
     facts.Door32 = callerlink::Door32Connection{
         .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
