@@ -50,9 +50,7 @@ bool CouldBeCallersLink(const DoorContext& d, const CommandMarkers& markers, int
   std::vector<int> caller_fds;
   if (markers.FossilMode == 1) {
     const auto value = platform::GetEnv(d.Io.Env, "KARVEL_LINK");
-    const callerlink::LinkTarget link_target = callerlink::ParseLinkValue(value.value_or("stdio"));
-    if (link_target.Kind == callerlink::LinkKind::Stdio) caller_fds = {0, 1};
-    if (link_target.Fd >= 0) caller_fds.push_back(link_target.Fd);
+    caller_fds = callerlink::DescriptorsOf(callerlink::ParseLinkValue(value.value_or("stdio")));
   }
   for (int fd : caller_fds)
     if (SameTerminal(console_fd, fd)) return true;
