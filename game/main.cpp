@@ -6,6 +6,7 @@
 #include "check/check.h"
 #include "door/run_program.h"
 #include "door/start_door.h"
+#include "game/failure_advice.h"
 #include "game/game.h"
 #include "game/scores_command.h"
 #include "game/song_tools.h"
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
   game::SetIdentity(d);
   if (game::IsEditorCommand(d.Startup.CommandText)) return game::RunEditor(d);
   door::OpenDevices(d);
-  return door::RunProgram(d, [&] { game::RunGame(d); });
+  return door::RunProgram(
+      d, [&] { game::RunGame(d); }, &game::kFailureAdvice);
 }
