@@ -1,6 +1,7 @@
-// The drop-file formats, one row each: how the file name is matched, the DropFileType
-// the reader sets, and how the file is read and written. The text formats share one
-// reader and one writer driven by their row; the PCBoard records have their own.
+// The drop-file formats, one row each: how the file name is matched and told to the
+// sysop, the DropFileType the reader sets, how the file is read and written and the
+// ErrorLines of both. The text formats share one reader and one writer driven by their
+// row; the PCBoard records have their own. What else lists the formats derives from here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
