@@ -7,6 +7,7 @@
 #include "check/check.h"
 #include "door/run_program.h"
 #include "door/start_door.h"
+#include "game/failure_advice.h"
 #include "game/game.h"
 #include "monitor/client.h"
 #include "scores/scores_command.h"
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
   game::SetIdentity(d);
   if (songs::IsEditorCommand(d.Startup.CommandText)) return songs::RunEditor(d);
   door::OpenDevices(d);
-  return door::RunProgram(d, [&] { game::RunGame(d); });
+  return door::RunProgram(
+      d, [&] { game::RunGame(d); }, &game::kFailureAdvice);
 }

@@ -211,7 +211,7 @@ void CheckDropFileValues(CheckRun& run) {
                      (c.AnsiMode != 0 ? ", ANSI" : ", no ANSI");
   if (c.ComPort > 0) text += ", COM" + std::to_string(c.ComPort);
   if (!c.BaudText.empty()) text += ", connected at " + c.BaudText;
-  if (c.DropFileType == door::kDoor32DropFileType)
+  if (c.DropFileType == dropfiles::kDoor32SysType)
     text += ", DOOR32.SYS comm type " + std::to_string(run.D.Carried.Door32CommType) + " handle " +
             std::to_string(run.D.Carried.Door32Handle);
   if (c.MinutesLeft <= 0) {

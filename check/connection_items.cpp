@@ -9,14 +9,15 @@
 #include "door/run_program.h"
 #include "door/start_door.h"
 #include "link/choose_connection.h"
+#include "platform/error_numbers.h"
 
 namespace check {
 
 namespace {
 
-constexpr int16_t kDeviceUnavailable = 68;
-constexpr int32_t kCommTelnet = 2;
-constexpr int32_t kCommSerial = 1;
+using callerlink::kCommSerial;
+using callerlink::kCommTelnet;
+using platform::kDeviceUnavailable;
 
 // The check runs from the sysop's shell, where nothing the BBS hands over is open: a
 // descriptor that the drop file or KARVEL_LINK names is taken to be handed over as named
@@ -84,42 +85,40 @@ void CheckConnection(CheckRun& run) {
     CheckLocalConsole(run, "DOOR32.SYS comm type 0 without /FD: a local call");
     return;
   }
-  switch (target.Kind) {
-    case callerlink::LinkKind::None:
-      Add(run, Verdict::Fail, "connection",
-          DoorAdvice(run, {kDeviceUnavailable, lines::kStartNoConnection}));
-      return;
-    case callerlink::LinkKind::Stdio:
-      Add(run, Verdict::Ok, "connection",
-          "the standard input and output the BBS hands over" +
-              std::string(named_by_link ? " (KARVEL_LINK)" : " (/FD)"));
-      return;
-    case callerlink::LinkKind::Descriptor:
-    case callerlink::LinkKind::Telnet: {
-      if (target.Fd < 0) {
-        Add(run, Verdict::Fail, "connection",
-            "KARVEL_LINK=" + facts.KarvelLink.value_or("") +
-                " is none of stdio, fd:N or telnet:N: name the caller's connection so");
-        return;
-      }
-      const std::string kind =
-          target.Kind == callerlink::LinkKind::Telnet ? "the telnet socket" : "the connection";
-      const std::string source = named_by_link ? "KARVEL_LINK" : "DOOR32.SYS line 2";
-      std::string fallback = named_by_link
-                                 ? ""
-                                 : (run.Markers.FossilMode == 1
-                                        ? "; if the BBS does not, /FD takes the standard streams"
-                                        : "; if the BBS does not, the call ends (add /FD to take "
-                                          "the standard streams then)");
-      Add(run, Verdict::Ok, "connection",
-          kind + " on descriptor " + std::to_string(target.Fd) + " that " + source +
-              " names, when the BBS hands it over" + fallback);
-      return;
-    }
-    case callerlink::LinkKind::Serial:
-      CheckSerialDevice(run, target);
-      return;
+  if (!callerlink::HasConnection(target)) {
+    Add(run, Verdict::Fail, "connection",
+        DoorAdvice(run, {kDeviceUnavailable, lines::kStartNoConnection}));
+    return;
   }
+  if (callerlink::CarriesStandardStreams(target)) {
+    Add(run, Verdict::Ok, "connection",
+        "the standard input and output the BBS hands over" +
+            std::string(named_by_link ? " (KARVEL_LINK)" : " (/FD)"));
+    return;
+  }
+  if (callerlink::IsSerialDevice(target)) {
+    CheckSerialDevice(run, target);
+    return;
+  }
+  // One descriptor handed over by number.
+  if (target.Fd < 0) {
+    Add(run, Verdict::Fail, "connection",
+        "KARVEL_LINK=" + facts.KarvelLink.value_or("") +
+            " is none of stdio, fd:N or telnet:N: name the caller's connection so");
+    return;
+  }
+  const std::string kind =
+      callerlink::SpeaksTelnet(target) ? "the telnet socket" : "the connection";
+  const std::string source = named_by_link ? "KARVEL_LINK" : "DOOR32.SYS line 2";
+  std::string fallback =
+      named_by_link
+          ? ""
+          : (run.Markers.FossilMode == 1 ? "; if the BBS does not, /FD takes the standard streams"
+                                         : "; if the BBS does not, the call ends (add /FD to take "
+                                           "the standard streams then)");
+  Add(run, Verdict::Ok, "connection",
+      kind + " on descriptor " + std::to_string(target.Fd) + " that " + source +
+          " names, when the BBS hands it over" + fallback);
 }
 
 void CheckSysopConsole(CheckRun& run) {

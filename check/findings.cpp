@@ -6,6 +6,7 @@
 #include "check/check.h"
 #include "check/check_run.h"
 #include "door/failure_advice.h"
+#include "game/failure_advice.h"
 #include "platform/descriptor.h"
 #include "platform/numbers.h"
 
@@ -59,7 +60,7 @@ std::string Absolute(const CheckRun& run, const std::string& path) {
 }
 
 std::string DoorAdvice(const CheckRun& run, const platform::TrappedError& error) {
-  return door::FailureAdvice(door::FactsOfFailure(run.D, error));
+  return door::FailureAdvice(door::FactsOfFailure(run.D, error), &game::kFailureAdvice);
 }
 
 std::string FindingLine(const Finding& finding) {

@@ -68,10 +68,30 @@ struct CallerRecord {
   std::string SysopLastName;
   std::string SysopName;
   std::string DropFilePath;
-  int16_t DropFileType = 0;
+  int16_t DropFileType = 0;  // one of the k...Type below
   std::string DoorTitle;
   std::string DoorVersion;
 };
+
+// The DropFileType each reader sets (0 until one has). The write-back shows its error
+// screen for a type no reader sets, except 5, which it passes over without a word.
+constexpr int16_t kPcboardSysType = 1;
+constexpr int16_t kUsersSysType = 2;
+constexpr int16_t kDoorSysType = 3;
+constexpr int16_t kCallInfoType = 4;
+constexpr int16_t kUnwrittenType = 5;
+constexpr int16_t kDorInfoType = 6;
+constexpr int16_t kSfDoorsType = 7;
+constexpr int16_t kUserInfoType = 8;
+constexpr int16_t kGtUserType = 9;
+constexpr int16_t kTriBbsType = 10;
+constexpr int16_t kDoor32SysType = 11;
+
+// PCBoard's own drop files, PCBOARD.SYS and USERS.SYS: they carry the sysop flag of the
+// status bar and Alt-N / Alt-X.
+constexpr bool IsPcboardType(int16_t drop_file_type) {
+  return drop_file_type == kPcboardSysType || drop_file_type == kUsersSysType;
+}
 
 // Turns -1 into 0 and every other value into -1.
 inline void Toggle(int16_t& flag) { flag = (flag == -1) ? 0 : -1; }

@@ -1,5 +1,8 @@
-// Door-wide state: one DoorContext of the modules' own state, passed by reference.
-// Only the owning module writes its member.
+// Door-wide state: one DoorContext of the modules' own state, passed by reference. Each
+// member's struct is declared for the module its namespace names; the layers above also
+// write it where their steps do (StartDoor and the sysop's hot keys change the caller
+// record, the hot keys the status bar's state, the game its identity and time-out).
+// Not data only: Devices holds the run's live devices, the descriptors among them.
 #pragma once
 #include <optional>
 

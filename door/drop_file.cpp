@@ -1,6 +1,8 @@
 #include "door/drop_file.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
@@ -8,6 +10,7 @@
 #include "door/start_door.h"
 #include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
+#include "dropfiles/drop_formats.h"
 #include "platform/console.h"
 #include "platform/delay.h"
 #include "platform/error_numbers.h"
@@ -27,6 +30,25 @@ dropfiles::DropFileIo IoOf(DoorContext& d) {
   return {d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)};
 }
 
+// The names of every format, a line broken before a name that would reach column 80.
+std::string NamesOnScreen() {
+  constexpr size_t kWidth = 79;
+  const std::string names = dropfiles::DropFileNames();
+  std::string shown, line;
+  for (size_t at = 0; at < names.size();) {
+    const size_t end = std::min(names.find(' ', at), names.size());
+    const std::string_view word = std::string_view(names).substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      shown += line + "\r\n";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  return shown + line;
+}
+
 // No writer may run after these: the BBS gets its drop file back as it left it.
 [[noreturn]] void EndWithoutWriteBack(DoorContext& d) {
   d.Caller.DropFileType = 0;
@@ -38,10 +60,8 @@ dropfiles::DropFileIo IoOf(DoorContext& d) {
   LogError(d, kBadFileName, lines::kStartDropFile);
   platform::RingLocalBell(d.Io.Console);
   screen::ShowOnConsole(
-      d, "\r\n"
-         "Configuration error!  You must specify the path to one of the following:\r\n"
-         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-         "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n");
+      d, "\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
+             NamesOnScreen() + "\r\n");
   screen::SendHeldOutput(d);
   platform::Delay(d.Io.Clock, d.Io.Console, d.Io.Signals, 3, false);
   EndWithoutWriteBack(d);

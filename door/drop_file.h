@@ -2,16 +2,10 @@
 // framework's reading and writing, and the screens and ends of their failures.
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "context/door_context.h"
 
 namespace door {
-
-// Every drop-file name the door reads, as the sysop is told them.
-constexpr std::string_view kDropFileNames =
-    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
-    "SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS";
 
 // What the sysop is told on standard error when the drop file ends the call.
 std::string UnknownDropFileAdvice(const DoorContext& d);

@@ -16,75 +16,31 @@ namespace {
 
 constexpr uint8_t kBannerAttribute = 207;  // blinking bright white on red
 
+// The messages of the run-time error numbers; any other number is "Undefined error".
+struct ErrorName {
+  int16_t Number;
+  std::string_view Text;
+};
+constexpr ErrorName kErrorNames[] = {
+    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
+    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
+    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
 }  // namespace
 
 std::string_view ErrorText(int16_t number) {
-  switch (number) {
-    case 1:
-      return "NEXT without FOR";
-    case 2:
-      return "Syntax Error";
-    case 3:
-      return "RETURN without GOSUB";
-    case 4:
-      return "Out of DATA";
-    case 5:
-      return "Illegal Function Call";
-    case 6:
-      return "Overflow";
-    case 7:
-      return "Out of Memory";
-    case 9:
-      return "Subscript out of range";
-    case 10:
-      return "Duplicate Definition";
-    case 11:
-      return "Division by Zero";
-    case 13:
-      return "Type Mismatch";
-    case 14:
-      return "Out of String Space";
-    case 24:
-      return "Device Timeout";
-    case 26:
-      return "FOR without NEXT";
-    case 29:
-      return "WHILE without WEND";
-    case 30:
-      return "WEND without WHILE";
-    case 50:
-      return "FIELD overflow";
-    case 52:
-      return "Bad File Number";
-    case 53:
-      return "File not found";
-    case 54:
-      return "Bad File Mode";
-    case 55:
-      return "File already OPEN";
-    case 57:
-      return "Device I/O Error";
-    case 58:
-      return "File Already Exists";
-    case 61:
-      return "Disk Full";
-    case 62:
-      return "Input Past End";
-    case 63:
-      return "Bad record number";
-    case 64:
-      return "Bad file name";
-    case 68:
-      return "Device unavailable";
-    case 70:
-      return "Permission denied";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      return "Undefined error";
-  }
+  for (const ErrorName& error : kErrorNames)
+    if (error.Number == number) return error.Text;
+  return "Undefined error";
 }
 
 std::string ErrorLogLine(int16_t number, int16_t line, const platform::Clock& clock) {

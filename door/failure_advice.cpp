@@ -11,9 +11,9 @@
 #include <string>
 
 #include "context/error_lines.h"
-#include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/start_door.h"
+#include "dropfiles/drop_formats.h"
 #include "link/choose_connection.h"
 #include "platform/environment.h"
 #include "platform/error_numbers.h"
@@ -32,62 +32,26 @@ using platform::kPermissionDenied;
 
 enum class Stretch {
   Configuration,
-  ModUserLine,  // the configuration's line that names the MODUSER.DAT directory
   UnknownDropFile,
   DropFileRead,
   FossilLink,
   NoConnection,
   SerialDevice,
   LocalWithoutSysop,
-  ModUser,
-  SongFile,
-  DisplayFile,
   DropFileWrite,
   Other,
 };
 
-bool IsReaderLine(int16_t line) {
-  switch (line) {
-    case lines::kStartDropFile:
-    case lines::kCallInfoRead:
-    case lines::kDoorSysRead:
-    case lines::kDorInfoRead:
-    case lines::kGtUserRead:
-    case lines::kPcboardSysRead:
-    case lines::kPcboardDatRead:
-    case lines::kUsersFileRead:
-    case lines::kTriBbsRead:
-    case lines::kUserInfoRead:
-    case lines::kUsersSysPcboardRead:
-    case lines::kUsersSysUsersFileRead:
-    case lines::kUsersSysRead:
-    case lines::kUsersSysLayoutBRead:
-    case lines::kSfDoorsRead:
-    case lines::kDoor32Read:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsWriterLine(int16_t line) {
-  return line == lines::kUsersSysPcboardRecordWrite ||
-         (line >= lines::kCallInfoWrite && line <= lines::kTriBbsWrite);
-}
-
 Stretch StretchOf(const FailureFacts& f) {
   if (f.Line == lines::kConfigFile) return Stretch::Configuration;
-  if (f.Line == lines::kGameStart && f.Number == kInputPastEnd) return Stretch::ModUserLine;
   if (f.Line == lines::kStartDropFile && f.Number == kBadFileName) return Stretch::UnknownDropFile;
-  if (IsReaderLine(f.Line)) return Stretch::DropFileRead;
+  if (f.Line == lines::kStartDropFile || dropfiles::IsReadLine(f.Line))
+    return Stretch::DropFileRead;
   if (f.Line == lines::kStartFossil) return Stretch::FossilLink;
   if (f.Line == lines::kStartNoConnection) return Stretch::NoConnection;
   if (f.Line == lines::kStartSerialOpen) return Stretch::SerialDevice;
   if (f.Line == lines::kStartLocalWithoutSysop) return Stretch::LocalWithoutSysop;
-  if (f.Line == lines::kGameModUser) return Stretch::ModUser;
-  if (f.Line == lines::kGameSongFile) return Stretch::SongFile;
-  if (f.Line == lines::kGameDisplay) return Stretch::DisplayFile;
-  if (IsWriterLine(f.Line)) return Stretch::DropFileWrite;
+  if (dropfiles::IsWriteLine(f.Line)) return Stretch::DropFileWrite;
   return Stretch::Other;
 }
 
@@ -96,20 +60,13 @@ std::string Tail(const FailureFacts& f) {
          std::string(ErrorText(f.Number)) + "\" in line " + std::to_string(f.Line) + ")";
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A configured path, and where it lies on this machine when that differs.
 std::string Shown(const std::string& configured, const std::string& host) {
   if (host.empty() || strcasecmp(host.c_str(), configured.c_str()) == 0) return configured;
   return configured + " (here " + host + ")";
 }
 
-std::string ConfigurationAdvice(const FailureFacts& f) {
+std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_lines) {
   const std::string file = "the configuration file " + Shown(f.ConfigPath, f.Path);
   switch (f.Number) {
     case kFileNotFound:
@@ -123,7 +80,9 @@ std::string ConfigurationAdvice(const FailureFacts& f) {
     case kInputPastEnd:
       return file + " has " + std::to_string(f.ConfigLines) +
              " lines, fewer than 4: write the drop file's path, the BBS name, the sysop's first "
-             "and last name, then the MODUSER.DAT directory, one a line";
+             "and last name" +
+             (later_lines.empty() ? std::string() : ", then " + std::string(later_lines)) +
+             ", one a line";
     case kAccessError:
       return file + " is a directory or cannot be read: name the file itself";
     default:
@@ -161,7 +120,7 @@ std::string UnknownDropFileAdvice(const FailureFacts& f) {
   return "the drop file " +
          (f.DropFilePath.empty() ? std::string("(an empty line)") : f.DropFilePath) +
          " on line 1 of " + f.ConfigPath + " is of no format the door reads: name one of " +
-         std::string(kDropFileNames) + ", in any letter case";
+         dropfiles::DropFileNames() + ", in any letter case";
 }
 
 std::string FossilLinkAdvice(const FailureFacts& f) {
@@ -217,46 +176,6 @@ std::string LocalWithoutSysopAdvice(const FailureFacts& f) {
          "standard input and output; for the sysop's own game set KARVEL_CONSOLE";
 }
 
-std::string ModUserLineAdvice(const FailureFacts& f) {
-  return "the configuration file " + f.ConfigPath + " ends after line " +
-         std::to_string(f.ConfigLines) + ": add line " + std::to_string(f.ConfigLines + 1) +
-         ", the directory for MODUSER.DAT (an empty line: the door's working directory)";
-}
-
-std::string ModUserAdvice(const FailureFacts& f) {
-  const std::string dir = DirectoryOf(f.Path);
-  switch (f.Number) {
-    case kPathNotFound:
-    case kFileNotFound:
-      return "the MODUSER.DAT directory " + dir + " (named in " + f.ConfigPath +
-             ") does not exist: create it for user " + f.User + " (mkdir -p " + dir + ")";
-    case kPermissionDenied:
-      return "user " + f.User + " may not write MODUSER.DAT in " + dir +
-             ": give that user the directory (chown " + f.User + " " + dir + ") or name one in " +
-             f.ConfigPath + " that it may write";
-    case kDiskFull:
-      return "the disk that holds " + dir + " is full: make room for MODUSER.DAT";
-    default:
-      return "MODUSER.DAT " + f.Path + " could not be written";
-  }
-}
-
-std::string SongFileAdvice(const FailureFacts& f) {
-  const std::string file = "the song file music.dat in " + f.WorkDir;
-  switch (f.Number) {
-    case kPermissionDenied:
-      return "user " + f.User + " may not open " + file +
-             ": let that user read it (chmod a+r music.dat)";
-    case kFileNotFound:
-    case kPathNotFound:
-      return file + " does not exist: copy the song pack (build/music.dat) there";
-    case kAccessError:
-      return file + " is a directory or cannot be read: put the song file there";
-    default:
-      return file + " could not be read";
-  }
-}
-
 std::string DropFileWriteAdvice(const FailureFacts& f) {
   const std::string file = "the drop file " + Shown(f.DropFilePath, f.Path);
   switch (f.Number) {
@@ -291,7 +210,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.ConfigPath = ConfigPathAsGiven(d);
   f.ConfigLines = d.Startup.ConfigFile.Lines.size();
   f.DropFilePath = d.Caller.DropFilePath;
-  f.Door32 = d.Caller.DropFileType == kDoor32DropFileType;
+  f.Door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   f.Door32CommType = d.Carried.Door32CommType;
   f.Door32Handle = d.Carried.Door32Handle;
   f.FossilMode = markers.FossilMode;
@@ -309,14 +228,13 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   return f;
 }
 
-std::string FailureAdvice(const FailureFacts& f) {
+std::string FailureAdvice(const FailureFacts& f, const ProgramAdvice* program) {
+  if (program != nullptr && program->ForFailure != nullptr)
+    if (std::string advice = program->ForFailure(f); !advice.empty()) return advice + Tail(f);
   std::string advice;
   switch (StretchOf(f)) {
     case Stretch::Configuration:
-      advice = ConfigurationAdvice(f);
-      break;
-    case Stretch::ModUserLine:
-      advice = ModUserLineAdvice(f);
+      advice = ConfigurationAdvice(f, program != nullptr ? program->LaterConfigLines : "");
       break;
     case Stretch::UnknownDropFile:
       advice = UnknownDropFileAdvice(f);
@@ -335,16 +253,6 @@ std::string FailureAdvice(const FailureFacts& f) {
       break;
     case Stretch::LocalWithoutSysop:
       advice = LocalWithoutSysopAdvice(f);
-      break;
-    case Stretch::ModUser:
-      advice = ModUserAdvice(f);
-      break;
-    case Stretch::SongFile:
-      advice = SongFileAdvice(f);
-      break;
-    case Stretch::DisplayFile:
-      advice = "the title screen " + f.Path + " could not be read: let user " + f.User +
-               " read it, or remove it";
       break;
     case Stretch::DropFileWrite:
       advice = DropFileWriteAdvice(f);

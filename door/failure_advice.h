@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "context/door_context.h"
 #include "platform/exits.h"
@@ -28,13 +29,23 @@ struct FailureFacts {
   std::string SerialDevice;  // the device of ComPort the door opens without "/FD"
   int SerialError = 0;       // errno of its open
   std::string User;          // the user the door runs as
-  std::string WorkDir;       // where music.dat, the title screens and KARVEL.ERR are
+  std::string WorkDir;       // the door's working directory: KARVEL.ERR, the program's files
+};
+
+// What the program above the door says of its own failures, which the door knows
+// nothing of: the program's start-up passes it on (RunProgram).
+struct ProgramAdvice {
+  // The configuration's lines after line 4 that the program reads, as the sysop is told
+  // them; empty when it reads none.
+  std::string_view LaterConfigLines;
+  // The advice for a failure in the program's own stretches; empty for any other.
+  std::string (*ForFailure)(const FailureFacts& facts) = nullptr;
 };
 
 // The run's facts, the user's name and the working directory looked up.
 FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& error);
 // One line without the program's name: what is wrong and what to change, then the
-// error as KARVEL.ERR has it.
-std::string FailureAdvice(const FailureFacts& facts);
+// error as KARVEL.ERR has it. The program's advice, when given, is asked first.
+std::string FailureAdvice(const FailureFacts& facts, const ProgramAdvice* program = nullptr);
 
 }  // namespace door

@@ -30,9 +30,10 @@ void ToggleAndShowHelp(DoorContext& d, int16_t& toggle) {
   screen::ToggleHelpBar(d);
 }
 
-// Alt-X / Alt-N: the DOOR.SYS-style sysop flag, set or cleared.
+// Alt-X / Alt-N: PCBOARD.SYS's sysop flag (offset 8: "X" DOS, "N" next, as the help bar
+// names them), set, or cleared by the same key again. Only PCBoard's drop files carry it.
 void FlipSysopFlag(DoorContext& d, const char* letter) {
-  if (d.Caller.DropFileType != 1 && d.Caller.DropFileType != 2) return;
+  if (!dropfiles::IsPcboardType(d.Caller.DropFileType)) return;
   d.Caller.SysopFlag = d.Caller.SysopFlag == letter ? " " : letter;
   if (d.Caller.LocalDisplay == -1) screen::DrawStatusLine(d);
 }

@@ -50,9 +50,7 @@ bool CouldBeCallersLink(const DoorContext& d, const CommandMarkers& markers, int
   std::vector<int> caller_fds;
   if (markers.FossilMode == 1) {
     const auto value = platform::GetEnv(d.Io.Env, "KARVEL_LINK");
-    const callerlink::LinkTarget link_target = callerlink::ParseLinkValue(value.value_or("stdio"));
-    if (link_target.Kind == callerlink::LinkKind::Stdio) caller_fds = {0, 1};
-    if (link_target.Fd >= 0) caller_fds.push_back(link_target.Fd);
+    caller_fds = callerlink::DescriptorsOf(callerlink::ParseLinkValue(value.value_or("stdio")));
   }
   for (int fd : caller_fds)
     if (SameTerminal(console_fd, fd)) return true;
@@ -112,10 +110,10 @@ void TellCallerNotAvailable(DoorContext& d) {
 
 // The caller's line, the sysop's line on standard error, then the trap screen and the
 // line of KARVEL.ERR.
-void ShowQuietly(DoorContext& d, const platform::TrappedError& error) {
+void ShowQuietly(DoorContext& d, const platform::TrappedError& error, const ProgramAdvice* advice) {
   try {
     TellCallerNotAvailable(d);
-    TellSysop(d, FailureAdvice(FactsOfFailure(d, error)));
+    TellSysop(d, FailureAdvice(FactsOfFailure(d, error), advice));
   } catch (...) {
     // Telling is best effort: the trap screen and the log line still follow.
   }
@@ -126,35 +124,35 @@ void ShowQuietly(DoorContext& d, const platform::TrappedError& error) {
   }
 }
 
-void RunCarrierLost(DoorContext& d) {
+void RunCarrierLost(DoorContext& d, const ProgramAdvice* advice) {
   d.Time.CarrierWatch = 0;  // the goodbye path must not fire the watch again
   try {
     CarrierLost(d);
   } catch (const platform::ProgramEnd&) {
   } catch (const platform::TrappedError& error) {
-    ShowQuietly(d, error);
+    ShowQuietly(d, error, advice);
   } catch (const platform::CarrierGone&) {
   } catch (const std::bad_alloc&) {
-    ShowQuietly(d, {7, lines::kRunProgram});
+    ShowQuietly(d, {7, lines::kRunProgram}, advice);
   } catch (const std::exception&) {
-    ShowQuietly(d, {5, lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram}, advice);
   }
 }
 
 // The sysop's F8 found while a send waited for a caller who does not read.
-void RunSysopLeaves(DoorContext& d) {
+void RunSysopLeaves(DoorContext& d, const ProgramAdvice* advice) {
   try {
     LeaveAtSysopsF8(d);
   } catch (const platform::ProgramEnd&) {
   } catch (const platform::TrappedError& error) {
-    ShowQuietly(d, error);
+    ShowQuietly(d, error, advice);
   } catch (const platform::CarrierGone&) {
-    RunCarrierLost(d);
+    RunCarrierLost(d, advice);
   } catch (const platform::SysopLeaves&) {
   } catch (const std::bad_alloc&) {
-    ShowQuietly(d, {7, lines::kRunProgram});
+    ShowQuietly(d, {7, lines::kRunProgram}, advice);
   } catch (const std::exception&) {
-    ShowQuietly(d, {5, lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram}, advice);
   }
 }
 
@@ -180,22 +178,22 @@ void OpenDevices(DoorContext& d) {
   AttachSysopConsole(d);
 }
 
-int RunProgram(DoorContext& d, const std::function<void()>& body) {
+int RunProgram(DoorContext& d, const std::function<void()>& body, const ProgramAdvice* advice) {
   try {
     body();
   } catch (const platform::TrappedError& error) {
-    ShowQuietly(d, error);
+    ShowQuietly(d, error, advice);
   } catch (const platform::CarrierGone&) {
-    RunCarrierLost(d);
+    RunCarrierLost(d, advice);
   } catch (const platform::SysopLeaves&) {
-    RunSysopLeaves(d);
+    RunSysopLeaves(d, advice);
   } catch (const platform::ProgramEnd&) {
   } catch (const std::bad_alloc&) {
-    ShowQuietly(d, {7, lines::kRunProgram});
+    ShowQuietly(d, {7, lines::kRunProgram}, advice);
   } catch (const std::exception&) {
-    ShowQuietly(d, {5, lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram}, advice);
   } catch (...) {
-    ShowQuietly(d, {5, lines::kRunProgram});
+    ShowQuietly(d, {5, lines::kRunProgram}, advice);
   }
   try {
     CloseMonitor(d);  // the monitor is told the door has ended

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "context/door_context.h"
+#include "door/failure_advice.h"
 #include "platform/environment.h"
 
 namespace door {
 
 // Builds the devices of a real run: environment, clock, signals, sysop console.
 void OpenDevices(DoorContext& d);
-int RunProgram(DoorContext& d, const std::function<void()>& body);
+// The sysop's line for a trapped failure asks the program's advice first.
+int RunProgram(DoorContext& d, const std::function<void()>& body,
+               const ProgramAdvice* advice = nullptr);
 
 // Which terminal is the sysop's: KARVEL_CONSOLE when set ("stdio" or a device path);
 // otherwise in a local call the process's own terminal; otherwise none.

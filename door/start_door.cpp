@@ -17,6 +17,7 @@
 #include "link/choose_connection.h"
 #include "platform/console.h"
 #include "platform/delay.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -31,8 +32,7 @@ namespace door {
 namespace {
 
 using platform::AtErrorLine;
-
-constexpr int16_t kDeviceUnavailable = 68;
+using platform::kDeviceUnavailable;
 
 // A run with "LOCAL": the sysop at the console, no configuration or drop file.
 void SetLocalCallValues(DoorContext& d) {
@@ -79,24 +79,12 @@ void GiveUpConsoleIfCaller(DoorContext& d, const callerlink::LinkTarget& link_ta
   if (console_fd < 0) return;
   const callerlink::FdFacts console = callerlink::DescribeFd(console_fd);
   bool same = false;
-  switch (link_target.Kind) {
-    case callerlink::LinkKind::Stdio:
-      same = SameDevice(console, callerlink::DescribeFd(0)) ||
-             SameDevice(console, callerlink::DescribeFd(1));
-      break;
-    case callerlink::LinkKind::Descriptor:
-    case callerlink::LinkKind::Telnet:
-      same = link_target.Fd >= 0 && SameDevice(console, callerlink::DescribeFd(link_target.Fd));
-      break;
-    case callerlink::LinkKind::Serial: {
-      struct stat device {};
-      same = !link_target.DevicePath.empty() &&
-             ::stat(link_target.DevicePath.c_str(), &device) == 0 && console.RDevice != 0 &&
-             console.RDevice == static_cast<uint64_t>(device.st_rdev);
-      break;
-    }
-    case callerlink::LinkKind::None:
-      break;
+  for (const int fd : callerlink::DescriptorsOf(link_target))
+    same = same || SameDevice(console, callerlink::DescribeFd(fd));
+  if (const std::string device = callerlink::DeviceOf(link_target); !device.empty()) {
+    struct stat st {};
+    same = same || (::stat(device.c_str(), &st) == 0 && console.RDevice != 0 &&
+                    console.RDevice == static_cast<uint64_t>(st.st_rdev));
   }
   if (!same) return;
   platform::DetachConsole(d.Io.Console);
@@ -136,7 +124,7 @@ void OpenCallerLink(DoorContext& d, const CommandMarkers& markers) {
     return;
   }
   // A remote caller without a usable connection: say so rather than play to nobody.
-  if (link_target.Kind == callerlink::LinkKind::None)
+  if (!callerlink::HasConnection(link_target))
     platform::ErrorTrap(kDeviceUnavailable, lines::kStartNoConnection);
 
   GiveUpConsoleIfCaller(d, link_target);
@@ -174,7 +162,7 @@ void ReadConfiguration(DoorContext& d, const std::string& path) {
 }
 
 CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts) {
-  const bool door32 = d.Caller.DropFileType == kDoor32DropFileType;
+  const bool door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   if (door32) {
     facts.Door32 = callerlink::Door32Connection{
         .CommType = static_cast<int32_t>(std::clamp<int64_t>(d.Carried.Door32CommType, -1, 99)),
@@ -182,8 +170,8 @@ CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFa
   }
   CallerLinkChoice choice{.Target = callerlink::ChooseConnection(facts)};
   // DOOR32.SYS comm type 0 with nothing handed over is the BBS's own local call.
-  choice.LocalCall =
-      choice.Target.Kind == callerlink::LinkKind::None && door32 && d.Carried.Door32CommType == 0;
+  choice.LocalCall = !callerlink::HasConnection(choice.Target) && door32 &&
+                     d.Carried.Door32CommType == callerlink::kCommLocal;
   return choice;
 }
 

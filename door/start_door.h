@@ -12,8 +12,6 @@
 
 namespace door {
 
-constexpr int16_t kDoor32DropFileType = 11;  // the DropFileType of DOOR32.SYS
-
 std::string MakeCommandText(const std::vector<std::string>& arguments);
 // StartDoor's steps, also run by `melodarc check`.
 // Configuration lines 1-4 into the caller record; ConfigFile is left open after line 4.

@@ -22,7 +22,7 @@ void ParseCallInfo(const std::vector<std::string>& lines, const ParseContext& co
   using platform::ReadInt32;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 4;
+  caller.DropFileType = kCallInfoType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

@@ -20,7 +20,7 @@ void ParseDoor32Sys(const std::vector<std::string>& lines, const ParseContext& c
   using platform::ReadInt16;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 11;
+  caller.DropFileType = kDoor32SysType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

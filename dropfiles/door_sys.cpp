@@ -22,7 +22,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, const ParseContext& con
   using platform::ReadInt32;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 3;
+  caller.DropFileType = kDoorSysType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

@@ -9,7 +9,7 @@ void ParseDorInfo(const std::vector<std::string>& lines, const ParseContext& con
   using platform::ReadInt16;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 6;
+  caller.DropFileType = kDorInfoType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

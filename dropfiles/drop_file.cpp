@@ -56,7 +56,7 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
   const DropFormat* format = FormatOfType(caller.DropFileType);
   if (format == nullptr) {
     // No format has the number 5, but it has never been the write error either.
-    if (caller.DropFileType == 5) return {};
+    if (caller.DropFileType == kUnwrittenType) return {};
     return {DropFileFailure::NoWriter};
   }
   if (!format->WrittenBack) return {};

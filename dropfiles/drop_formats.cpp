@@ -1,6 +1,7 @@
 #include "dropfiles/drop_formats.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "context/error_lines.h"
 #include "dropfiles/callinfo.h"
@@ -18,61 +19,86 @@ namespace dropfiles {
 
 namespace {
 
+// The ErrorLines the PCBoard readers and writers stamp: the record's own, and those of
+// PCBOARD.DAT and the users file they bring along.
+constexpr int16_t kPcboardSysReadLines[] = {lines::kPcboardSysRead, lines::kPcboardDatRead,
+                                            lines::kUsersFileRead};
+constexpr int16_t kPcboardSysWriteLines[] = {lines::kPcboardSysWrite};
+constexpr int16_t kUsersSysReadLines[] = {lines::kUsersSysPcboardRead, lines::kPcboardDatRead,
+                                          lines::kUsersSysUsersFileRead, lines::kUsersSysRead,
+                                          lines::kUsersSysLayoutBRead};
+constexpr int16_t kUsersSysWriteLines[] = {lines::kUsersSysPcboardWrite,
+                                           lines::kUsersSysPcboardRecordWrite,
+                                           lines::kUsersSysWrite, lines::kUsersSysLayoutBWrite};
+
+// In the order the sysop is told them. No path matches two names, so the order is not
+// the order of a search.
 constexpr DropFormat kFormats[] = {
-    {.Name = "PCBOARD.SYS", .DropFileType = 1, .Read = ReadPcboardSys, .Write = WritePcboardSys},
-    {.Name = "USERS.SYS", .DropFileType = 2, .Read = ReadUsersSys, .Write = WriteUsersSys},
-    {.Name = "DOOR32.SYS",
-     .DropFileType = 11,
-     .WrittenBack = false,
-     .Lines = kDoor32Lines,
-     .ReadLine = lines::kDoor32Read,
-     .Parse = ParseDoor32Sys},
+    {.Name = "USERS.SYS",
+     .DropFileType = kUsersSysType,
+     .Read = ReadUsersSys,
+     .Write = WriteUsersSys,
+     .ReadLines = kUsersSysReadLines,
+     .WriteLines = kUsersSysWriteLines},
+    {.Name = "PCBOARD.SYS",
+     .DropFileType = kPcboardSysType,
+     .Read = ReadPcboardSys,
+     .Write = WritePcboardSys,
+     .ReadLines = kPcboardSysReadLines,
+     .WriteLines = kPcboardSysWriteLines},
     {.Name = "DOOR.SYS",
-     .DropFileType = 3,
+     .DropFileType = kDoorSysType,
      .Lines = kDoorSysLines,
      .ReadLine = lines::kDoorSysRead,
      .WriteLine = lines::kDoorSysWrite,
      .Parse = ParseDoorSys,
      .Format = FormatDoorSys},
+    {.Name = "DOOR32.SYS",
+     .DropFileType = kDoor32SysType,
+     .WrittenBack = false,
+     .Lines = kDoor32Lines,
+     .ReadLine = lines::kDoor32Read,
+     .Parse = ParseDoor32Sys},
     {.Name = "CALLINFO.BBS",
-     .DropFileType = 4,
+     .DropFileType = kCallInfoType,
      .Lines = kCallInfoLines,
      .ReadLine = lines::kCallInfoRead,
      .WriteLine = lines::kCallInfoWrite,
      .Parse = ParseCallInfo,
      .Format = FormatCallInfo},
-    {.Name = "DORINFO",
-     .Match = NameMatch::InLast12,
-     .DropFileType = 6,
-     .Lines = kDorInfoLines,
-     .ReadLine = lines::kDorInfoRead,
-     .WriteLine = lines::kDorInfoWrite,
-     .Parse = ParseDorInfo,
-     .Format = FormatDorInfo},
-    {.Name = "SFDOORS.DAT",
-     .DropFileType = 7,
-     .Lines = kSfDoorsLines,
-     .ReadLine = lines::kSfDoorsRead,
-     .WriteLine = lines::kSfDoorsWrite,
-     .Parse = ParseSfDoors,
-     .Format = FormatSfDoors},
     {.Name = "USERINFO.DAT",
-     .DropFileType = 8,
+     .DropFileType = kUserInfoType,
      .Lines = kUserInfoLines,
      .ReadLine = lines::kUserInfoRead,
      .WriteLine = lines::kUserInfoWrite,
      .Parse = ParseUserInfo,
      .Format = FormatUserInfo,
      .ReadFirst = "DOOR.SYS"},
+    {.Name = "DORINFO",
+     .Shown = "DORINFOx.DEF",
+     .Match = NameMatch::InLast12,
+     .DropFileType = kDorInfoType,
+     .Lines = kDorInfoLines,
+     .ReadLine = lines::kDorInfoRead,
+     .WriteLine = lines::kDorInfoWrite,
+     .Parse = ParseDorInfo,
+     .Format = FormatDorInfo},
+    {.Name = "SFDOORS.DAT",
+     .DropFileType = kSfDoorsType,
+     .Lines = kSfDoorsLines,
+     .ReadLine = lines::kSfDoorsRead,
+     .WriteLine = lines::kSfDoorsWrite,
+     .Parse = ParseSfDoors,
+     .Format = FormatSfDoors},
     {.Name = "GTUSER.BBS",
-     .DropFileType = 9,
+     .DropFileType = kGtUserType,
      .WrittenBack = false,
      .Lines = 1,
      .ReadLine = lines::kGtUserRead,
      .Parse = ParseGtUser,
      .PortAndNodeFromConfig = true},
     {.Name = "TRIBBS.SYS",
-     .DropFileType = 10,
+     .DropFileType = kTriBbsType,
      .Lines = kTriBbsLines,
      .Trim = false,  // lines kept exactly as read
      .ReadLine = lines::kTriBbsRead,
@@ -86,6 +112,10 @@ bool NameMatches(const DropFormat& format, std::string_view path) {
     return path.substr(path.size() - std::min<size_t>(path.size(), 12)).find(format.Name) !=
            std::string_view::npos;
   return path.ends_with(format.Name);
+}
+
+std::string_view ShownName(const DropFormat& format) {
+  return format.Shown.empty() ? format.Name : format.Shown;
 }
 
 }  // namespace
@@ -102,6 +132,29 @@ const DropFormat* FormatOfType(int16_t drop_file_type) {
   for (const DropFormat& format : kFormats)
     if (format.DropFileType == drop_file_type) return &format;
   return nullptr;
+}
+
+std::string DropFileNames() {
+  std::string names;
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    if (i > 0) names += i + 1 == std::size(kFormats) ? " or " : ", ";
+    names += ShownName(kFormats[i]);
+  }
+  return names;
+}
+
+bool IsReadLine(int16_t line) {
+  for (const DropFormat& format : kFormats)
+    if ((line == format.ReadLine && line != 0) || std::ranges::count(format.ReadLines, line) > 0)
+      return true;
+  return false;
+}
+
+bool IsWriteLine(int16_t line) {
+  for (const DropFormat& format : kFormats)
+    if ((line == format.WriteLine && line != 0) || std::ranges::count(format.WriteLines, line) > 0)
+      return true;
+  return false;
 }
 
 }  // namespace dropfiles

@@ -1,6 +1,7 @@
-// The drop-file formats, one row each: how the file name is matched, the DropFileType
-// the reader sets, and how the file is read and written. The text formats share one
-// reader and one writer driven by their row; the PCBoard records have their own.
+// The drop-file formats, one row each: how the file name is matched and told to the
+// sysop, the DropFileType the reader sets, how the file is read and written and the
+// ErrorLines of both. The text formats share one reader and one writer driven by their
+// row; the PCBoard records have their own. What else lists the formats derives from here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@ enum class NameMatch : uint8_t {
 
 struct DropFormat {
   std::string_view Name;
+  std::string_view Shown = {};  // the name as the sysop is told it, when not Name
   NameMatch Match = NameMatch::End;
   int16_t DropFileType = 0;
   bool WrittenBack = true;  // false: the BBS never reads the file back
@@ -46,16 +48,24 @@ struct DropFormat {
   std::string_view ReadFirst = {};
   // GTUSER.BBS: port and node from configuration lines 5 and 6 before the file.
   bool PortAndNodeFromConfig = false;
-  // A format of records rather than lines: its own reader and writer.
+  // A format of records rather than lines: its own reader and writer, and the ErrorLines
+  // they stamp.
   ReadRecords Read = nullptr;
   WriteRecords Write = nullptr;
+  std::span<const int16_t> ReadLines = {};
+  std::span<const int16_t> WriteLines = {};
 };
 
-// Every format, in the order the path is matched against their names.
+// Every format, in the order the sysop is told them.
 std::span<const DropFormat> DropFormats();
 // The first format whose name the path matches; none for an unknown name.
 const DropFormat* FormatNamed(std::string_view dos_path);
 // The format whose reader sets the DropFileType; none for a type no reader sets.
 const DropFormat* FormatOfType(int16_t drop_file_type);
+// "USERS.SYS, PCBOARD.SYS, ... or TRIBBS.SYS": every format as the sysop is told them.
+std::string DropFileNames();
+// Is line an ErrorLine that a format's reader (writer) stamps?
+bool IsReadLine(int16_t line);
+bool IsWriteLine(int16_t line);
 
 }  // namespace dropfiles

@@ -29,7 +29,7 @@ int32_t GtUserSecurityLevel(unsigned char first) {
 
 void ParseGtUser(const std::vector<std::string>& lines, const ParseContext& context,
                  CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 9;
+  caller.DropFileType = kGtUserType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
   const std::string& line = LineAt(lines, 1);

@@ -20,7 +20,8 @@ std::string PcboardDatPath(const CallerRecord& caller, const platform::Environme
   const std::string from_env = platform::EnvOrEmpty(env, "PCBDAT");
   if (!from_env.empty()) return from_env;
   const std::string& path = caller.DropFilePath;
-  if (caller.DropFileType == 1) return Left(path, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
+  if (caller.DropFileType == kPcboardSysType)
+    return Left(path, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
   return Left(path, path.size() >= 9 ? path.size() - 9 : 0) + "PCBOARD.DAT";
 }
 

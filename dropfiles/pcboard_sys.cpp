@@ -25,7 +25,7 @@ std::string FlagText(int16_t flag) { return flag == -1 ? "-1" : " 0"; }
 
 void ParsePcboardSys(const std::string& record, CallerRecord& caller) {
   using platform::Trim;
-  const bool full = caller.DropFileType == 1;
+  const bool full = caller.DropFileType == kPcboardSysType;
   caller.PortRateText = Trim(FieldText(record, 13, 5));
   caller.BaudText = platform::UpperCase(Trim(FieldText(record, 18, 5)));
   caller.LocalDisplay = FlagField(record, 0);
@@ -58,7 +58,7 @@ std::string FormatPcboardSys(const CallerRecord& caller, const CarriedValues& ca
   PutText(record, 8, 1, caller.SysopFlag.empty() ? " " : caller.SysopFlag);
   PutText(record, 11, 1, caller.GraphicsText);
   PutInt16(record, 54, caller.MinutesUsed);
-  if (caller.DropFileType == 1)
+  if (caller.DropFileType == kPcboardSysType)
     PutText(record, 80, 4, platform::Trim(FieldText(carried.PcboardSys, 80, 4)));
   PutInt16(record, 109, caller.MinutesRemaining);
   return record;
@@ -89,7 +89,7 @@ void WritePcboardSysRecord(const DropFileIo& io, const std::string& dos_path, in
 }
 
 DropFileResult ReadPcboardSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 1;
+  caller.DropFileType = kPcboardSysType;
   const std::string& path = caller.DropFilePath;
   if (const DropFileResult check = CheckDropFile(io, path, lines::kPcboardSysRead);
       check.Failure != DropFileFailure::None)

@@ -14,7 +14,7 @@ void ParseSfDoors(const std::vector<std::string>& lines, const ParseContext& con
   using platform::ReadInt32;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 7;
+  caller.DropFileType = kSfDoorsType;
   caller.LocalDisplay = -1;
   caller.LastDateOn = platform::DashedDate(context.Now);
   LogonAtNow(caller, context);

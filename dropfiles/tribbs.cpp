@@ -10,7 +10,7 @@ void ParseTriBbs(const std::vector<std::string>& lines, const ParseContext& cont
   using platform::Trim;
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 10;
+  caller.DropFileType = kTriBbsType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

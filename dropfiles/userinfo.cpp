@@ -8,7 +8,7 @@ void ParseUserInfo(const std::vector<std::string>& lines, const ParseContext& co
                    CallerRecord& caller, CarriedValues& carried) {
   auto line = [&](size_t n) -> const std::string& { return LineAt(lines, n); };
 
-  caller.DropFileType = 8;
+  caller.DropFileType = kUserInfoType;
   carried.Lines = lines;
   carried.LinesRead = lines.size();
 

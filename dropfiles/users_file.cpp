@@ -35,7 +35,7 @@ std::string FieldFromLastDate(std::string_view last_date_on) {
 void ParseUsersRecord(const std::string& record, CallerRecord& caller) {
   using platform::Trim;
   caller.LastDateOn = LastDateFromField(FieldText(record, 87, 6));
-  if (caller.DropFileType != 1) return;
+  if (caller.DropFileType != kPcboardSysType) return;
   caller.City = Trim(FieldText(record, 25, 24));
   caller.DataPhone = Trim(FieldText(record, 61, 13));
   caller.HomePhone = Trim(FieldText(record, 74, 13));
@@ -54,7 +54,7 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
   PutText(record, 61, 13, caller.DataPhone);
   PutText(record, 74, 13, caller.HomePhone);
   PutText(record, 87, 6, FieldFromLastDate(caller.LastDateOn));
-  if (caller.DropFileType == 2)
+  if (caller.DropFileType == kUsersSysType)
     PutText(record, 98, 1, caller.ExpertText == "Y" ? "Y" : "N");
   else
     PutText(record, 98, 1, caller.ExpertText);
@@ -64,7 +64,7 @@ std::string FormatUsersRecord(const CallerRecord& caller, const CarriedValues& c
   PutByte(record, 110, ClampedByte(caller.PageLength));
   PutInt16(record, 111, caller.Uploads);
   PutInt16(record, 113, caller.Downloads);
-  if (caller.DropFileType == 2)
+  if (caller.DropFileType == kUsersSysType)
     PutText(record, 123, 30, Left(NulTrimmed(FieldText(carried.UsersSys, 158, 31)), 30));
   return record;
 }

@@ -63,7 +63,7 @@ std::string FormatUsersSys(const CallerRecord& caller, const CarriedValues& carr
 }
 
 DropFileResult ReadUsersSys(const DropFileIo& io, CallerRecord& caller, CarriedValues& carried) {
-  caller.DropFileType = 2;
+  caller.DropFileType = kUsersSysType;
   const std::string& path = caller.DropFilePath;
   const DropFileResult pcboard = ReadPcboardSysRecord(io, PcboardSysBeside(path),
                                                       lines::kUsersSysPcboardRead, caller, carried);

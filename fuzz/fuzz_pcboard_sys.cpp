@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dropfiles;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (int16_t type : {1, 2}) {
+  for (int16_t type : {kPcboardSysType, kUsersSysType}) {
     CallerRecord caller;
     CarriedValues carried;
     caller.DropFileType = type;

@@ -11,9 +11,6 @@ namespace callerlink {
 
 namespace {
 
-constexpr int32_t kCommSerial = 1;
-constexpr int32_t kCommTelnet = 2;
-
 bool SameEndpoint(const FdFacts& a, const FdFacts& b) {
   if (!a.Open || !b.Open) return false;
   if (a.Terminal && b.Terminal && a.RDevice != 0 && a.RDevice == b.RDevice) return true;

@@ -27,8 +27,12 @@ struct FdFacts {
 
 FdFacts DescribeFd(int fd);
 
-// DOOR32.SYS lines 1 and 2: comm type (0 local or standard streams, 1 serial,
-// 2 telnet) and the comm or socket handle.
+// DOOR32.SYS line 1, the comm type.
+constexpr int32_t kCommLocal = 0;  // a local call, or the caller on the standard streams
+constexpr int32_t kCommSerial = 1;
+constexpr int32_t kCommTelnet = 2;
+
+// DOOR32.SYS lines 1 and 2: the comm type and the comm or socket handle.
 struct Door32Connection {
   int32_t CommType = 0;
   int64_t Handle = -1;

@@ -67,7 +67,7 @@ uint16_t OpenLink(Link& link, const LinkTarget& link_target, const OpenArgs& arg
   link = Fresh(link);
   if (link_target.Kind == LinkKind::None) return 0;
   link.Kind = link_target.Kind;
-  link.Telnet = link_target.Kind == LinkKind::Telnet;
+  link.Telnet = SpeaksTelnet(link_target);
   int open_error = 0;
   switch (link_target.Kind) {
     case LinkKind::Stdio:

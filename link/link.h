@@ -9,20 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "link/link_target.h"
 #include "platform/descriptor.h"
 
 namespace callerlink {
 
 constexpr uint16_t kFossilSignature = 0x1954;
-
-enum class LinkKind : uint8_t { None, Stdio, Descriptor, Telnet, Serial };
-
-// Which connection to open, decided before OpenLink.
-struct LinkTarget {
-  LinkKind Kind = LinkKind::None;
-  int Fd = -1;             // Descriptor and Telnet: the inherited descriptor
-  std::string DevicePath;  // Serial: the device of the port
-};
 
 enum class TelnetState : uint8_t { Data, Iac, Option, Sub, SubIac, Cr };
 

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "link/link.h"
 #include "link/link_carrier.h"
+#include "platform/clock.h"
 
 namespace callerlink {
 
@@ -21,12 +21,6 @@ constexpr int kPollSliceMs = 250;
 constexpr size_t kMostWakeFds = 4;
 // Held output beyond this goes out at once: a whole screen need not wait for the key's end.
 constexpr size_t kMostHeld = 16 * 1024;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void LoseCarrier(Link& link) {
   link.HungUp = true;
@@ -58,7 +52,7 @@ SendEnd SendBytes(Link& link, std::string_view data, size_t& done,
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SendEnd::Gone;  // EPIPE, EIO
     // The kernel's buffer is full: wait for room, but not for a peer that never reads
     // or is gone, not past a dropped carrier, and not past the door's other business.
-    const int64_t now = NowMs();
+    const int64_t now = platform::MonotonicMs(platform::Clock{});  // poll waits real time
     if (link.StalledSinceMs < 0) link.StalledSinceMs = now;
     const int64_t waited = now - link.StalledSinceMs;
     if (link.DropAfterMs >= 0 && waited >= link.DropAfterMs) return SendEnd::Dropped;

@@ -48,14 +48,14 @@ void FlushMonitor(MonitorState& m, platform::Console& console);
 // nothing. Called right before the wait: it flushes first, and makes the wait also wake
 // when the monitor can take what still waits for it.
 int MonitorPollFd(MonitorState& m, platform::Console& console);
-// Accepts and answers connections (facts: the node as it is now), feeds the monitor's
-// keys to the local keyboard, sends what waits, and drops a monitor that is gone or
-// cannot keep up. Never waits. True when the monitor socket had something (so that a
-// wait it woke is no empty one).
 // When ServiceMonitor next has work of its own with nothing arriving (a connection that
 // never said what it wants, a monitor that stopped reading, the listening socket watched
 // again), on MonotonicMs; -1 when none.
 int64_t MonitorDeadlineMs(const MonitorState& m);
+// Accepts and answers connections (facts: the node as it is now), feeds the monitor's
+// keys to the local keyboard, sends what waits, and drops a monitor that is gone or
+// cannot keep up. Never waits. True when the monitor socket had something (so that a
+// wait it woke is no empty one).
 bool ServiceMonitor(MonitorState& m, platform::Console& console, const platform::Clock& clock,
                     const NodeFacts& facts);
 // F5 at a monitor: its terminal runs the sysop's shell; returns when the monitor says the

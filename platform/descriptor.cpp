@@ -1,11 +1,12 @@
 #include "platform/descriptor.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/clock.h"
 
 namespace platform {
 
@@ -13,12 +14,6 @@ namespace {
 
 // A descriptor that takes nothing for this long is given up.
 constexpr int64_t kMostStallMs = 2000;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -60,7 +55,7 @@ bool WriteAll(int fd, std::string_view bytes, int wake_fd) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      const int64_t now = NowMs();
+      const int64_t now = MonotonicMs(Clock{});  // poll waits real time: the real clock
       if (stalled_since < 0) stalled_since = now;
       const int64_t left = kMostStallMs - (now - stalled_since);
       if (left > 0) {

@@ -13,6 +13,7 @@ constexpr int16_t kDiskFull = 61;
 constexpr int16_t kInputPastEnd = 62;
 constexpr int16_t kBadRecordNumber = 63;
 constexpr int16_t kBadFileName = 64;
+constexpr int16_t kDeviceUnavailable = 68;  // no connection to the caller
 constexpr int16_t kPermissionDenied = 70;
 constexpr int16_t kAccessError = 75;  // "Path/File access error"
 constexpr int16_t kPathNotFound = 76;

@@ -14,7 +14,7 @@ constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27;
 
 // The PCBoard formats have the sysop-next and exit marks on Alt-N and Alt-X.
 std::string KeysLine(int16_t drop_file_type) {
-  if (drop_file_type == 1 || drop_file_type == 2) {
+  if (dropfiles::IsPcboardType(drop_file_type)) {
     return std::string("ALT-N = NEXT   ALT-X = DOS    ") + kUp + " = Time+   " + kDown +
            " = Time-   " + kRight + " = Level+   " + kLeft + " = Level-";
   }

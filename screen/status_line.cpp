@@ -73,7 +73,7 @@ BarCells StatusFace(const dropfiles::CallerRecord& caller, std::string_view cloc
   PutBarText(cells, 24, title_col, title, kBlackOnWhite);
 
   PutMinutes(cells, 24, caller.MinutesUsed);
-  if (caller.DropFileType == 1 || caller.DropFileType == 2)
+  if (dropfiles::IsPcboardType(caller.DropFileType))
     PutBarText(cells, 24, 74, caller.SysopFlag, kBlinkingBlackOnWhite);
   PutBarText(cells, 24, 75, caller.LogonTimeText, kBlackOnWhite);
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "door/failure_advice.h"
 #include "dropfiles/drop_formats.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
@@ -78,7 +79,7 @@ TEST(DoorReadDropFile, EveryFormatIsNamedToTheSysop) {
   const std::string shown = n.Row(row + 1) + " " + n.Row(row + 2);
   for (const dropfiles::DropFormat& format : dropfiles::DropFormats()) {
     SCOPED_TRACE(format.Name);
-    EXPECT_NE(door::kDropFileNames.find(format.Name), std::string_view::npos);
+    EXPECT_NE(dropfiles::DropFileNames().find(format.Name), std::string::npos);
     EXPECT_NE(shown.find(format.Name), std::string::npos);
   }
 }
@@ -103,6 +104,29 @@ TEST(DoorReadDropFile, MissingFileShowsTheReadErrorThenTraps53AtTheReadersLine) 
     EXPECT_EQ(n.Row(19), std::string(19, ' ') + "Error reading System File!!");
     EXPECT_EQ(platform::CellAt(n.D.Io.Console.Model, 19, 20).Attr, 12);  // light red on black
     EXPECT_EQ(n.WaitedMs(), platform::DelayMs(4));
+  }
+}
+
+// The sysop is told of a missing drop file of any format as the drop file it is: every
+// ErrorLine a reader stamps is one the table lists.
+TEST(DoorReadDropFile, EveryReadersMissingFileIsAdvisedAsADropFile) {
+  for (const dropfiles::DropFormat& format : dropfiles::DropFormats()) {
+    SCOPED_TRACE(format.Name);
+    Node n;
+    const std::string name =
+        format.Match == dropfiles::NameMatch::InLast12 ? "DORINFO1.DEF" : std::string(format.Name);
+    n.D.Caller.DropFilePath = n.Dir / name;
+    try {
+      door::ReadDropFile(n.D);
+      ADD_FAILURE() << "no trapped error";
+    } catch (const platform::TrappedError& e) {
+      EXPECT_TRUE(dropfiles::IsReadLine(e.Line)) << e.Line;
+      const std::string advice = door::FailureAdvice(door::FactsOfFailure(n.D, e));
+      EXPECT_NE(advice.find(" does not exist: make line 1 of "), std::string::npos) << advice;
+    } catch (const platform::ProgramEnd&) {
+      // USERS.SYS without the PCBOARD.SYS beside it: the short record's own message.
+      EXPECT_EQ(format.Name, "USERS.SYS");
+    }
   }
 }
 

@@ -52,12 +52,6 @@ TEST(FailureAdvice, NamesTheFileAndTheFixOfEachStretch) {
       {"drop file not written back",
        Facts(70, lines::kPcboardSysWrite, "/dos/c/PCB/PCBOARD.SYS"),
        {"user bbs may not write the drop file", "back: let that user write it"}},
-      {"disk full under MODUSER.DAT",
-       Facts(61, lines::kGameModUser, "/srv/bbs/node1/MODUSER.DAT"),
-       {"the disk that holds /srv/bbs/node1 is full"}},
-      {"song file closed to the door's user",
-       Facts(70, lines::kGameSongFile, "music.dat"),
-       {"user bbs may not open the song file music.dat in /srv/door", "chmod a+r music.dat"}},
       {"a failure of no known stretch",
        Facts(11, lines::kCheckTime),
        {"the call ended with an unexpected failure"}},
@@ -71,6 +65,27 @@ TEST(FailureAdvice, NamesTheFileAndTheFixOfEachStretch) {
     EXPECT_NE(advice.find(tail), std::string::npos) << advice;
     EXPECT_TRUE(advice.ends_with("in line " + std::to_string(c.facts.Line) + ")")) << advice;
   }
+}
+
+// The program's advice is asked first and closed with the same tail; for the stretches it
+// has no words for, and for the configuration's lines the program reads, the door's own.
+TEST(FailureAdvice, AsksTheProgramFirst) {
+  constexpr door::ProgramAdvice kProgram{
+      .LaterConfigLines = "the score directory", .ForFailure = [](const door::FailureFacts& f) {
+        return f.Line == 2100 ? "the score file " + f.Path + " is locked" : std::string();
+      }};
+  EXPECT_EQ(door::FailureAdvice(Facts(70, 2100, "/srv/door/SCORES"), &kProgram),
+            "the score file /srv/door/SCORES is locked (KARVEL.ERR: error 70 \"Permission "
+            "denied\" in line 2100)");
+  EXPECT_NE(door::FailureAdvice(Facts(70, 2110), &kProgram)
+                .find("the call ended with an unexpected failure"),
+            std::string::npos);
+  const door::FailureFacts short_config = Facts(62, lines::kConfigFile);
+  EXPECT_NE(door::FailureAdvice(short_config, &kProgram)
+                .find("the sysop's first and last name, then the score directory, one a line"),
+            std::string::npos);
+  EXPECT_NE(door::FailureAdvice(short_config).find("the sysop's first and last name, one a line"),
+            std::string::npos);
 }
 
 // The connection's failures name the value to change: KARVEL_LINK, the console, /FD.
