@@ -2,6 +2,8 @@
 // own copy of the node's console (every byte composed here, none of the door's), its keys
 // sent as they come, the shell run here when the door asks, and the listing of the nodes
 // that listen.
+#include "monitor/relay.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <poll.h>
@@ -115,128 +117,121 @@ std::optional<Frame> AwaitFrame(int fd, FrameReader& in, int ms) {
 }
 
 // This terminal's size; 25 x 80 when it cannot be told.
-void QuerySize(platform::Mirror& shown) {
+void QuerySize(RelayTerminal& t) {
   winsize ws{};
-  const bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
-  shown.Rows = known ? ws.ws_row : platform::kScreenRows;
-  shown.Cols = known ? ws.ws_col : platform::kScreenCols;
+  const bool known = ::ioctl(t.Out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+  t.Shown.Rows = known ? ws.ws_row : platform::kScreenRows;
+  t.Shown.Cols = known ? ws.ws_col : platform::kScreenCols;
 }
-
-struct Terminal {
-  termios Saved{};
-  sigset_t OldMask{};
-  platform::OwnedFd SignalFd;
-  NodeScreen Node;         // the node's console as the door has sent it
-  platform::Mirror Shown;  // what this terminal shows of it
-  int32_t NodeNumber = 0;
-};
 
 // Brings this terminal up to date with the node's console, in one write. A clearing
 // prefix draws everything after it.
-void Draw(Terminal& t, std::string_view clearing_prefix = {}) {
+void Draw(RelayTerminal& t, std::string_view clearing_prefix = {}) {
   std::string out =
       platform::UpdateMirror(t.Shown, ComposeView(t.Node, t.NodeNumber), clearing_prefix);
   if (t.Node.Bells > 0) out += '\a';
   t.Node.Bells = 0;
-  if (!out.empty()) Show(STDOUT_FILENO, out);
+  if (!out.empty()) Show(t.Out, out);
 }
 
-void EnterRelay(Terminal& t) {
+void EnterRelay(RelayTerminal& t) {
   const termios raw = platform::RawTerminalMode(t.Saved, 1);
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  QuerySize(t.Shown);
+  ::tcsetattr(t.In, TCSAFLUSH, &raw);
+  QuerySize(t);
   Draw(t, kEnterAltScreen);
 }
 
-void LeaveRelay(Terminal& t) {
-  Show(STDOUT_FILENO, kLeaveAltScreen);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &t.Saved);
+void LeaveRelay(RelayTerminal& t) {
+  Show(t.Out, kLeaveAltScreen);
+  ::tcsetattr(t.In, TCSANOW, &t.Saved);
 }
 
 // The door's F5: this terminal in its normal mode runs the sysop's shell, as this user.
-void RunShellHere(Terminal& t, const platform::Environment& env) {
+void RunShellHere(RelayTerminal& t, const platform::Environment& env) {
   LeaveRelay(t);
   Say("Sysop shell for node " + std::to_string(t.NodeNumber) +
       ": the caller waits. Leave the shell to go back to the call.");
   platform::RunInteractiveShell(env, {}, t.OldMask);
-  ::tcgetattr(STDIN_FILENO, &t.Saved);  // the shell may have changed the normal mode
+  ::tcgetattr(t.In, &t.Saved);  // the shell may have changed the normal mode
   EnterRelay(t);
 }
 
-enum class Ending { Detached, DoorEnded, Refused, Lost };
+}  // namespace
 
-struct Outcome {
-  Ending How = Ending::Lost;
-  std::string Message;
-};
-
-Outcome Relay(int sock, Terminal& t, const platform::Environment& env, FrameReader& in) {
+std::optional<RelayOutcome> RelayPass(int sock, RelayTerminal& t, const platform::Environment& env,
+                                      FrameReader& in) {
   const std::string node = std::to_string(t.NodeNumber);
-  const Outcome garbled{Ending::Lost, "The monitor stream of node " + node + " is garbled."};
-  for (;;) {
-    bool changed = false;
-    while (auto frame = TakeFrame(in)) {
-      switch (frame->Type) {
-        case FrameType::Cells:
-        case FrameType::Cursor:
-        case FrameType::Display:
-        case FrameType::Bell:
-          if (!ApplyScreenFrame(t.Node, *frame)) return garbled;
-          changed = true;
-          break;
-        case FrameType::RunShell:
-          RunShellHere(t, env);
-          SendFrame(sock, FrameType::ShellDone, {});
-          break;
-        case FrameType::Ended:
-          return {Ending::DoorEnded, ShownText(frame->Payload)};
-        case FrameType::Refused:
-          return {Ending::Refused, ShownText(frame->Payload)};
-        default:
-          break;  // nothing else is the door's to send
-      }
+  const RelayOutcome garbled{RelayEnding::Lost,
+                             "The monitor stream of node " + node + " is garbled."};
+  bool changed = false;
+  while (auto frame = TakeFrame(in)) {
+    switch (frame->Type) {
+      case FrameType::Cells:
+      case FrameType::Cursor:
+      case FrameType::Display:
+      case FrameType::Bell:
+        if (!ApplyScreenFrame(t.Node, *frame)) return garbled;
+        changed = true;
+        break;
+      case FrameType::RunShell:
+        RunShellHere(t, env);
+        SendFrame(sock, FrameType::ShellDone, {});
+        break;
+      case FrameType::Ended:
+        return RelayOutcome{RelayEnding::DoorEnded, ShownText(frame->Payload)};
+      case FrameType::Refused:
+        return RelayOutcome{RelayEnding::Refused, ShownText(frame->Payload)};
+      default:
+        break;  // nothing else is the door's to send
     }
-    if (changed) Draw(t);
-    if (in.Broken) return garbled;
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd.Get(), POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      return {Ending::Lost, std::string("poll: ") + std::strerror(errno)};
+  }
+  if (changed) Draw(t);
+  if (in.Broken) return garbled;
+  pollfd fds[3] = {{t.In, POLLIN, 0}, {sock, POLLIN, 0}, {t.SignalFd.Get(), POLLIN, 0}};
+  if (::poll(fds, 3, -1) < 0) {
+    if (errno == EINTR) return std::nullopt;
+    return RelayOutcome{RelayEnding::Lost, std::string("poll: ") + std::strerror(errno)};
+  }
+  // errno is read only after a call that failed: a read that gave 0 (the end of the
+  // stream) leaves it as an earlier call set it.
+  if (fds[1].revents) {
+    char buffer[65536];
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return RelayOutcome{RelayEnding::Lost,
+                          "The door of node " + node +
+                              " closed the monitor connection (it could not keep up, or it "
+                              "ended)."};
     }
-    if (fds[1].revents) {
-      char buffer[65536];
-      const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) {
-        FeedFrames(in, std::string_view(buffer, static_cast<size_t>(n)));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        return {Ending::Lost, "The door of node " + node +
-                                  " closed the monitor connection (it could not keep up, or it "
-                                  "ended)."};
-      }
+  }
+  if (fds[0].revents) {
+    char buffer[4096];
+    const ssize_t n = ::read(t.In, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+      return RelayOutcome{RelayEnding::Detached, {}};
+    if (n > 0) {
+      const TypedKeys typed = SplitAtDetach(std::string_view(buffer, static_cast<size_t>(n)));
+      if (!typed.Keys.empty()) SendFrame(sock, FrameType::Keys, typed.Keys);
+      if (typed.Detach) return RelayOutcome{RelayEnding::Detached, {}};
     }
-    if (fds[0].revents) {
-      char buffer[4096];
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n <= 0 && errno != EINTR && errno != EAGAIN) return {Ending::Detached, {}};
-      if (n > 0) {
-        const TypedKeys typed = SplitAtDetach(std::string_view(buffer, static_cast<size_t>(n)));
-        if (!typed.Keys.empty()) SendFrame(sock, FrameType::Keys, typed.Keys);
-        if (typed.Detach) return {Ending::Detached, {}};
-      }
-    }
-    if (fds[2].revents) {
-      signalfd_siginfo info{};
-      if (::read(t.SignalFd.Get(), &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGWINCH) {
-          QuerySize(t.Shown);
-          Draw(t, platform::kClearTerminal);
-        } else {
-          return {Ending::Detached, {}};  // SIGHUP, SIGTERM: this terminal is going away
-        }
+  }
+  if (fds[2].revents) {
+    signalfd_siginfo info{};
+    if (::read(t.SignalFd.Get(), &info, sizeof info) == sizeof info) {
+      if (info.ssi_signo == SIGWINCH) {
+        QuerySize(t);
+        Draw(t, platform::kClearTerminal);
+      } else {
+        return RelayOutcome{RelayEnding::Detached, {}};  // SIGHUP, SIGTERM: this terminal goes
       }
     }
   }
+  return std::nullopt;
 }
+
+namespace {
 
 int Attach(const std::string& path, const platform::Environment& env) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -256,9 +251,9 @@ int Attach(const std::string& path, const platform::Environment& env) {
     return 1;
   }
 
-  Terminal t;
+  RelayTerminal t;
   t.NodeNumber = ParseFacts(first->Payload).value_or(NodeFacts{}).Node;
-  ::tcgetattr(STDIN_FILENO, &t.Saved);
+  ::tcgetattr(t.In, &t.Saved);
   sigset_t watched;
   sigemptyset(&watched);
   for (int signo : {SIGWINCH, SIGHUP, SIGTERM}) sigaddset(&watched, signo);
@@ -268,20 +263,22 @@ int Attach(const std::string& path, const platform::Environment& env) {
   // monitor by its default action.
   if (!t.SignalFd.IsOpen()) ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   EnterRelay(t);
-  const Outcome outcome = Relay(sock, t, env, in);
+  std::optional<RelayOutcome> end;
+  while (!end) end = RelayPass(sock, t, env, in);
+  const RelayOutcome& outcome = *end;
   LeaveRelay(t);
   connection.Reset();
   t.SignalFd.Reset();
   ::sigprocmask(SIG_SETMASK, &t.OldMask, nullptr);
   switch (outcome.How) {
-    case Ending::Detached:
+    case RelayEnding::Detached:
       Say("Detached from node " + std::to_string(t.NodeNumber) + "; the call goes on.");
       return 0;
-    case Ending::DoorEnded:
+    case RelayEnding::DoorEnded:
       Say(outcome.Message);
       return 0;
-    case Ending::Refused:
-    case Ending::Lost:
+    case RelayEnding::Refused:
+    case RelayEnding::Lost:
       Say(outcome.Message);
       return 1;
   }

@@ -1,15 +1,13 @@
 #include "scores/score_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "scores/standings.h"
@@ -18,9 +16,7 @@ namespace scores {
 
 namespace {
 
-constexpr int kLockTries = 1000;    // 2 ms apart: two seconds at most
-constexpr int16_t kLockedOut = 70;  // "Permission denied", as for a file another node holds
-constexpr int16_t kTooLarge = 7;    // "Out of Memory"
+constexpr int16_t kTooLarge = 7;  // "Out of Memory"
 constexpr uint64_t kLargestScoreFile = uint64_t{48} << 20;
 
 std::string InDir(const std::string& dir, const char* name) {
@@ -33,16 +29,8 @@ std::string InDir(const std::string& dir, const char* name) {
 
 // The lock is held while the descriptor is open.
 platform::OwnedFd LockScores(const std::string& dir) {
-  const std::string path = InDir(dir, kScoreLockName);
-  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.IsOpen()) FailWithErrno(path);
-  for (int attempt = 0; attempt < kLockTries; ++attempt) {
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
-    if (errno != EWOULDBLOCK && errno != EINTR) FailWithErrno(path);
-    const timespec pause{0, 2'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
-  platform::ErrorTrap(kLockedOut);
+  platform::Clock clock;
+  return platform::LockFile(clock, InDir(dir, kScoreLockName));
 }
 
 bool Exists(const std::string& path) {

@@ -1,7 +1,8 @@
 // The score file on disk, melodarc.scores in the door's directory, shared by every node.
 // Every look at it and every change is made holding the lock of melodarc.scores.lock
-// (flock, waited for at most two seconds), and every change replaces the file whole, so
-// that nodes finishing at once never lose a game and a reader never sees half a file.
+// (platform::LockFile: waited for two seconds at most), and every change replaces the
+// file whole, so that nodes finishing at once never lose a game and a reader never sees
+// half a file.
 // A file that does not parse is renamed aside, never emptied, and a new one begun.
 #pragma once
 #include <cstdint>

@@ -1,33 +1,34 @@
 #include "songs/editor_io.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/descriptor.h"
 #include "platform/keyboard.h"
 #include "platform/mirror.h"
 #include "platform/screen_model.h"
+#include "platform/wait.h"
 
 namespace songs {
 
 namespace {
 
-enum class Waited { Input, Signal, HungUp };
+// A wait for the terminal's keys with nothing due still looks at the terminal once a
+// second: one closed under the wait shows on the next look instead of never.
+constexpr int64_t kLookAgainMs = 1000;
+// Plain input is read only once it has something; its wait ends at input or a signal.
+constexpr int64_t kNoEndMs = std::numeric_limits<int>::max();
 
-// Waits for input on fd (or a signal) until timeout_ms (-1: no end).
-Waited WaitForInput(const EditorIo& io, int fd, int timeout_ms) {
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {io.SignalFd, POLLIN, 0}};
-    const int ready = ::poll(p, io.SignalFd >= 0 ? 2 : 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Waited::HungUp;
-    if (io.SignalFd >= 0 && (p[1].revents & POLLIN)) return Waited::Signal;
-    if (p[0].revents & POLLNVAL) return Waited::HungUp;
-    return Waited::Input;  // readable, hung up or timed out: the read tells which
-  }
+enum class Waited { Input, Signal, Nothing };
+
+// Waits for input on fd, or a signal, for timeout_ms at most.
+Waited WaitForInput(EditorIo& io, int fd, int64_t timeout_ms) {
+  const uint32_t ready = platform::WaitReady(*io.Clock, {fd, io.SignalFd}, timeout_ms);
+  if (ready & 2) return Waited::Signal;
+  return (ready & 1) ? Waited::Input : Waited::Nothing;
 }
 
 std::optional<std::string> ReadPlainLine(EditorIo& io) {
@@ -40,7 +41,9 @@ std::optional<std::string> ReadPlainLine(EditorIo& io) {
       if (line.size() > kMaxEditorLine) line.resize(kMaxEditorLine);
       return line;
     }
-    if (WaitForInput(io, io.InFd, -1) != Waited::Input) return std::nullopt;
+    const Waited waited = WaitForInput(io, io.InFd, kNoEndMs);
+    if (waited == Waited::Signal) return std::nullopt;
+    if (waited == Waited::Nothing) continue;
     char buffer[4096];
     const ssize_t n = ::read(io.InFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -58,42 +61,27 @@ std::optional<std::string> ReadPlainLine(EditorIo& io) {
   }
 }
 
-// What the terminal sent, into the key decoder; false once it has hung up (end of
-// file, EIO), which a terminal that is not the editor's controlling terminal signals in
-// no other way.
-bool ReadConsoleBytes(EditorIo& io, int64_t now_ms) {
-  platform::Console& console = *io.Console;
-  char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(console.InFd, buffer, sizeof buffer);
-    if (n > 0) {
-      platform::FeedKeyBytes(console.Keys, std::string_view(buffer, static_cast<size_t>(n)),
-                             now_ms);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
+// How long a read of the terminal waits: not at all while decoded keys wait, until a
+// lone Esc becomes a key, else a second at most.
+int64_t ConsoleWaitMs(const platform::KeyDecoder& keys, int64_t now_ms) {
+  if (!keys.Keys.empty()) return 0;
+  const int64_t deadline = platform::KeyDeadlineMs(keys);
+  return deadline < 0 ? kLookAgainMs : std::clamp<int64_t>(deadline - now_ms, 0, kLookAgainMs);
 }
 
+// The keys of the sysop's terminal, echoed on the console as they are typed. Ends (with
+// nothing) at Ctrl-C, at a signal, and once the terminal's input has ended (end of file,
+// EIO, hang-up), which a terminal that is not the editor's controlling terminal signals
+// in no other way.
 std::optional<std::string> ReadConsoleLine(EditorIo& io) {
   platform::Console& console = *io.Console;
   std::string line;
   for (;;) {
-    const int64_t now = platform::MonotonicMs(*io.Clock);
-    const int64_t deadline = platform::KeyDeadlineMs(console.Keys);  // a lone Esc
-    const int timeout = deadline < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - now));
-    switch (WaitForInput(io, console.InFd, timeout)) {
-      case Waited::Signal:
-      case Waited::HungUp:
-        return std::nullopt;
-      case Waited::Input:
-        break;
-    }
-    pollfd p{console.InFd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && !ReadConsoleBytes(io, platform::MonotonicMs(*io.Clock)))
+    if (platform::ConsoleWaitFd(console) < 0) return std::nullopt;
+    const int64_t wait = ConsoleWaitMs(console.Keys, platform::MonotonicMs(*io.Clock));
+    if (WaitForInput(io, platform::ConsoleWaitFd(console), wait) == Waited::Signal)
       return std::nullopt;
-    platform::ExpireKeys(console.Keys, platform::MonotonicMs(*io.Clock));
+    platform::PollConsoleInput(console, platform::MonotonicMs(*io.Clock));
     for (;;) {
       const std::string key = platform::TakeKey(console.Keys);
       if (key.empty()) break;
@@ -155,19 +143,14 @@ void EditorLine(EditorIo& io, std::string_view text) {
 
 void EditorColour(EditorIo& io, int16_t colour) {
   if (!io.Console) return;
-  // PC colour order (blue = 1, red = 4) to the ANSI order (red = 1, blue = 4).
-  static constexpr char kAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
   const int c = (colour >= 0 && colour <= 15) ? colour : 15;
-  std::string sgr = "\x1b[0;";
-  if (c >= 8) sgr += "1;";
-  sgr += '3';
-  sgr += kAnsi[c & 7];
-  sgr += ";40m";
-  EditorWrite(io, sgr);
+  platform::SetAttribute(io.Console->Model, static_cast<uint8_t>(c));  // on black
 }
 
 void EditorClear(EditorIo& io) {
-  if (io.Console) EditorWrite(io, "\x1b[2J\x1b[1;1H");
+  if (!io.Console) return;
+  platform::ClearModel(io.Console->Model);
+  platform::RefreshConsole(*io.Console);
 }
 
 std::optional<std::string> EditorReadLine(EditorIo& io) {

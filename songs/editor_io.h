@@ -1,6 +1,7 @@
-// The song editor's screen and keyboard: the local console when the editor runs on a
-// terminal, otherwise plain standard input and output. A read ends (with nothing) at
-// the end of the input, when the terminal hangs up, and at SIGHUP, SIGTERM or SIGINT.
+// The song editor's screen and keyboard: the local console (its screen model, mirror and
+// key decoder) when the editor runs on a terminal, otherwise plain standard input and
+// output. A read ends (with nothing) at the end of the input, when the terminal hangs
+// up, and at SIGHUP, SIGTERM or SIGINT.
 #pragma once
 #include <cstdint>
 #include <optional>

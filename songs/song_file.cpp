@@ -1,7 +1,6 @@
 #include "songs/song_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 
@@ -114,15 +114,8 @@ std::string SongLockPath(const std::string& song_path) {
 }
 
 SongFileLock LockSongFile(const std::string& song_path) {
-  const std::string path = SongLockPath(song_path);
-  // Read-only is enough for flock, so a lock file made by another user (root's editor,
-  // the BBS user's import) serves them all.
-  SongFileLock lock{platform::OwnedFd(
-      ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644))};
-  if (!lock.Fd.IsOpen()) Fail(path);
-  while (::flock(lock.Fd.Get(), LOCK_EX) != 0)
-    if (errno != EINTR) Fail(path);
-  return lock;
+  platform::Clock clock;
+  return {platform::LockFile(clock, SongLockPath(song_path))};
 }
 
 SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change) {

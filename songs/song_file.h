@@ -39,15 +39,14 @@ std::string ReadAllBytes(const SongFile& file);  // throws
 // The whole file, or nothing when it does not exist. Throws TrappedError.
 std::optional<std::string> ReadSongFile(const std::string& path);
 
-// The lock every change holds: flock on music.lck beside the song file. The song file
-// itself cannot carry it, because each change puts a new file in its place: a second
-// editor waiting on the old one would wake holding a lock on a file that is no longer
-// the song file. The lock file is never replaced or removed.
+// The lock every change holds: platform::LockFile on music.lck beside the song file
+// (each change puts a new song file in its place, which cannot carry the lock itself).
 struct SongFileLock {
   platform::OwnedFd Fd;
 };
 std::string SongLockPath(const std::string& song_path);
-SongFileLock LockSongFile(const std::string& song_path);  // waits for it; throws TrappedError
+// Waits for it as LockFile does: throws TrappedError 70 when another holds it too long.
+SongFileLock LockSongFile(const std::string& song_path);
 
 struct SongChange {
   bool Written = false;  // false: change gave nothing, the file was left alone

@@ -1,14 +1,18 @@
 // The real monitor command on a terminal of its own, against stand-in doors of other
 // users and hostile ones.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "monitor/relay.h"
 #include "monitor/wire.h"
 #include "platform/mirror.h"
 #include "tests/support/fake_door.h"
@@ -177,6 +181,44 @@ TEST(MonitorCommand, NothingADoorSendsReachesTheTerminalAsBytes) {
     EXPECT_EQ(ForeignBytes(run.Output), std::vector<std::string>{}) << run.Output;
     for (std::string_view never : {"\x1b]", "\x1b[6n", "\x1bP", "\x1b[c", "\x9b", "\x9d"})
       EXPECT_EQ(run.Output.find(never), std::string::npos) << testing::PrintToString(never);
+  }
+}
+
+// The end of either stream while errno still holds what an earlier call left there
+// (EAGAIN from a socket that had nothing after all, EINTR from a wait a signal cut
+// short): a read that gives 0 sets no errno, and the relay ends on that pass instead of
+// waking again and again on a stream that has ended.
+TEST(MonitorRelay, EndsAtTheEndOfEitherStreamWhateverErrnoHeldBefore) {
+  struct Case {
+    const char* what;
+    bool terminal_ends;  // else the door closes its socket
+    RelayEnding how;
+  };
+  const Case kCases[] = {{"this terminal's input ends", true, RelayEnding::Detached},
+                         {"the door closes its socket", false, RelayEnding::Lost}};
+  for (const Case& c : kCases) {
+    for (const int stale : {0, EAGAIN, EINTR}) {
+      SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(stale));
+      int keys[2], door[2];
+      ASSERT_EQ(::pipe(keys), 0);
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, door), 0);
+      platform::OwnedFd keys_in(keys[0]), keys_out(keys[1]), relay_end(door[0]), door_end(door[1]);
+      (c.terminal_ends ? keys_out : door_end).Reset();
+      RelayTerminal t;
+      t.In = keys_in.Get();
+      t.Out = -1;  // no frame comes, so nothing is drawn
+      FrameReader in;
+      std::optional<RelayOutcome> end;
+      int passes = 0;
+      while (!end && passes < 3) {
+        ++passes;
+        errno = stale;
+        end = RelayPass(relay_end.Get(), t, {}, in);
+      }
+      ASSERT_TRUE(end.has_value()) << "still relaying after " << passes << " passes";
+      EXPECT_EQ(end->How, c.how);
+      EXPECT_EQ(passes, 1);
+    }
   }
 }
 

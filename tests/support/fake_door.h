@@ -136,7 +136,7 @@ inline MonitorRun RunMonitorCommand(const std::vector<std::string>& arguments, u
     if (::poll(&p, 1, 100) <= 0) continue;
     char buffer[65536];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the terminal's last user left
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;  // EIO: its last user left
     if (n > 0) run.Output.append(buffer, static_cast<size_t>(n));
   }
   ::close(master);

@@ -1,0 +1,28 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "platform/error_numbers.h"
+#include "platform/exits.h"
+#include "platform/files.h"
+
+namespace platform {
+
+OwnedFd LockFile(Clock& clock, const std::string& path) {
+  // Read-only is enough for flock, so a lock file made by another user (root's editor,
+  // the BBS user's node) serves them all.
+  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (!fd.IsOpen()) ErrorTrap(ErrorNumberFromErrno(errno, path));
+  const int64_t deadline = MonotonicMs(clock) + kLockWaitMs;
+  for (;;) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno != EWOULDBLOCK && errno != EINTR) ErrorTrap(ErrorNumberFromErrno(errno, path));
+    if (MonotonicMs(clock) >= deadline) ErrorTrap(kPermissionDenied);
+    SleepMs(clock, kLockRetryMs);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The lock that processes share over a set of files: flock on a lock file beside them,
+// which is never replaced or removed. A file that is replaced whole cannot carry the
+// lock itself: a process waiting on the old one would wake holding the lock of a file
+// that is no longer there. The lock belongs to this open of the lock file and is held
+// while the descriptor is open; a process that dies lets it go.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/descriptor.h"
+
+namespace platform {
+
+constexpr int64_t kLockWaitMs = 2000;  // another holder is waited for this long at most
+constexpr int64_t kLockRetryMs = 2;    // between two tries
+
+// Opens path (created 0644 when missing, never through a symbolic link, without waiting
+// on a FIFO) and takes its lock, tried again every kLockRetryMs until kLockWaitMs have
+// passed on clock. Throws TrappedError: 70 (Permission denied, as for a file another node
+// holds) when the lock is not had in time, the errno's number when the lock file cannot
+// be opened or locked.
+OwnedFd LockFile(Clock& clock, const std::string& path);
+
+}  // namespace platform
