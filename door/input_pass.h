@@ -26,8 +26,8 @@ struct Woken {
 // at, not taken: the pass takes them at their step (TakeKeys), so that a pass that ends
 // before it leaves them queued.
 struct PassRead {
-  platform::ClockReading Clock;  // the pass's one reading
-  Woken Woke;
+  platform::ClockReading Clock{};  // the pass's one reading
+  Woken Woke{};
   bool CarrierGone = false;    // the carrier test of a remote call
   bool HasCallerChar = false;  // a character at the front of what the link holds, looked
   int16_t CallerChar = 0;      // at only while none is held back from the last pass
@@ -48,17 +48,17 @@ struct PassWatches {
   int32_t ResetIdleSince = 0;
   int8_t ResetWindowDone = 0;
   // These it only reads.
-  bool Remote = false;         // LocalMode 0
-  bool FossilMode = false;     // the FOSSIL kit's "*" marker is no character
-  bool LinkResets = false;     // the idle link reset applies to this call
-  bool CarrierPolled = false;  // the carrier is a modem line, read at every pass
-  int16_t EntryMinute = 0;     // of the door, for the accounting at a refresh
-  screen::CursorState Cursor;  // where an echo lands
+  bool Remote = false;           // LocalMode 0
+  bool FossilMode = false;       // the FOSSIL kit's "*" marker is no character
+  bool LinkResets = false;       // the idle link reset applies to this call
+  bool CarrierPolled = false;    // the carrier is a modem line, read at every pass
+  int16_t EntryMinute = 0;       // of the door, for the accounting at a refresh
+  screen::CursorState Cursor{};  // where an echo lands
 };
 
 // The loop's own state, from one pass to the next.
 struct InputLoop {
-  LineEditor Editor;
+  LineEditor Editor{};
   int32_t TimeLimit = 0;    // seconds; 0: none; a negative value counts as its absolute value
   int32_t PromptStart = 0;  // the base of the time limit (SecondsOfDay)
   // The second of the last refresh: the loop may sleep from one half minute to the next,
