@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "context/time_accounting.h"
 #include "door/input_pass.h"
@@ -65,7 +64,7 @@ void Finish(DoorContext& d, const LineEditor& editor) {
 }
 
 // The door-wide values of a pass, as the DoorContext has them now.
-PassWatches WatchesOf(const DoorContext& d) {
+DoorValues ValuesOf(const DoorContext& d) {
   const bool remote = d.Caller.LocalMode == 0;
   return {.IdleSince = d.Time.IdleSince,
           .KeyboardTimeout = d.Time.KeyboardTimeout,
@@ -82,7 +81,7 @@ PassWatches WatchesOf(const DoorContext& d) {
           .Cursor = d.Cursor};
 }
 
-void PutBack(DoorContext& d, const PassWatches& w) {
+void PutBack(DoorContext& d, const DoorValues& w) {
   d.Time.IdleSince = w.IdleSince;
   d.Time.KeyboardTimeout = w.KeyboardTimeout;
   d.Input.HeldRemote = w.HeldRemote;
@@ -149,7 +148,7 @@ bool CarryOut(DoorContext& d, const InputArgs& args, InputLoop& loop, const Pass
       break;
     }
     case Kind::CarrierLost:
-      CarrierLost(d);
+      CarrierLost(d);  // never returns
     case Kind::TakeKeys:
       if (action.Caller) callerlink::ReadChar(d.Io.Link);
       if (action.Local) platform::TakeKey(d.Io.Console.Keys);
@@ -247,15 +246,15 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     ++d.Input.Passes;
     if (woke.Monitor) ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
     const PassRead read = ReadForPass(d, woke);
-    PassWatches watches = WatchesOf(d);
-    PassDecision pass = DecidePass(loop, watches, read, d.Caller);
-    PutBack(d, watches);
+    DoorValues values = ValuesOf(d);
+    PassDecision pass = DecidePass(loop, values, read, d.Caller);
+    PutBack(d, values);
     if (!CarryOutAll(d, args, loop, pass)) return;
     if (pass.AfterHotKey) {
-      pass =
-          PassAfterHotKey(loop, WatchesOf(d), read.Clock.Second, platform::ReadClock(d.Io.Clock));
+      pass = PassAfterHotKey(loop, ValuesOf(d), read.Clock.Second, platform::ReadClock(d.Io.Clock));
       if (!CarryOutAll(d, args, loop, pass)) return;
     }
+    // The prompt goes on: the wait for what comes, or for the second a watch acts in.
     woke = WaitForInput(d, pass.NextPassMs);
   }
 }

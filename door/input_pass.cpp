@@ -17,8 +17,8 @@ namespace {
 using Kind = PassAction::Kind;
 
 // The end of a pass that goes on: the prompt's time limit, else the next pass.
-PassDecision EndOfPass(const InputLoop& loop, const PassWatches& w,
-                       const platform::ClockReading& at, PassDecision out) {
+PassDecision EndOfPass(const InputLoop& loop, const DoorValues& w, const platform::ClockReading& at,
+                       PassDecision out) {
   if (loop.TimeLimit != 0 &&
       ElapsedSeconds(at.Second, loop.PromptStart) > std::llabs(int64_t{loop.TimeLimit})) {
     out.Actions.push_back({.What = Kind::TimeUp});
@@ -42,7 +42,7 @@ PassDecision EndOfPass(const InputLoop& loop, const PassWatches& w,
 
 }  // namespace
 
-PassDecision DecidePass(InputLoop& loop, PassWatches& w, const PassRead& read,
+PassDecision DecidePass(InputLoop& loop, DoorValues& w, const PassRead& read,
                         const dropfiles::CallerRecord& caller) {
   PassDecision out;
   auto add = [&out](PassAction action) { out.Actions.push_back(std::move(action)); };
@@ -147,7 +147,7 @@ PassDecision DecidePass(InputLoop& loop, PassWatches& w, const PassRead& read,
   return EndOfPass(loop, w, read.Clock, std::move(out));
 }
 
-PassDecision PassAfterHotKey(InputLoop& loop, const PassWatches& w, int32_t pass_second,
+PassDecision PassAfterHotKey(InputLoop& loop, const DoorValues& w, int32_t pass_second,
                              const platform::ClockReading& after) {
   loop.PromptStart =
       (loop.PromptStart + ElapsedSeconds(after.Second, pass_second)) % kSecondsPerDay;

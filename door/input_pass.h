@@ -37,7 +37,7 @@ struct PassRead {
 
 // The door-wide values a pass decides on, taken from the DoorContext at its start (the
 // chat or shell of the pass before may have changed any of them).
-struct PassWatches {
+struct DoorValues {
   // The pass changes these; the shell puts them back before it carries out the actions.
   int32_t IdleSince = 0;
   int16_t KeyboardTimeout = 0;
@@ -102,12 +102,12 @@ struct PassDecision {
 // One pass, in the order of its steps: the watches, the status bar's refresh, the
 // carrier, the caller's character, the local key, the editing, the hot key, the time
 // limit.
-PassDecision DecidePass(InputLoop& loop, PassWatches& watches, const PassRead& read,
+PassDecision DecidePass(InputLoop& loop, DoorValues& values, const PassRead& read,
                         const dropfiles::CallerRecord& caller);
 // The end of a pass whose hot key took the call over for a while (a chat, a shell): the
 // time limit's base moves on by the time the sysop had the call, so that the caller's
 // reply is not lost to it, then the time limit and the next pass as at any pass's end.
-PassDecision PassAfterHotKey(InputLoop& loop, const PassWatches& watches, int32_t pass_second,
+PassDecision PassAfterHotKey(InputLoop& loop, const DoorValues& values, int32_t pass_second,
                              const platform::ClockReading& after);
 
 }  // namespace door

@@ -84,7 +84,7 @@ void CarryOutWatches(DoorContext& d, const WatchStep& step) {
     screen::PlaceLocalCursor(d);
   });
 
-  // Only an open link can be reset: a local call has none.
+  // A window only where the reset applies (LinkResetApplies): a local call has no link.
   if (step.ResetWindow != 0) {
     ResetLink(d);
     d.Time.ResetIdleSince = step.IdleSince;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint8_t kBlackOnWhite = 0x70;
 constexpr uint8_t kBlinkingBlackOnWhite = 0xF0;
+
 int64_t FloorHalf(int64_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 
 std::string RightAligned(int64_t value, size_t width) {

@@ -1,4 +1,4 @@
-// The input loop's pass on its own: what it read and the watches' state in, its actions
+// The input loop's pass on its own: what it read and the door's values in, its actions
 // and the next pass out, on a manual clock.
 #include "door/input_pass.h"
 
@@ -68,7 +68,7 @@ std::string Script(const PassDecision& pass, const platform::ClockReading& at) {
   return script;
 }
 
-// A door at an idle prompt, as InputLine holds it: the caller record and the watches'
+// A door at an idle prompt, as InputLine holds it: the caller record and the door's
 // values, which the pass's actions change as the shell carries them out.
 struct IdleDoor {
   platform::Clock Clock;
@@ -81,7 +81,7 @@ struct IdleDoor {
   bool LinkResets = true;
   InputLoop Loop;
 
-  PassWatches Watches() const {
+  DoorValues Values() const {
     return {.IdleSince = IdleSince,
             .KeyboardTimeout = KeyboardTimeout,
             .MinutesRemaining = Caller.MinutesRemaining,
@@ -122,10 +122,10 @@ std::vector<std::string> IdlePasses(const IdleCase& c, size_t most) {
   while (passes.size() < most) {
     const platform::ClockReading at = platform::ReadClock(door.Clock);
     const PassRead read{.Clock = at, .Woke = {.Signals = false}};
-    PassWatches watches = door.Watches();
-    const PassDecision pass = DecidePass(door.Loop, watches, read, door.Caller);
-    door.IdleSince = watches.IdleSince;
-    door.KeyboardTimeout = watches.KeyboardTimeout;
+    DoorValues values = door.Values();
+    const PassDecision pass = DecidePass(door.Loop, values, read, door.Caller);
+    door.IdleSince = values.IdleSince;
+    door.KeyboardTimeout = values.KeyboardTimeout;
     std::string script = Script(pass, at);
     const size_t next = script.find("next in ");
     if (next != std::string::npos) script.erase(next == 0 ? 0 : next - 3);
@@ -278,20 +278,20 @@ TEST(DecidePass, StepsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     InputLoop loop{.Editor = {.Args = {.Echo = 1}}, .PromptStart = at.Second};
-    PassWatches watches{.IdleSince = at.Second - c.IdleFor,
-                        .KeyboardTimeout = 300,
-                        .HeldRemote = c.HeldRemote,
-                        .MinutesRemaining = 60,
-                        .Remote = true,
-                        .LinkResets = true};
-    const PassDecision pass = DecidePass(loop, watches, c.Read, dropfiles::CallerRecord{});
+    DoorValues values{.IdleSince = at.Second - c.IdleFor,
+                      .KeyboardTimeout = 300,
+                      .HeldRemote = c.HeldRemote,
+                      .MinutesRemaining = 60,
+                      .Remote = true,
+                      .LinkResets = true};
+    const PassDecision pass = DecidePass(loop, values, c.Read, dropfiles::CallerRecord{});
     EXPECT_EQ(Script(pass, at), c.Script);
-    EXPECT_EQ(watches.HeldRemote, c.HeldAfter);
+    EXPECT_EQ(values.HeldRemote, c.HeldAfter);
     // A key restarts the idle count.
     const bool keyed =
         c.Script.find("show") != std::string::npos || c.Script.find("hot key") != std::string::npos;
     if (keyed) {
-      EXPECT_EQ(watches.IdleSince, at.Second);
+      EXPECT_EQ(values.IdleSince, at.Second);
     }
   }
 }
@@ -302,18 +302,18 @@ TEST(DecidePass, TheFossilMarkerIsTakenAndDropped) {
   for (const bool fossil : {true, false}) {
     SCOPED_TRACE(fossil);
     InputLoop loop{.Editor = {.Args = {.Echo = 1}}, .PromptStart = at.Second};
-    PassWatches watches{.IdleSince = at.Second,
-                        .KeyboardTimeout = 300,
-                        .LastKeyCode = 7,
-                        .MinutesRemaining = 60,
-                        .Remote = true,
-                        .FossilMode = fossil};
+    DoorValues values{.IdleSince = at.Second,
+                      .KeyboardTimeout = 300,
+                      .LastKeyCode = 7,
+                      .MinutesRemaining = 60,
+                      .Remote = true,
+                      .FossilMode = fossil};
     const PassRead read{
         .Clock = at, .Woke = {.Signals = false}, .HasCallerChar = true, .CallerChar = '*'};
-    const PassDecision pass = DecidePass(loop, watches, read, dropfiles::CallerRecord{});
+    const PassDecision pass = DecidePass(loop, values, read, dropfiles::CallerRecord{});
     EXPECT_EQ(Script(pass, at), fossil ? "take caller | next in 20000"
                                        : "take caller | hold | show * | next in 20000");
-    EXPECT_EQ(watches.LastKeyCode, fossil ? 7 : '*');
+    EXPECT_EQ(values.LastKeyCode, fossil ? 7 : '*');
   }
 }
 
@@ -323,12 +323,12 @@ TEST(PassAfterHotKey, TheTimeLimitStopsWhileTheSysopHasTheCall) {
   platform::Clock clock = platform::ManualClock(2026, 12, 22, 23, 59, 55);
   const int32_t prompt = platform::SecondsOfDay(clock);
   InputLoop loop{.TimeLimit = 10, .PromptStart = prompt};
-  const PassWatches watches{.IdleSince = prompt, .KeyboardTimeout = 15000, .MinutesRemaining = 60};
+  const DoorValues values{.IdleSince = prompt, .KeyboardTimeout = 15000, .MinutesRemaining = 60};
   platform::AdvanceClock(clock, 8000);  // the hot key at 00:00:03, a chat of 200 seconds
   const int32_t pass_second = platform::SecondsOfDay(clock);
   platform::AdvanceClock(clock, 200 * 1000);
   const platform::ClockReading after = platform::ReadClock(clock);
-  const PassDecision pass = PassAfterHotKey(loop, watches, pass_second, after);
+  const PassDecision pass = PassAfterHotKey(loop, values, pass_second, after);
   EXPECT_EQ(loop.PromptStart, 195);  // 23:59:55 + 200 seconds
   EXPECT_TRUE(pass.Actions.empty());
   EXPECT_EQ(pass.NextPassMs - after.Ms, 3000);  // the limit is passed at 00:03:26
