@@ -58,6 +58,11 @@ struct InputState {
   // A caller's character that arrived in the same pass as a local key: the local key
   // goes first, this one is taken by the next pass (of this or the next InputLine).
   int16_t HeldRemote = 0;
+  // The input loop's passes in this run, and the waits before them that something
+  // readable ended (the others slept until the next pass was due): a loop that sleeps
+  // between its watches makes a few passes a minute while nobody types.
+  int64_t Passes = 0;
+  int64_t Wakes = 0;
 };
 
 }  // namespace door

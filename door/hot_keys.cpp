@@ -23,6 +23,13 @@ template <class T> T AddClamped(T value, int64_t delta) {
       std::clamp<int64_t>(sum, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
+// The caller's minutes counted again after a change of time or level, and the status
+// face drawn with them.
+void AccountAndDraw(DoorContext& d) {
+  screen::UpdateTimeAccounting(d);
+  screen::DrawStatusLine(d);
+}
+
 // F3, F4, F7: the toggle flipped, then the key help shown with its new mark.
 void ToggleAndShowHelp(DoorContext& d, int16_t& toggle) {
   dropfiles::Toggle(toggle);
@@ -35,7 +42,7 @@ void ToggleAndShowHelp(DoorContext& d, int16_t& toggle) {
 void FlipSysopFlag(DoorContext& d, const char* letter) {
   if (!dropfiles::IsPcboardType(d.Caller.DropFileType)) return;
   d.Caller.SysopFlag = d.Caller.SysopFlag == letter ? " " : letter;
-  if (d.Caller.LocalDisplay == -1) screen::DrawStatusLine(d);
+  if (d.Caller.LocalDisplay == -1) AccountAndDraw(d);
 }
 
 }  // namespace
@@ -45,7 +52,7 @@ void SwitchLocalDisplay(DoorContext& d) {
     // Back on: the call's screen as the model has kept it, the status bar painted again
     // and the cursor where the caller's is, all drawn at once.
     d.Caller.LocalDisplay = -1;
-    screen::DrawStatusLine(d);
+    AccountAndDraw(d);
   } else {
     d.Caller.LocalDisplay = 0;
   }
@@ -56,19 +63,19 @@ bool ApplyHotKey(DoorContext& d) {
   switch (d.Input.LastKeyCode) {
     case kKeyUp:  // the caller gains five minutes
       d.Caller.TimeAdjust = AddClamped(d.Caller.TimeAdjust, -5);
-      screen::DrawStatusLine(d);
+      AccountAndDraw(d);
       break;
     case kKeyDown:
       d.Caller.TimeAdjust = AddClamped(d.Caller.TimeAdjust, 5);
-      screen::DrawStatusLine(d);
+      AccountAndDraw(d);
       break;
     case kKeyLeft:
       d.Caller.SecurityLevel = AddClamped(d.Caller.SecurityLevel, -1);
-      screen::DrawStatusLine(d);
+      AccountAndDraw(d);
       break;
     case kKeyRight:
       d.Caller.SecurityLevel = AddClamped(d.Caller.SecurityLevel, 1);
-      screen::DrawStatusLine(d);
+      AccountAndDraw(d);
       break;
     case kKeyHome:
       screen::ToggleHelpBar(d);

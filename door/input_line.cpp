@@ -1,15 +1,15 @@
-// InputLine: the poll loop that reads the caller and the local keyboard, keeps the
-// watches running, feeds the keys to the line editor and carries out what it asks for on
-// both screens, and carries out the sysop's hot keys.
+// InputLine: the poll loop that reads the caller and the local keyboard and carries out
+// what each pass decides (door/input_pass.h): the watches, the status bar, the editor's
+// actions on both screens, the sysop's hot keys; between passes it sleeps.
 #include "door/input_line.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "context/time_accounting.h"
+#include "door/input_pass.h"
 #include "door/line_editor.h"
-#include "door/next_pass.h"
 #include "door/node_monitor.h"
 #include "door/time_checks.h"
 #include "link/link.h"
@@ -29,31 +29,28 @@ namespace door {
 
 namespace {
 
-// The editor's actions on both screens.
-void CarryOut(DoorContext& d, const InputArgs& args, const std::vector<EditorAction>& actions) {
-  for (const EditorAction& action : actions) {
-    switch (action.What) {
-      case EditorAction::Kind::Show:
-        screen::PrintCoded(d, std::string_view(action.Text),
-                           {.Foreground = args.EchoForeground,
-                            .Background = args.EchoBackground,
-                            .Column = action.Column,
-                            .NewLine = action.NewLine});
-        break;
-      case EditorAction::Kind::Bell:
-        screen::PrintCoded(d, std::string_view(), {.Foreground = 15, .Background = 0, .Beep = 1});
-        break;
-      case EditorAction::Kind::EraseBack:
-        screen::EchoBackspace(d);
-        break;
-      case EditorAction::Kind::ReopenLine: {
-        // An empty write there moves the caller's cursor too.
-        const auto row = static_cast<int16_t>(std::max(1, d.Cursor.CursorRow - 1));
-        screen::PrintCoded(
-            d, std::string_view(),
-            {.Foreground = 15, .Background = 0, .Row = row, .Column = action.Column});
-        break;
-      }
+// The editor's action on both screens.
+void CarryOutEdit(DoorContext& d, const InputArgs& args, const EditorAction& action) {
+  switch (action.What) {
+    case EditorAction::Kind::Show:
+      screen::PrintCoded(d, std::string_view(action.Text),
+                         {.Foreground = args.EchoForeground,
+                          .Background = args.EchoBackground,
+                          .Column = action.Column,
+                          .NewLine = action.NewLine});
+      break;
+    case EditorAction::Kind::Bell:
+      screen::PrintCoded(d, std::string_view(), {.Foreground = 15, .Background = 0, .Beep = 1});
+      break;
+    case EditorAction::Kind::EraseBack:
+      screen::EchoBackspace(d);
+      break;
+    case EditorAction::Kind::ReopenLine: {
+      // An empty write there moves the caller's cursor too.
+      const auto row = static_cast<int16_t>(std::max(1, d.Cursor.CursorRow - 1));
+      screen::PrintCoded(d, std::string_view(),
+                         {.Foreground = 15, .Background = 0, .Row = row, .Column = action.Column});
+      break;
     }
   }
 }
@@ -66,62 +63,158 @@ void Finish(DoorContext& d, const LineEditor& editor) {
   d.Input.KeyBuffer = Reply(editor);
 }
 
-// What the sleep before a pass found readable; the pass reads only those. The first pass
-// of a prompt looks at everything.
-struct Woken {
-  bool Link = true, Console = true, Monitor = true, Signals = true;
-};
-
-// The sleep between passes. It ends at the second at which a watch next acts
-// (SecondsToNextPass), at the Esc key's deadline or the monitor's, or when the link, the
-// sysop terminal, the monitor or a signal has something. With input already waiting
-// there is no sleep, only a look at what else is readable. Each of them is read by the
-// pass that follows, so none stays readable: a sysop terminal whose input has ended is
-// no longer waited on (ConsoleWaitFd), and the link is always watched.
-// bar_minute is the minute whose figures the status bar shows (-1: not known current).
-Woken WaitForInput(DoorContext& d, const IdleWatches& watches, int32_t bar_minute) {
+// The door-wide values of a pass, as the DoorContext has them now.
+DoorValues ValuesOf(const DoorContext& d) {
   const bool remote = d.Caller.LocalMode == 0;
-  const platform::Clock& clock = d.Io.Clock;
-  const int link_fd = remote ? callerlink::PollFd(d.Io.Link) : -1;
+  return {.IdleSince = d.Time.IdleSince,
+          .KeyboardTimeout = d.Time.KeyboardTimeout,
+          .HeldRemote = d.Input.HeldRemote,
+          .LastKeyCode = d.Input.LastKeyCode,
+          .MinutesRemaining = d.Caller.MinutesRemaining,
+          .ResetIdleSince = d.Time.ResetIdleSince,
+          .ResetWindowDone = d.Time.ResetWindowDone,
+          .Remote = remote,
+          .FossilMode = d.Startup.FossilMode == 1,
+          .LinkResets = LinkResetApplies(d),
+          .CarrierPolled = remote && d.Io.Link.HasModemLines,
+          .EntryMinute = d.Startup.EntryMinute,
+          .Cursor = d.Cursor};
+}
+
+void PutBack(DoorContext& d, const DoorValues& w) {
+  d.Time.IdleSince = w.IdleSince;
+  d.Time.KeyboardTimeout = w.KeyboardTimeout;
+  d.Input.HeldRemote = w.HeldRemote;
+  d.Input.LastKeyCode = w.LastKeyCode;
+}
+
+// What a pass looks at, read before any of it is carried out: the clock, once; the
+// carrier and the caller's character; the local key.
+PassRead ReadForPass(DoorContext& d, const Woken& woke) {
+  PassRead read{.Clock = platform::ReadClock(d.Io.Clock), .Woke = woke};
+  if (d.Caller.LocalMode == 0) {
+    callerlink::Link& link = d.Io.Link;
+    const bool watched = d.Time.CarrierWatch == 1;
+    // The link is read when the wait found it readable (a hang-up makes it so); otherwise
+    // only what it already knows and a modem line's carrier are looked at.
+    read.CarrierGone =
+        callerlink::NoCarrier(link, woke.Link) != 0 || (link.CarrierEvent && watched);
+    if (!read.CarrierGone && d.Input.HeldRemote == 0) {
+      // What the link holds is taken from there (a flooding caller costs no read for
+      // every character).
+      if (!link.Received.empty() && callerlink::CharWaiting(link) != 0) {
+        read.HasCallerChar = true;
+        read.CallerChar = static_cast<unsigned char>(link.Received.front());
+      }
+      read.GoneAtRead = link.HungUp || (link.CarrierEvent && watched);
+    }
+  }
+  // The sysop terminal is read when the wait found it readable; keys the monitor queued
+  // and an Esc whose wait is over are taken either way.
+  platform::KeyDecoder& keys = d.Io.Console.Keys;
+  if (woke.Console)
+    platform::PollConsoleInput(d.Io.Console, read.Clock.Ms);
+  else
+    platform::ExpireKeys(keys, read.Clock.Ms);
+  if (!keys.Keys.empty()) read.LocalKey = keys.Keys.front();
+  return read;
+}
+
+// The hot key of the local key, carried out; false when it ends the prompt (Esc during
+// a chat). A chat or shell saves the half-typed line with the call and gives it back.
+bool CarryOutHotKey(DoorContext& d, LineEditor& editor) {
+  d.Input.KeyBuffer = std::move(editor.Line);
+  if (ApplyHotKey(d)) return false;
+  GiveLineBack(editor, std::move(d.Input.KeyBuffer));
+  d.Input.KeyBuffer.clear();
+  return true;
+}
+
+// One action of the pass; false when the prompt is over and InputLine returns.
+bool CarryOut(DoorContext& d, const InputArgs& args, InputLoop& loop, const PassAction& action) {
+  using Kind = PassAction::Kind;
+  switch (action.What) {
+    case Kind::Watches:
+      CarryOutWatches(d, action.Watch);
+      break;
+    case Kind::RefreshBar:
+      dropfiles::AccountTime(d.Caller, d.Startup.EntryMinute, action.Minute);
+      screen::DrawStatusLine(d, action.Minute);
+      break;
+    case Kind::TakeSignal: {
+      const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
+      if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
+        CarrierLost(d);
+      break;
+    }
+    case Kind::CarrierLost:
+      CarrierLost(d);  // never returns
+    case Kind::TakeKeys:
+      if (action.Caller) callerlink::ReadChar(d.Io.Link);
+      if (action.Local) platform::TakeKey(d.Io.Console.Keys);
+      break;
+    case Kind::HoldOutput:
+      screen::HoldCallerOutput(d);
+      break;
+    case Kind::Edit:
+      CarryOutEdit(d, args, action.Edit);
+      break;
+    case Kind::Finish:
+      Finish(d, loop.Editor);
+      return false;
+    case Kind::HotKey:
+      return CarryOutHotKey(d, loop.Editor);
+    case Kind::TimeUp:
+      d.Input.KeyBuffer = "-1";
+      return false;
+  }
+  return true;
+}
+
+bool CarryOutAll(DoorContext& d, const InputArgs& args, InputLoop& loop, const PassDecision& pass) {
+  for (const PassAction& action : pass.Actions)
+    if (!CarryOut(d, args, loop, action)) return false;
+  return true;
+}
+
+// Something waits to be taken: what the sysop's keyboard queued, the caller's character
+// held back, or what the link has read already.
+bool InputWaiting(const DoorContext& d) {
+  return !d.Io.Console.Keys.Keys.empty() ||
+         (d.Caller.LocalMode == 0 && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty()));
+}
+
+// The sleep between passes, until the next pass is due (when a watch next acts), the Esc
+// key's deadline or the monitor's, or until the link, the sysop terminal, the monitor or
+// a signal has something. With input already waiting there is no sleep, only a look at
+// what else is readable. Each of them is read by the pass that follows, so none stays
+// readable: a sysop terminal whose input has ended is no longer waited on
+// (ConsoleWaitFd), and the link is always watched.
+Woken WaitForInput(DoorContext& d, int64_t next_pass_ms) {
+  platform::Clock& clock = d.Io.Clock;
+  const int link_fd = d.Caller.LocalMode == 0 ? callerlink::PollFd(d.Io.Link) : -1;
   // The monitor's socket is never readable without news (ServiceMonitor takes it all).
   const int monitor_fd = MonitorPollFd(d);
   const int console_fd = platform::ConsoleWaitFd(d.Io.Console);
   const int signal_fd = d.Io.Signals.Fd.Get();
-
-  int64_t timeout = 0;
-  // What arrived since this pass read the link is taken by the next pass at once.
-  if (d.Io.Console.Keys.Keys.empty() &&
-      !(remote && (d.Input.HeldRemote != 0 || !d.Io.Link.Received.empty()))) {
+  uint32_t ready = 0;
+  if (InputWaiting(d)) {
+    ready = platform::WaitReady(clock, {link_fd, console_fd, monitor_fd, signal_fd}, 0);
+  } else {
     screen::SendHeldOutput(d);  // all that the keys made the door say, in one write
-    // The part of this second first, then the second: a second that turns between the
-    // two readings wakes the loop a second early, never late.
-    const int64_t into_second = platform::MsIntoSecond(clock);
-    IdleWatches at = watches;
-    at.Now = platform::SecondsOfDay(clock);
-    at.BarCurrent = bar_minute == at.Now / 60;
-    timeout =
-        int64_t{SecondsToNextPass(at) - 1} * 1000 + 1000 - into_second + (clock.Manual ? 0 : 1);
-    const int64_t now_ms = platform::MonotonicMs(clock);
+    // A real poll() may end in the last millisecond before the second turns.
+    int64_t until = next_pass_ms + (clock.Manual ? 0 : 1);
     for (const int64_t deadline :
          {platform::KeyDeadlineMs(d.Io.Console.Keys), monitor::MonitorDeadlineMs(d.Monitor)})
-      if (deadline >= 0) timeout = std::min(timeout, std::max<int64_t>(0, deadline - now_ms));
+      if (deadline >= 0) until = std::min(until, deadline);
+    ready = platform::WaitReadyUntil(clock, {link_fd, console_fd, monitor_fd, signal_fd}, until);
   }
-  const uint32_t ready =
-      platform::WaitReady(d.Io.Clock, {link_fd, console_fd, monitor_fd, signal_fd}, timeout);
+  if (ready != 0) ++d.Input.Wakes;
   // A wait that ran out serves the monitor, whose own deadlines may be due.
   return {.Link = (ready & 1) != 0,
           .Console = (ready & 2) != 0,
           .Monitor = (ready & 4) != 0 || ready == 0,
           .Signals = (ready & 8) != 0};
-}
-
-// The link is read when the wait found it readable (a hang-up makes it so); otherwise
-// only what it already knows and a modem line's carrier are looked at.
-void CheckCarrier(DoorContext& d, bool read_link) {
-  if (d.Caller.LocalMode != 0) return;
-  if (callerlink::NoCarrier(d.Io.Link, read_link) != 0 ||
-      (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
-    CarrierLost(d);
 }
 
 }  // namespace
@@ -133,7 +226,7 @@ void InputLine(DoorContext& d, const InputArgs& args) {
     platform::RefreshConsole(d.Io.Console);
   }
   d.Input.KeyBuffer.clear();
-  int32_t start_second = platform::SecondsOfDay(d.Io.Clock);
+  const int32_t start_second = platform::SecondsOfDay(d.Io.Clock);
   d.Time.IdleSince = start_second;
   screen::PrintCoded(d, std::string_view(args.Prompt),
                      {.Foreground = args.PromptForeground,
@@ -142,135 +235,27 @@ void InputLine(DoorContext& d, const InputArgs& args) {
                       .Column = args.PromptColumn,
                       .ColorCodes = 1});
   // The reply begins where the prompt ended: a reopened first line ends there + its length.
-  LineEditor editor{.Args = {.MaxLength = args.MaxLength,
-                             .ReturnWhenFull = args.ReturnWhenFull,
-                             .Echo = args.Echo,
-                             .StartColumn = d.Cursor.CursorCol}};
+  InputLoop loop{.Editor = {.Args = {.MaxLength = args.MaxLength,
+                                     .ReturnWhenFull = args.ReturnWhenFull,
+                                     .Echo = args.Echo,
+                                     .StartColumn = d.Cursor.CursorCol}},
+                 .TimeLimit = args.TimeLimit,
+                 .PromptStart = start_second};
 
-  int32_t drawn_second = -1;
-  // The minute whose figures the status bar shows, while no key has come since it was
-  // drawn; -1 otherwise.
-  int32_t bar_minute = -1;
-  Woken woke;
-  for (bool first = true;; first = false) {
-    if (!first)
-      woke = WaitForInput(d,
-                          {.IdleSince = d.Time.IdleSince,
-                           .KeyboardTimeout = d.Time.KeyboardTimeout,
-                           .MinutesRemaining = d.Caller.MinutesRemaining,
-                           .LinkResets = LinkResetApplies(d),
-                           .ResetWindowDone = ResetWindowDone(d),
-                           .PromptStart = start_second,
-                           .TimeLimit = args.TimeLimit,
-                           .CarrierPolled = d.Caller.LocalMode == 0 && d.Io.Link.HasModemLines},
-                          bar_minute);
+  for (Woken woke;;) {  // the first pass looks at everything
+    ++d.Input.Passes;
     if (woke.Monitor) ServiceMonitor(d);  // the sysop monitor's keys join the local keyboard's
-
-    // 1. the watches
-    CheckTime(d, d.Time.IdleSince);
-    // The clock, read once for the rest of the pass.
-    int32_t now = platform::SecondsOfDay(d.Io.Clock);
-
-    // 2. the status bar every 30 seconds, once in that second (the loop may sleep from
-    // one such second to the next: the second drawn is remembered, not a flag)
-    if (now % 30 == 0 && now != drawn_second) {
-      screen::DrawStatusLine(d);
-      drawn_second = now;
-      bar_minute = now / 60;
+    const PassRead read = ReadForPass(d, woke);
+    DoorValues values = ValuesOf(d);
+    PassDecision pass = DecidePass(loop, values, read, d.Caller);
+    PutBack(d, values);
+    if (!CarryOutAll(d, args, loop, pass)) return;
+    if (pass.AfterHotKey) {
+      pass = PassAfterHotKey(loop, ValuesOf(d), read.Clock.Second, platform::ReadClock(d.Io.Clock));
+      if (!CarryOutAll(d, args, loop, pass)) return;
     }
-
-    // 3. the carrier; a hang-up or termination signal counts as a carrier gone
-    if (woke.Signals) {
-      const platform::SignalSeen signal = platform::TakeSignal(d.Io.Signals);
-      if (signal == platform::SignalSeen::HangUp || signal == platform::SignalSeen::Terminate)
-        CarrierLost(d);
-    }
-    CheckCarrier(d, woke.Link);
-
-    // 4. the caller's character (0: none)
-    int16_t remote = 0;
-    if (d.Caller.LocalMode == 0) {
-      if (d.Input.HeldRemote != 0) {
-        remote = d.Input.HeldRemote;
-        d.Input.HeldRemote = 0;
-      } else {
-        // Step 3 has read the link when the wait found it readable; what the link holds
-        // is taken from there (a flooding caller costs no read for every character).
-        if (!d.Io.Link.Received.empty() && callerlink::CharWaiting(d.Io.Link) != 0)
-          remote = callerlink::ReadChar(d.Io.Link);
-        // A hang-up that this read found (step 3 has looked at the line already).
-        if (d.Io.Link.HungUp || (d.Io.Link.CarrierEvent && d.Time.CarrierWatch == 1))
-          CarrierLost(d);
-      }
-      if (d.Startup.FossilMode == 1 && remote == '*')
-        remote = 0;  // the FOSSIL kit's own marker never reaches the line
-      else
-        KeyCode(d, std::string(1, static_cast<char>(remote)));
-    }
-
-    // 5. the local key
-    // The sysop terminal is read when the wait found it readable; keys the monitor queued
-    // and an Esc whose wait is over are taken either way.
-    const int64_t now_ms = platform::MonotonicMs(d.Io.Clock);
-    if (woke.Console)
-      platform::PollConsoleInput(d.Io.Console, now_ms);
-    else
-      platform::ExpireKeys(d.Io.Console.Keys, now_ms);
-    const std::string local = platform::TakeKey(d.Io.Console.Keys);
-    if (!local.empty() || remote != 0) {
-      bar_minute = -1;
-      screen::HoldCallerOutput(d);
-    }
-    // Both at once: the local key goes first, the caller's character waits one pass.
-    if (!local.empty() && remote != 0) {
-      d.Input.HeldRemote = remote;
-      remote = 0;
-    }
-
-    // 6. editing
-    if (!local.empty() || remote != 0) {
-      const char caller_char = static_cast<char>(remote);
-      const EditorKey key =
-          !local.empty()
-              ? EditorKey{.Text = local, .Source = KeySource::Local, .Code = KeyCodeOf(local)}
-              : EditorKey{.Text = std::string_view(&caller_char, 1),
-                          .Source = KeySource::Caller,
-                          .Code = remote};
-      const EditorStep step = FeedKey(editor, key, d.Cursor);
-      if (step.Typed) d.Time.IdleSince = now;
-      CarryOut(d, args, step.Actions);
-      if (step.Finished) {
-        Finish(d, editor);
-        return;
-      }
-    }
-
-    // 7. the hot keys of the local keyboard
-    if (!local.empty()) {
-      d.Time.IdleSince = now;
-      KeyCode(d, local);
-      // A chat or shell saves the half-typed line with the call and gives it back.
-      d.Input.KeyBuffer = std::move(editor.Line);
-      if (ApplyHotKey(d)) return;  // Esc during a chat
-      GiveLineBack(editor, std::move(d.Input.KeyBuffer));
-      d.Input.KeyBuffer.clear();
-      // A chat or shell took the call over: the pass goes on at the time it ended. Its
-      // minutes are the sysop's, and the prompt's time limit stops while they last, so
-      // that the caller's reply is not lost to them.
-      const int32_t after_key = platform::SecondsOfDay(d.Io.Clock);
-      start_second = static_cast<int32_t>((start_second + ElapsedSeconds(after_key, now)) % 86400);
-      now = after_key;
-    }
-
-    // 8. the time limit
-    if (args.TimeLimit != 0) {
-      const int64_t limit = args.TimeLimit < 0 ? -static_cast<int64_t>(args.TimeLimit)
-                                               : static_cast<int64_t>(args.TimeLimit);
-      if (ElapsedSeconds(now, start_second) > limit) {
-        d.Input.KeyBuffer = "-1";
-        return;
-      }
-    }
+    // The prompt goes on: the wait for what comes, or for the second a watch acts in.
+    woke = WaitForInput(d, pass.NextPassMs);
   }
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "door/time_checks.h"
+#include "door/watches.h"
 
 namespace door {
 
 namespace {
-
-constexpr int32_t kSecondsPerDay = 86400;
 
 // Seconds until the idle count reaches a second of a reset window whose reset is still to
 // come; -1 when none is ahead. One pass in a window resets the link; a window already
@@ -35,15 +33,16 @@ int32_t SecondsToNextPass(const IdleWatches& w) {
   // Each of these acts at the very next pass: the carrier test of a modem line; the idle
   // count that CheckTime starts again at a second below 1; the time expiry that a
   // refresh has just made due.
-  if (w.CarrierPolled || w.IdleSince < 1 || w.MinutesRemaining < 2) return 1;
+  if (w.CarrierPolled || w.IdleSince < 1 || TimeUsedUp(w.MinutesRemaining)) return 1;
 
   const int32_t into_minute = w.Now % 60;
   // The refresh at every half minute; the half minute of a minute already drawn changes
   // nothing, the next minute always does (the clock and the minutes on the bar).
   int32_t next = w.BarCurrent ? 60 - into_minute : 30 - w.Now % 30;
 
-  const int32_t timeout = w.KeyboardTimeout < 60 ? 300 : w.KeyboardTimeout;
-  if (const int32_t idle = SecondsToExceed(w.Now, w.IdleSince, timeout); idle > 0)
+  if (const int32_t idle =
+          SecondsToExceed(w.Now, w.IdleSince, KeyboardTimeoutInForce(w.KeyboardTimeout));
+      idle > 0)
     next = std::min(next, idle);
   if (w.LinkResets) {
     const int32_t reset =

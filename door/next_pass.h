@@ -10,7 +10,7 @@ namespace door {
 struct IdleWatches {
   int32_t Now = 0;  // SecondsOfDay of the moment the loop goes to sleep
   int32_t IdleSince = 0;
-  int16_t KeyboardTimeout = 0;  // below 60 counts as 300, as CheckTime makes it
+  int16_t KeyboardTimeout = 0;  // as KeyboardTimeoutInForce counts it
   int16_t MinutesRemaining = 0;
   bool LinkResets = false;  // the idle link reset applies to this call
   // The reset window of this idle count that a pass has already reset in (1: 50-55 idle

@@ -200,7 +200,10 @@ void StartDoor(DoorContext& d) {
   }
 
   AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });
-  AtErrorLine(lines::kStartStatusLine, [&] { screen::DrawStatusLine(d); });
+  AtErrorLine(lines::kStartStatusLine, [&] {
+    screen::UpdateTimeAccounting(d);
+    screen::DrawStatusLine(d);
+  });
   screen::ApplyLocalDisplay(d);  // a drop file may say the sysop keeps the display off
   screen::CursorFromLocalScreen(d);
 

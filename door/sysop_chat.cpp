@@ -66,6 +66,7 @@ void SysopChat(DoorContext& d) {
   int chat_minutes = platform::MinuteOfDay(d.Io.Clock) - start_minute;
   if (chat_minutes < 0) chat_minutes += kMinutesPerDay;
   d.Caller.TimeAdjust = static_cast<int16_t>(std::max(-32768, d.Caller.TimeAdjust - chat_minutes));
+  screen::UpdateTimeAccounting(d);
   screen::DrawStatusLine(d);
 
   // 8

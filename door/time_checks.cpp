@@ -20,10 +20,6 @@ namespace door {
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-constexpr int16_t kShortestTimeout = 60;
-constexpr int16_t kDefaultTimeout = 300;
-
 // Stretches of CheckTime, for the error log.
 constexpr int16_t kLineIdle = lines::kCheckTime;
 constexpr int16_t kLineTimeout = lines::kCheckTime + 2;
@@ -54,45 +50,19 @@ bool IsLocalBaud(const std::string& baud_text) {
 
 }  // namespace
 
-int32_t ElapsedSeconds(int32_t now, int32_t since) {
-  int32_t elapsed = now - since;
-  if (elapsed < 0) elapsed += kSecondsPerDay;
-  return elapsed;
-}
-
-std::string TimeoutMessage(int16_t keyboard_timeout) {
-  const int seconds = keyboard_timeout < 0 ? 0 : keyboard_timeout;
-  const int hundredths = seconds % 60 * 100 / 60;
-  return "Keyboard timeout after" + platform::NumberText(seconds / 60) + "." +
-         std::to_string(hundredths) + " minutes . . .";
-}
-
-int8_t ResetWindowOf(int32_t idle_seconds) {
-  for (const ResetWindow& w : kResetWindows)
-    if (idle_seconds >= w.First && idle_seconds <= w.Last) return w.Number;
-  return 0;
-}
-
 int8_t ResetWindowDone(const DoorContext& d) {
-  return d.Time.ResetIdleSince == d.Time.IdleSince ? d.Time.ResetWindowDone : int8_t{0};
+  return WindowDoneFor(d.Time.IdleSince, d.Time.ResetIdleSince, d.Time.ResetWindowDone);
 }
 
 bool LinkResetApplies(const DoorContext& d) {
   return d.Io.Link.Open && (d.Caller.LocalMode == 0 || !IsLocalBaud(d.Caller.BaudText));
 }
 
-void CheckTime(DoorContext& d, int32_t& IdleSince) {
-  const int32_t idle = platform::AtErrorLine(kLineIdle, [&] {
-    const int32_t now = platform::SecondsOfDay(d.Io.Clock);
-    if (IdleSince < 1) IdleSince = now;
-    if (d.Time.KeyboardTimeout < kShortestTimeout) d.Time.KeyboardTimeout = kDefaultTimeout;
-    return ElapsedSeconds(now, IdleSince);
-  });
-
-  if (idle > d.Time.KeyboardTimeout) {
+void CarryOutWatches(DoorContext& d, const WatchStep& step) {
+  if (step.Ends == WatchStep::End::KeyboardTimeout) {
     platform::AtErrorLine(kLineTimeout, [&] {
       screen::NewLines(d, 2);
-      screen::PrintCoded(d, TimeoutMessage(d.Time.KeyboardTimeout), kAlarm);
+      screen::PrintCoded(d, TimeoutMessage(step.KeyboardTimeout), kAlarm);
       // The caller's hang-up or the BBS ending the call during the pause: as a lost
       // carrier, at once. (The wait sends what is held first.)
       WatchedDelay(d, 3, false);
@@ -101,7 +71,7 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
     LeaveDoor(d, "Y", CallEnd::KeyboardTimeout);
   }
 
-  if (d.Caller.MinutesRemaining < 2) {
+  if (step.Ends == WatchStep::End::TimeExpired) {
     platform::AtErrorLine(kLineExpired, [&] {
       screen::NewLines(d, 1);
       screen::PrintCoded(d, std::string_view("Sorry, but your time has expired!"), kAlarm);
@@ -114,12 +84,25 @@ void CheckTime(DoorContext& d, int32_t& IdleSince) {
     screen::PlaceLocalCursor(d);
   });
 
-  // Only an open link can be reset: a local call has none.
-  if (const int8_t window = ResetWindowOf(idle); window != 0 && LinkResetApplies(d)) {
+  // A window only where the reset applies (LinkResetApplies): a local call has no link.
+  if (step.ResetWindow != 0) {
     ResetLink(d);
-    d.Time.ResetIdleSince = IdleSince;
-    d.Time.ResetWindowDone = window;
+    d.Time.ResetIdleSince = step.IdleSince;
+    d.Time.ResetWindowDone = step.ResetWindow;
   }
+}
+
+void CheckTime(DoorContext& d, int32_t& IdleSince) {
+  const WatchStep step = platform::AtErrorLine(kLineIdle, [&] {
+    return CheckWatches({.Now = platform::SecondsOfDay(d.Io.Clock),
+                         .IdleSince = IdleSince,
+                         .KeyboardTimeout = d.Time.KeyboardTimeout,
+                         .MinutesRemaining = d.Caller.MinutesRemaining,
+                         .LinkResets = LinkResetApplies(d)});
+  });
+  IdleSince = step.IdleSince;
+  d.Time.KeyboardTimeout = step.KeyboardTimeout;
+  CarryOutWatches(d, step);
 }
 
 void CarrierLost(DoorContext& d) {

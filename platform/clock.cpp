@@ -108,6 +108,27 @@ int32_t MsIntoSecond(const Clock& clock) {
   return static_cast<int32_t>(now.tv_nsec / 1000000);
 }
 
+ClockReading ReadClock(const Clock& clock) {
+  if (clock.Manual)
+    return {
+        .Second = SecondsOfDay(clock), .MsIntoSecond = MsIntoSecond(clock), .Ms = clock.ManualMs};
+  // The second and its part from one reading of the wall clock, so that they agree.
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  const time_t seconds = wall.tv_sec;
+  struct tm parts {};
+  int32_t second = 0;
+  if (localtime_r(&seconds, &parts) != nullptr) {
+    second = parts.tm_hour * 3600 + parts.tm_min * 60 + std::clamp(parts.tm_sec, 0, 59);
+  } else {
+    const LocalTime t = CivilFromSeconds(static_cast<int64_t>(seconds));
+    second = t.Hour * 3600 + t.Minute * 60 + t.Second;
+  }
+  return {.Second = second,
+          .MsIntoSecond = static_cast<int32_t>(wall.tv_nsec / 1000000),
+          .Ms = MonotonicMs(clock)};
+}
+
 int16_t MinuteOfDay(const Clock& clock) { return MinuteOfDay(Now(clock)); }
 
 std::string ClockText(const Clock& clock) {

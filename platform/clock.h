@@ -31,6 +31,15 @@ std::string ClockText(const Clock& clock);     // "hh:mm:ss", 24-hour
 std::string DateText(const Clock& clock);      // "mm-dd-yyyy"
 std::string SixDigitDate(const Clock& clock);  // "mmddyy"
 
+// One reading of the clock, for a loop that decides a whole pass on one instant: the
+// second of the day, how far into it, and the monotonic milliseconds, all of that moment.
+struct ClockReading {
+  int32_t Second = 0;        // SecondsOfDay
+  int32_t MsIntoSecond = 0;  // 0 .. 999
+  int64_t Ms = 0;            // MonotonicMs
+};
+ClockReading ReadClock(const Clock& clock);
+
 // The same of one reading of the clock, for code given the time rather than the clock.
 int16_t MinuteOfDay(const LocalTime& t);
 std::string TimeOfDayText(const LocalTime& t);  // "hh:mm", 24-hour

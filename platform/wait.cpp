@@ -70,4 +70,8 @@ uint32_t WaitReady(Clock& clock, std::initializer_list<int> fds, int64_t timeout
   }
 }
 
+uint32_t WaitReadyUntil(Clock& clock, std::initializer_list<int> fds, int64_t deadline_ms) {
+  return WaitReady(clock, fds, deadline_ms - MonotonicMs(clock));
+}
+
 }  // namespace platform

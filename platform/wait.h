@@ -15,5 +15,8 @@ bool WaitReadable(Clock& clock, std::initializer_list<int> fds, int64_t timeout_
 // The same wait, telling which: bit i is set when the i-th descriptor of fds is readable
 // or hung up (0: the time ran out), so that the waker reads only those.
 uint32_t WaitReady(Clock& clock, std::initializer_list<int> fds, int64_t timeout_ms);
+// The same wait until the monotonic instant deadline_ms (MonotonicMs); one already past
+// only looks.
+uint32_t WaitReadyUntil(Clock& clock, std::initializer_list<int> fds, int64_t deadline_ms);
 
 }  // namespace platform

@@ -38,7 +38,10 @@ void ClearScreen(DoorContext& d, int16_t& background) {
     platform::ClearModel(d.Io.Console.Model);
     platform::RefreshConsole(d.Io.Console);
   }
-  if (d.Caller.LocalDisplay == -1) DrawStatusLine(d);
+  if (d.Caller.LocalDisplay == -1) {
+    UpdateTimeAccounting(d);
+    DrawStatusLine(d);
+  }
   CheckCarrierEvent(d);
 }
 

@@ -48,7 +48,10 @@ void ToggleHelpBar(DoorContext& d) {
     return;
   }
   d.Status.HelpBarShown = 0;
-  if (d.Caller.LocalDisplay == -1) DrawStatusLine(d);
+  if (d.Caller.LocalDisplay == -1) {
+    UpdateTimeAccounting(d);
+    DrawStatusLine(d);
+  }
 }
 
 }  // namespace screen

@@ -1,4 +1,4 @@
-// DrawStatusLine: the time accounting of every call, and the status face of rows 24-25.
+// DrawStatusLine: the status face of rows 24-25.
 #include "screen/status_line.h"
 
 #include <algorithm>
@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint8_t kBlackOnWhite = 0x70;
 constexpr uint8_t kBlinkingBlackOnWhite = 0xF0;
-constexpr int32_t kMinutesPerDay = 1440;
-
-int16_t ClampInt16(int64_t value) {
-  return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
-}
 
 int64_t FloorHalf(int64_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 
@@ -44,18 +39,6 @@ std::string TimesOnText(int16_t times_on) {
   std::string text = std::to_string(times_on);
   if (times_on >= 1000) text.insert(text.size() - 3, ",");
   return text;
-}
-
-TimeFigures ComputeTimes(const dropfiles::CallerRecord& caller, int16_t entry_minute,
-                         int16_t now_minute) {
-  int64_t now = now_minute;
-  if (now < entry_minute) now += kMinutesPerDay;  // midnight has passed since the start
-  const int64_t in_door = now - entry_minute;
-  int64_t used = now - caller.LogonMinute;
-  if (used < 0) used += kMinutesPerDay;
-  int64_t remaining = int64_t{caller.MinutesLeft} - caller.TimeAdjust - in_door;
-  if (remaining < 1) remaining = 0;
-  return {ClampInt16(used), ClampInt16(remaining)};
 }
 
 BarCells StatusFace(const dropfiles::CallerRecord& caller, std::string_view clock_hhmm) {
@@ -105,23 +88,22 @@ void PaintBar(DoorContext& d, const BarCells& cells) {
 }
 
 void UpdateTimeAccounting(DoorContext& d) {
-  const TimeFigures figures =
-      ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
-  d.Caller.MinutesUsed = figures.MinutesUsed;
-  d.Caller.MinutesRemaining = figures.MinutesRemaining;
+  dropfiles::AccountTime(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
 }
 
 monitor::NodeFacts MonitorFacts(const DoorContext& d) {
-  const TimeFigures times =
-      ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
+  const dropfiles::TimeFigures times =
+      dropfiles::ComputeTimes(d.Caller, d.Startup.EntryMinute, platform::MinuteOfDay(d.Io.Clock));
   return {d.Caller.NodeNumber, d.Caller.UserName, times.MinutesRemaining};
 }
 
-void DrawStatusLine(DoorContext& d) {
-  UpdateTimeAccounting(d);
+void DrawStatusLine(DoorContext& d, int16_t minute_of_day) {
   if (d.Caller.LocalDisplay != -1) return;
   d.Status.HelpBarShown = 0;
-  PaintBar(d, StatusFace(d.Caller, platform::ClockText(d.Io.Clock).substr(0, 5)));
+  const platform::LocalTime at{.Hour = minute_of_day / 60, .Minute = minute_of_day % 60};
+  PaintBar(d, StatusFace(d.Caller, platform::TimeOfDayText(at)));
 }
+
+void DrawStatusLine(DoorContext& d) { DrawStatusLine(d, platform::MinuteOfDay(d.Io.Clock)); }
 
 }  // namespace screen

@@ -1,5 +1,5 @@
-// Rows 24-25 of the local console: the status face, the help face, and the time
-// accounting that every DrawStatusLine does whether or not it draws.
+// Rows 24-25 of the local console: the status face and the help face. The figures the
+// status face shows are the caller record's as last accounted (UpdateTimeAccounting).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "context/door_context.h"
+#include "context/time_accounting.h"
 #include "monitor/monitor.h"
 #include "platform/screen_model.h"
 
@@ -15,13 +16,6 @@ namespace screen {
 // Rows 24 and 25 as cells, row 24 first: the pure faces of the bar.
 using BarCells = std::array<platform::Cell, 2 * platform::kScreenCols>;
 
-struct TimeFigures {
-  int16_t MinutesUsed = 0;
-  int16_t MinutesRemaining = 0;
-};
-// now_minute is the minute of the day (0..1439); one midnight is allowed for.
-TimeFigures ComputeTimes(const dropfiles::CallerRecord& caller, int16_t entry_minute,
-                         int16_t now_minute);
 // clock_hhmm: the current time as "hh:mm".
 BarCells StatusFace(const dropfiles::CallerRecord& caller, std::string_view clock_hhmm);
 BarCells HelpFace(const dropfiles::CallerRecord& caller);
@@ -32,11 +26,15 @@ std::string TimesOnText(int16_t times_on);
 // 1-23 and the colour to 15 on 0, and shows the cursor at the tracked position.
 void PaintBar(DoorContext& d, const BarCells& cells);
 
-void UpdateTimeAccounting(DoorContext& d);  // MinutesUsed, MinutesRemaining
+// The caller's MinutesUsed and MinutesRemaining counted to the clock's minute now.
+void UpdateTimeAccounting(DoorContext& d);
 // The node as the sysop monitor is told of it: number, caller, minutes left as the bar
 // counts them now.
 monitor::NodeFacts MonitorFacts(const DoorContext& d);
-void DrawStatusLine(DoorContext& d);
+// The status face with the caller record's figures and the time of minute_of_day, when
+// the local display is on; it counts nothing (UpdateTimeAccounting does).
+void DrawStatusLine(DoorContext& d, int16_t minute_of_day);
+void DrawStatusLine(DoorContext& d);  // at the clock's minute
 void ToggleHelpBar(DoorContext& d);
 
 }  // namespace screen

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -433,6 +431,7 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   });
   door::InputLine(line.d, Echoed());
   caller.join();
+  EXPECT_GT(line.d.Input.Wakes, 0) << "the caller's bursts wake the loop";
   // 95 of every 256 bytes are printable, far more than the longest reply; the DEL at
   // the end of the last 256 takes one back from the full reply.
   EXPECT_EQ(line.d.Input.KeyBuffer.size(), 32766u);
@@ -442,36 +441,25 @@ TEST(InputLine, FloodOfEveryByteIsBounded) {
   }
 }
 
-// The processor time of this thread, which runs the door's loop (the test's caller end
-// reads on a thread of its own).
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-TEST(InputLine, WaitingForTheCallerCostsNoProcessorTime) {
-  CallerLine line;
-  line.d.Io.Clock = platform::Clock{};  // the real clock: the wait really sleeps
-  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
-  const double cpu_before = CpuSeconds();
-  const auto wall_before = std::chrono::steady_clock::now();
+// A caller who does not type costs the door a pass in each second in which a watch acts,
+// and no more: between them the loop sleeps. (A loop that spun would not end here, the
+// manual clock moving on only by what the waits sleep.)
+TEST(InputLine, WaitingForTheCallerSleepsUntilAWatchActs) {
+  CallerLine line;  // 10:00:00
+  line.d.Time.KeyboardTimeout = 15000;
   door::InputArgs args = Echoed();
-  args.TimeLimit = 2;
+  args.TimeLimit = 130;
   door::InputLine(line.d, args);
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
-  EXPECT_GT(wall, 2.0);
-  EXPECT_LT(wall, 4.1);
-  EXPECT_LT(CpuSeconds() - cpu_before, 0.05);  // a spinning loop would use the whole wait
+  EXPECT_EQ(platform::ClockText(line.d.Io.Clock), "10:02:11");
+  // 10:00:00 the prompt and the bar; 10:00:50 and 10:01:50 the idle link reset;
+  // 10:01:00 and 10:02:00 the bar; 10:02:11 the time limit.
+  EXPECT_EQ(line.d.Input.Passes, 6);
+  EXPECT_EQ(line.d.Input.Wakes, 0);
 }
 
 TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
   CallerLine line;
-  line.d.Io.Clock = platform::Clock{};
-  line.d.Startup.EntryMinute = platform::MinuteOfDay(line.d.Io.Clock);
   // A terminal whose far side is gone stays readable and gives nothing.
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   grantpt(master);
@@ -479,7 +467,6 @@ TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
   close(master);
   line.d.Io.Console.InFd = slave;
-  const double cpu_before = CpuSeconds();
   door::InputArgs args = Echoed();
   args.TimeLimit = 2;
   door::InputLine(line.d, args);
@@ -487,7 +474,9 @@ TEST(InputLine, HungUpSysopTerminalDoesNotMakeTheLoopSpin) {
   line.d.Io.Console.InFd = -1;
   close(slave);
   EXPECT_EQ(line.d.Input.KeyBuffer, "-1");
-  EXPECT_LT(CpuSeconds() - cpu_before, 0.05);
+  // The first pass finds its input ended; no wait after it is woken by the terminal.
+  EXPECT_EQ(line.d.Input.Passes, 2);
+  EXPECT_EQ(line.d.Input.Wakes, 0);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -232,11 +231,10 @@ TEST_F(DisplayFileCall, PlainPromptAtRowTwentyThreeGetsOneLineEnd) {
 // The two-second pause after "File not found!" must not hold a caller who hung up, nor
 // a BBS that ends the call with SIGHUP.
 TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
-  d.Io.Clock = platform::Clock{};
   std::string name = dir / "missing.mus";
   for (bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "SIGHUP in a local call" : "caller gone, watch on");
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = platform::MonotonicMs(d.Io.Clock);
     if (by_signal) {
       d.Caller.LocalMode = 1;
       platform::CatchSignals(d.Io.Signals);
@@ -251,7 +249,8 @@ TEST_F(DisplayFileCall, PauseEndsAtAHangUp) {
       d.Time.CarrierWatch = 0;
       caller.Finish(d);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The manual clock moves on only by what the door sleeps: nothing of the pause.
+    EXPECT_EQ(platform::MonotonicMs(d.Io.Clock) - start, 0);
   }
 }
 

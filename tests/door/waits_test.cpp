@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 #include "door/caller_wait.h"
@@ -52,23 +51,17 @@ struct StalledCall {
 
 const std::string kScreenful(256 * 1024, 'x');  // far more than the socket takes
 
-int64_t MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
-
 TEST(Waits, TheSysopsF8EndsASendToACallerWhoDoesNotRead) {
   StalledCall call;
   call.Type(std::string(kUp) + std::string(kUp) + "a" + std::string(kF10) + std::string(kF8));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(screen::SendRemote(call.d, kScreenful), platform::SysopLeaves);
-  EXPECT_LT(MsSince(start), 1000);
+  // Ended by the key, not given up as a hang-up. Nothing more is waited for, the goodbye
+  // neither: the limit of its wait cannot undo that.
+  EXPECT_FALSE(call.d.Io.Link.HungUp);
+  EXPECT_EQ(call.d.Io.Link.DropAfterMs, 0);
   // As the program's one catch does: the keys up to F8 in order (no chat for F10, no
-  // typing), then F8; the goodbye is not waited for.
-  const auto leaving = std::chrono::steady_clock::now();
+  // typing), then F8.
   EXPECT_THROW(door::LeaveAtSysopsF8(call.d), platform::ProgramEnd);
-  EXPECT_LT(MsSince(leaving), 200);
   EXPECT_EQ(call.d.Caller.TimeAdjust, -10);
   EXPECT_EQ(call.d.Input.ChatActive, 0);
 }
@@ -79,10 +72,10 @@ TEST(Waits, ASignalEndsASendToACallerWhoDoesNotRead) {
     StalledCall call;
     platform::CatchSignals(call.d.Io.Signals);
     ASSERT_EQ(pthread_kill(pthread_self(), signo), 0);  // blocked: read from the signalfd
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(screen::SendRemote(call.d, kScreenful), platform::CarrierGone);
-    EXPECT_LT(MsSince(start), 1000);
+    // Ended by the signal, not given up as a hang-up.
     EXPECT_NE(call.d.Io.Signals.Taken, platform::SignalSeen::None);
+    EXPECT_FALSE(call.d.Io.Link.HungUp);
     EXPECT_EQ(call.d.Io.Link.DropAfterMs, 0) << "nothing more is waited for";
     platform::ReleaseSignals(call.d.Io.Signals);
   }

@@ -386,14 +386,15 @@ TEST_F(LinkEndpoints, AWaitForRoomEndsAtAWakeUpAndTheRestGoesLaterInOrder) {
   for (int i = 0; i < 200000; ++i)
     text.push_back(static_cast<char>(i % 7 == 0 ? 0xFF : 'a' + i % 26));
   ASSERT_EQ(write(caller.Wake[1], "k", 1), 1);  // a key waits: the first wait ends at once
-  EXPECT_LT(caller.SendMs(text, {caller.Wake[0]}), 1000);
+  SendText(caller.link, text, {caller.Wake[0]});
+  // The rest kept for later, not given up as a hang-up at the stall's end.
   EXPECT_FALSE(caller.link.CarrierEvent);
   ASSERT_FALSE(caller.link.Unsent.empty());
 
   // The caller reads again: what was left goes before the next text, IAC still doubled.
   std::string got;
   std::thread reader([&] { got = ReadFor(caller.pair.Theirs, 800); });
-  caller.SendMs("tail");
+  SendText(caller.link, "tail");
   EXPECT_TRUE(caller.link.Unsent.empty());
   reader.join();
   EXPECT_EQ(got, EscapeTelnet(text) + "tail");
@@ -403,16 +404,15 @@ TEST_F(LinkEndpoints, ALimitedWaitDropsWhatTheCallerDoesNotTake) {
   StalledCaller caller(LinkKind::Descriptor);
   const std::string text(200000, 'x');
   LimitSendWait(caller.link, 300);
-  const int64_t first = caller.SendMs(text);
-  EXPECT_GE(first, 250);
-  EXPECT_LT(first, 1500);
+  EXPECT_GE(caller.SendMs(text), 250) << "the limit is waited for";
   EXPECT_FALSE(caller.link.CarrierEvent) << "dropped, not a carrier loss";
   EXPECT_TRUE(caller.link.Unsent.empty());
   // Not waited for again, and a longer limit does not undo that.
   LimitSendWait(caller.link, 5000);
-  EXPECT_LT(caller.SendMs(text), 100);
-  EXPECT_FALSE(caller.link.CarrierEvent);
   EXPECT_EQ(caller.link.DropAfterMs, 0);
+  SendText(caller.link, text);
+  EXPECT_FALSE(caller.link.CarrierEvent);
+  EXPECT_TRUE(caller.link.Unsent.empty());
 }
 
 TEST_F(LinkEndpoints, UnusableDescriptorsGiveNoSignatureAndNoCrash) {

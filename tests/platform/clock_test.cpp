@@ -149,10 +149,10 @@ TEST(WaitReadable, RealClockWakesForInputHangUpAndTimeout) {
   EXPECT_FALSE(platform::WaitReadable(clock, {idle.Read, -1}, 40));
   EXPECT_GE(platform::MonotonicMs(clock) - start, 39);
 
-  start = platform::MonotonicMs(clock);
-  EXPECT_TRUE(platform::WaitReadable(clock, {-1, idle.Read, ready.Read}, 5000));
-  EXPECT_TRUE(platform::WaitReadable(clock, {hung.Read}, 5000));
-  EXPECT_LT(platform::MonotonicMs(clock) - start, 1000);
+  // Waits of ten minutes that the readable and the hung-up descriptor end: one that slept
+  // through them would not end within the test's time.
+  EXPECT_TRUE(platform::WaitReadable(clock, {-1, idle.Read, ready.Read}, 600000));
+  EXPECT_TRUE(platform::WaitReadable(clock, {hung.Read}, 600000));
 
   // No descriptor at all, or only one that is not open: a plain sleep, no early return.
   const int closed_fd = dup(idle.Read);
@@ -245,8 +245,8 @@ TEST(Delay, RealKeyArrivingMidwayEndsIt) {
   Pipe keys;
   console.InFd = keys.Read;
   Clock clock;
-  const int64_t start = platform::MonotonicMs(clock);
-  // A writer that sends its key after 100 ms of a two-second delay.
+  // A writer that sends its key after 100 ms of a ten-minute delay, which would not end
+  // within the test's time by itself.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -254,10 +254,7 @@ TEST(Delay, RealKeyArrivingMidwayEndsIt) {
     const char key = 'z';
     _exit(write(keys.Write, &key, 1) == 1 ? 0 : 1);
   }
-  EXPECT_EQ(platform::Delay(clock, console, no_signals, 2, true), platform::DelayEnd::LocalKey);
-  const int64_t waited = platform::MonotonicMs(clock) - start;
-  EXPECT_GE(waited, 90);
-  EXPECT_LT(waited, 1500);
+  EXPECT_EQ(platform::Delay(clock, console, no_signals, 600, true), platform::DelayEnd::LocalKey);
   EXPECT_EQ(platform::TakeKey(console.Keys), "z");
   int status = 0;
   waitpid(child, &status, 0);

@@ -9,7 +9,6 @@
 #include <csignal>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <utility>
 
@@ -110,10 +109,17 @@ TEST(WriteAll, AReadableWakeDescriptorEndsTheWaitForRoom) {
   ASSERT_EQ(pipe(wake), 0);
   const OwnedFd wake_read(wake[0]), wake_write(wake[1]);
   ASSERT_EQ(write(wake_write.Get(), "s", 1), 1);  // a signal waits
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(WriteAll(sockets.Ours.Get(), std::string(256 * 1024, 'x'), wake_read.Get()));
+  const size_t total = 256 * 1024;
+  EXPECT_FALSE(WriteAll(sockets.Ours.Get(), std::string(total, 'x'), wake_read.Get()));
   EXPECT_EQ(errno, EINTR);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Given up at the first wait for room: the reader has only what the socket took then.
+  fcntl(sockets.Theirs.Get(), F_SETFL, O_NONBLOCK);
+  size_t arrived = 0;
+  char buffer[65536];
+  for (ssize_t n; (n = read(sockets.Theirs.Get(), buffer, sizeof buffer)) > 0;)
+    arrived += static_cast<size_t>(n);
+  EXPECT_GT(arrived, 0u);
+  EXPECT_LT(arrived, total);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,13 +91,16 @@ TEST(InteractiveShell, OneThatCannotStartIsSaidSo) {
 }
 
 // SIGHUP or SIGTERM from the BBS (the stop descriptor) while the shell runs: it is hung
-// up as a terminal hang-up would, and killed when it ignores that.
+// up as a terminal hang-up would, and killed when it ignores that. Either way it never
+// reaches the end of its script, half a minute on.
 TEST(InteractiveShell, TheStopDescriptorHangsTheShellUp) {
-  for (const std::string then : {"exec sleep 30", "trap '' HUP; exec sleep 30"}) {
-    SCOPED_TRACE(then);
+  for (const std::string first : {"", "trap '' HUP; "}) {
+    SCOPED_TRACE(first);
     testing_support::TempDir dir;
-    const std::string pid_path = dir / "pid";
-    ScriptShell shell("echo $$ > " + pid_path + "; " + then);
+    const std::string pid_path = dir / "pid", sleeper_path = dir / "sleeper",
+                      end_path = dir / "end";
+    ScriptShell shell(first + "sleep 30 & echo $! > " + sleeper_path + "; echo $$ > " + pid_path +
+                      "; wait $!; echo reached > " + end_path);
     int stop[2];
     ASSERT_EQ(pipe(stop), 0);
     const OwnedFd stop_read(stop[0]), stop_write(stop[1]);
@@ -107,12 +109,11 @@ TEST(InteractiveShell, TheStopDescriptorHangsTheShellUp) {
       [[maybe_unused]] const ssize_t n = write(stop_write.Get(), "s", 1);
     });
     const OwnedFd null(open("/dev/null", O_RDWR));
-    const auto start = std::chrono::steady_clock::now();
     RunInteractiveShell(shell.Env, {null.Get(), null.Get(), null.Get()}, NothingBlocked(),
                         stop_read.Get());
-    const auto took = std::chrono::steady_clock::now() - start;
     bbs.join();
-    EXPECT_LT(took, std::chrono::seconds(3));
+    kill(static_cast<pid_t>(std::stol(ReadAll(sleeper_path))), SIGKILL);  // its own child
+    EXPECT_EQ(ReadAll(end_path), "") << "hung up before the end of its script";
     const pid_t pid = static_cast<pid_t>(std::stol(ReadAll(pid_path)));
     EXPECT_EQ(kill(pid, 0), -1) << "the shell is gone";
   }

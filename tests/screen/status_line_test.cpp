@@ -202,7 +202,7 @@ TEST(ComputeTimes, MidnightAndTheFloorOfZero) {
     caller.MinutesLeft = c.minutes_left;
     caller.TimeAdjust = c.time_adjust;
     caller.LogonMinute = c.logon;
-    const TimeFigures figures = ComputeTimes(caller, c.entry, c.now);
+    const dropfiles::TimeFigures figures = dropfiles::ComputeTimes(caller, c.entry, c.now);
     EXPECT_EQ(figures.MinutesUsed, c.used);
     EXPECT_EQ(figures.MinutesRemaining, c.remaining);
   }
@@ -219,6 +219,7 @@ TEST(DrawStatusLine, DrawsRowsAndPutsTheCursorBack) {
   d.Status.HelpBarShown = 1;
   d.Cursor = {12, 34};
   platform::AdvanceClock(d.Io.Clock, 3 * 60 * 1000);  // 00:01
+  UpdateTimeAccounting(d);
   DrawStatusLine(d);
 
   EXPECT_EQ(d.Caller.MinutesUsed, 11);
@@ -239,13 +240,26 @@ TEST(DrawStatusLine, DrawsRowsAndPutsTheCursorBack) {
   EXPECT_EQ(model.Attr, 0x0F);
 }
 
-TEST(DrawStatusLine, LocalDisplayOffStillCountsTime) {
+// The drawing counts nothing; the accounting counts with the local display off too.
+TEST(DrawStatusLine, OnlyDrawsAndTheAccountingCountsWithTheDisplayOff) {
   DoorContext d = HeadlessContext();  // 10:00
+  d.Caller.MinutesLeft = 30;
+  d.Caller.LogonMinute = 580;
+  d.Startup.EntryMinute = 590;
+  d.Caller.MinutesUsed = 3;
+  d.Caller.MinutesRemaining = 4;
+  DrawStatusLine(d);
+  EXPECT_EQ(d.Caller.MinutesUsed, 3);
+  EXPECT_EQ(d.Caller.MinutesRemaining, 4);
+  EXPECT_EQ(platform::RowText(d.Io.Console.Model, 25).substr(70, 3), "  4");
+
+  d = HeadlessContext();
   d.Caller.LocalDisplay = 0;
   d.Caller.MinutesLeft = 30;
   d.Caller.LogonMinute = 580;
   d.Startup.EntryMinute = 590;
   d.Status.HelpBarShown = 1;
+  UpdateTimeAccounting(d);
   DrawStatusLine(d);
   EXPECT_EQ(d.Caller.MinutesUsed, 20);
   EXPECT_EQ(d.Caller.MinutesRemaining, 20);
