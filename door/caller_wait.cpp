@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "door/node_monitor.h"
 #include "link/link.h"
 #include "platform/delay.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "screen/cursor.h"
 #include "screen/helpers.h"
 #include "screen/print_coded.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/console.h"

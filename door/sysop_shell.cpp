@@ -2,9 +2,9 @@
 // caller waits; the link stays open and nothing is read from it meanwhile.
 #include <string>
 
+#include "door/input/time_checks.h"
 #include "door/node_monitor.h"
 #include "door/sysop.h"
-#include "door/time_checks.h"
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "link/link.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"

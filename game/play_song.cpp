@@ -2,7 +2,7 @@
 #include <string>
 
 #include "context/error_lines.h"
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "game/call_result.h"
 #include "game/game.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "context/error_lines.h"
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "door/leave_door.h"
 #include "door/prompts.h"
 #include "game/call_result.h"

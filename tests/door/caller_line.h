@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "context/door_context.h"
-#include "door/time_checks.h"
+#include "door/input/time_checks.h"
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/exits.h"

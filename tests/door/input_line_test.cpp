@@ -1,4 +1,4 @@
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

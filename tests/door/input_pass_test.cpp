@@ -1,6 +1,6 @@
 // The input loop's pass on its own: what it read and the door's values in, its actions
 // and the next pass out, on a manual clock.
-#include "door/input_pass.h"
+#include "door/input/input_pass.h"
 
 #include <gtest/gtest.h>
 

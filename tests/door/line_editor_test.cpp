@@ -1,5 +1,5 @@
 // The line editor on its own: keys in, the actions written out as a script, the reply.
-#include "door/line_editor.h"
+#include "door/input/line_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "screen/print_coded.h"
 
 namespace door {

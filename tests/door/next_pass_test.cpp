@@ -1,4 +1,4 @@
-#include "door/next_pass.h"
+#include "door/input/next_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "door/prompts.h"
 #include "platform/exits.h"
 #include "screen/box.h"

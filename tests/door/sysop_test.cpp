@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen_model.h"

@@ -1,4 +1,4 @@
-#include "door/time_checks.h"
+#include "door/input/time_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "platform/clock.h"
 #include "platform/exits.h"
 #include "tests/door/caller_line.h"

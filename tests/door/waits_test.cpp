@@ -11,7 +11,7 @@
 #include <string>
 
 #include "door/caller_wait.h"
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
 #include "screen/output.h"

@@ -10,8 +10,8 @@
 
 #include "context/caller_record.h"
 #include "context/screen_state.h"
-#include "door/line_editor.h"
-#include "door/watches.h"
+#include "door/input/line_editor.h"
+#include "door/input/watches.h"
 #include "platform/clock.h"
 
 namespace door {

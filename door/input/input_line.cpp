@@ -1,17 +1,17 @@
 // InputLine: the poll loop that reads the caller and the local keyboard and carries out
-// what each pass decides (door/input_pass.h): the watches, the status bar, the editor's
+// what each pass decides (door/input/input_pass.h): the watches, the status bar, the editor's
 // actions on both screens, the sysop's hot keys; between passes it sleeps.
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "context/time_accounting.h"
-#include "door/input_pass.h"
-#include "door/line_editor.h"
+#include "door/input/input_pass.h"
+#include "door/input/line_editor.h"
+#include "door/input/time_checks.h"
 #include "door/node_monitor.h"
-#include "door/time_checks.h"
 #include "link/link.h"
 #include "monitor/monitor.h"
 #include "platform/clock.h"

@@ -1,10 +1,10 @@
 // CheckTime and CarrierLost: the keyboard time-out, the caller's minutes, the idle
-// link reset, the carrier. The rules are those of door/watches.h; these carry them out.
+// link reset, the carrier. The rules are those of door/input/watches.h; these carry them out.
 #pragma once
 #include <cstdint>
 
 #include "context/door_context.h"
-#include "door/watches.h"
+#include "door/input/watches.h"
 
 namespace door {
 

@@ -1,4 +1,4 @@
-#include "door/watches.h"
+#include "door/input/watches.h"
 
 #include <cstdint>
 #include <string>

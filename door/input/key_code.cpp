@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 
 namespace door {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "door/input_line.h"
+#include "door/input/input_line.h"
 #include "door/leave_door.h"
 #include "door/sysop.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "door/input_pass.h"
+#include "door/input/input_pass.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "context/time_accounting.h"
-#include "door/input_line.h"
-#include "door/next_pass.h"
+#include "door/input/input_line.h"
+#include "door/input/next_pass.h"
 
 namespace door {
 

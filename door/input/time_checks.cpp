@@ -1,6 +1,6 @@
 // The watches of a call: keyboard idleness, the caller's minutes, the idle link reset
 // and the carrier.
-#include "door/time_checks.h"
+#include "door/input/time_checks.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The line editor: echo, backspace, the word wrap at column 80, MaxLength and the
 // reply's own limit, decided key by key without touching a screen.
-#include "door/line_editor.h"
+#include "door/input/line_editor.h"
 
 #include <algorithm>
 #include <cstdint>

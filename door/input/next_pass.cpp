@@ -1,9 +1,9 @@
-#include "door/next_pass.h"
+#include "door/input/next_pass.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "door/watches.h"
+#include "door/input/watches.h"
 
 namespace door {
 
