@@ -15,7 +15,7 @@
 #include "game/wager_rules.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 
 namespace check {

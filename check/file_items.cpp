@@ -9,7 +9,7 @@
 #include "monitor/monitor.h"
 #include "platform/error_log.h"
 #include "platform/error_numbers.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "songs/song_file.h"
 #include "songs/song_record.h"

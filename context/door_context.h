@@ -13,10 +13,10 @@
 #include "link/link.h"
 #include "monitor/monitor_state.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/font.h"
 #include "platform/environment.h"
-#include "platform/font.h"
-#include "platform/path_lookup.h"
+#include "platform/files/path_lookup.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
 

@@ -7,7 +7,7 @@
 #include "door/caller_wait.h"
 #include "door/display_pager.h"
 #include "door/prompts.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "screen/cursor.h"
 #include "screen/local_screen.h"

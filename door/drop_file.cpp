@@ -11,7 +11,7 @@
 #include "door/tell_sysop.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/drop_formats.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/delay.h"
 #include "platform/error_numbers.h"
 #include "platform/exits.h"

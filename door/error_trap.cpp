@@ -2,7 +2,7 @@
 #include "door/error_trap.h"
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/delay.h"
 #include "platform/error_log.h"
 #include "platform/numbers.h"

@@ -9,7 +9,7 @@
 #include "door/start_door.h"
 #include "link/link.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "screen/output.h"
 #include "screen/print_coded.h"

@@ -6,7 +6,7 @@
 
 #include "door/prompts.h"
 #include "door/sysop.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 #include "screen/cursor.h"
 #include "screen/print_coded.h"
 

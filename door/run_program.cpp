@@ -20,7 +20,7 @@
 #include "door/tell_sysop.h"
 #include "link/choose_connection.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "platform/signals.h"

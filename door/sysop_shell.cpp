@@ -7,7 +7,7 @@
 #include "door/sysop.h"
 #include "link/link.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/interactive_shell.h"
 #include "platform/signals.h"
 #include "screen/local_screen.h"

@@ -4,7 +4,7 @@
 #include "context/caller_record.h"
 #include "context/carried.h"
 #include "dropfiles/drop_file_io.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace dropfiles {
 

@@ -1,6 +1,6 @@
 #include "dropfiles/drop_file_io.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace dropfiles {
 

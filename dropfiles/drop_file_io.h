@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/path_lookup.h"
+#include "platform/files/path_lookup.h"
 
 namespace dropfiles {
 

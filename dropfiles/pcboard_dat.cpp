@@ -3,7 +3,7 @@
 #include "context/error_lines.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {

@@ -7,9 +7,9 @@
 #include "dropfiles/text_drop_file.h"
 #include "dropfiles/users_file.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
-#include "platform/open_file.h"
 
 namespace dropfiles {
 

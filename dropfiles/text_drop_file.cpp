@@ -5,7 +5,7 @@
 
 #include "dropfiles/drop_file_io.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {

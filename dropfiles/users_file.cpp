@@ -5,9 +5,9 @@
 #include "dropfiles/record_fields.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
-#include "platform/open_file.h"
 
 namespace dropfiles {
 

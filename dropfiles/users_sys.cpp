@@ -11,7 +11,7 @@
 #include "dropfiles/text_drop_file.h"
 #include "dropfiles/users_file.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {

@@ -7,7 +7,7 @@
 
 #include "door/display_pager.h"
 #include "door/start_door.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,9 +8,9 @@
 
 #include "door/input/input_line.h"
 #include "link/link.h"
+#include "platform/console/keyboard.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

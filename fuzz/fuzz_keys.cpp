@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::KeyDecoder decoder;

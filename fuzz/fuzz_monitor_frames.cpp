@@ -11,7 +11,7 @@
 #include "monitor/client.h"
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
-#include "platform/mirror.h"
+#include "platform/console/mirror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

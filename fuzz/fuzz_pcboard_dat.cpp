@@ -5,7 +5,7 @@
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/text_drop_file.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "game/wager_rules.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "scores/credits.h"
 #include "scores/game_log.h"

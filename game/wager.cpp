@@ -10,7 +10,7 @@
 #include "game/wager_rules.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "scores/credits.h"
 #include "screen/print_coded.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/mirror.h"
+#include "platform/console/console.h"
+#include "platform/console/mirror.h"
 #include "platform/numbers.h"
 
 namespace monitor {

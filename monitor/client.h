@@ -10,8 +10,8 @@
 
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
+#include "platform/console/screen_model.h"
 #include "platform/environment.h"
-#include "platform/screen_model.h"
 
 namespace monitor {
 

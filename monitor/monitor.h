@@ -12,7 +12,7 @@
 #include "link/link.h"
 #include "monitor/monitor_state.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/environment.h"
 #include "platform/signals.h"
 

@@ -6,7 +6,7 @@
 
 #include "monitor/monitor_state.h"
 #include "monitor/wire.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace monitor {
 

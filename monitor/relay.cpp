@@ -23,11 +23,11 @@
 
 #include "monitor/client.h"
 #include "monitor/wire.h"
+#include "platform/console/mirror.h"
+#include "platform/console/raw_terminal.h"
 #include "platform/descriptor.h"
 #include "platform/interactive_shell.h"
-#include "platform/mirror.h"
 #include "platform/numbers.h"
-#include "platform/raw_terminal.h"
 
 namespace monitor {
 

@@ -11,9 +11,9 @@
 
 #include "monitor/client.h"
 #include "monitor/wire.h"
+#include "platform/console/mirror.h"
 #include "platform/descriptor.h"
 #include "platform/environment.h"
-#include "platform/mirror.h"
 
 namespace monitor {
 

@@ -11,7 +11,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/peer.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "platform/wait.h"
 
 namespace monitor {

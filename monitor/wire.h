@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/mirror.h"
+#include "platform/console/console.h"
+#include "platform/console/mirror.h"
 
 namespace monitor {
 

@@ -1,6 +1,6 @@
 #include "platform/delay.h"
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "platform/numbers.h"
 #include "platform/wait.h"
 

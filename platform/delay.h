@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/signals.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/error_log.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

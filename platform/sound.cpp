@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 
 namespace platform {

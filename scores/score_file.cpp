@@ -7,8 +7,8 @@
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/file_lock.h"
-#include "platform/files.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "scores/standings.h"
 

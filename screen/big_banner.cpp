@@ -1,5 +1,5 @@
 // BigBanner: giant letters on the local console from the 8 x 8 PC font.
-#include "platform/font.h"
+#include "platform/console/font.h"
 #include "screen/helpers.h"
 
 namespace screen {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/console/console.h"
+#include "platform/console/screen_model.h"
 #include "screen/helpers.h"
 #include "screen/output.h"
 

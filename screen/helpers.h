@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "context/door_context.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace screen {
 

@@ -1,8 +1,8 @@
 #include "screen/local_screen.h"
 
 #include "monitor/monitor.h"
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/console/console.h"
+#include "platform/console/screen_model.h"
 
 namespace screen {
 

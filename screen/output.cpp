@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "platform/console/keyboard.h"
 #include "platform/exits.h"
-#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
 #include "screen/status_line.h"

@@ -9,7 +9,7 @@
 #include "context/door_context.h"
 #include "context/time_accounting.h"
 #include "monitor/monitor.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace screen {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/error_trap.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
 #include "platform/signals.h"

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/console/keyboard.h"
+#include "platform/console/mirror.h"
+#include "platform/console/screen_model.h"
 #include "platform/descriptor.h"
-#include "platform/keyboard.h"
-#include "platform/mirror.h"
-#include "platform/screen_model.h"
 #include "platform/wait.h"
 
 namespace songs {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace songs {
 

@@ -1,6 +1,6 @@
 #include "songs/song_check.h"
 
-#include "platform/mirror.h"
+#include "platform/console/mirror.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/mirror.h"
+#include "platform/console/mirror.h"
+#include "platform/files/files.h"
 #include "songs/song_check.h"
 #include "songs/song_record.h"
 

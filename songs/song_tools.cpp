@@ -7,7 +7,7 @@
 #include "door/error_trap.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "songs/song_check.h"
 #include "songs/song_file.h"

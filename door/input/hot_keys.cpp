@@ -7,9 +7,9 @@
 #include "door/input/input_line.h"
 #include "door/leave_door.h"
 #include "door/sysop.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen_model.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
 #include "screen/local_screen.h"
 #include "screen/status_line.h"
 

@@ -9,10 +9,10 @@
 #include "door/caller_wait.h"
 #include "door/leave_door.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
-#include "platform/screen_model.h"
 #include "screen/local_screen.h"
 #include "screen/print_coded.h"
 

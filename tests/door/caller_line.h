@@ -17,9 +17,9 @@
 #include "door/input/time_checks.h"
 #include "link/link.h"
 #include "platform/clock.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
-#include "platform/keyboard.h"
-#include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
 namespace testing_support {

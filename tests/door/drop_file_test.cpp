@@ -10,10 +10,10 @@
 
 #include "door/failure_advice.h"
 #include "dropfiles/drop_formats.h"
+#include "platform/console/screen_model.h"
 #include "platform/delay.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
-#include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "context/error_lines.h"
 #include "door/run_program.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
-#include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exits.h"
 #include "platform/signals.h"
 #include "screen/print_coded.h"

@@ -10,9 +10,9 @@
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
 #include "platform/clock.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
-#include "platform/files.h"
-#include "platform/screen_model.h"
+#include "platform/files/files.h"
 #include "tests/support/caller_end.h"
 #include "tests/support/headless.h"
 

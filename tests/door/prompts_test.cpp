@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
-#include "platform/screen_model.h"
 #include "platform/signals.h"
 #include "screen/print_coded.h"
 #include "tests/support/ansi_terminal.h"

@@ -16,11 +16,11 @@
 #include "door/drop_file.h"
 #include "door/node_monitor.h"
 #include "door/run_program.h"
+#include "platform/console/screen_model.h"
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/numbers.h"
-#include "platform/screen_model.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "door/input/input_line.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/console/console.h"
+#include "platform/console/screen_model.h"
 #include "screen/helpers.h"
 #include "screen/local_screen.h"
 #include "screen/print_coded.h"

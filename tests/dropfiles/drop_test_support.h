@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace dropfiles {

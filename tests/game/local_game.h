@@ -9,8 +9,8 @@
 
 #include "game/game_state.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen_model.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/headless.h"
 

@@ -7,9 +7,9 @@
 
 #include "game/game.h"
 #include "platform/clock.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
-#include "platform/keyboard.h"
-#include "platform/screen_model.h"
 #include "songs/song_record.h"
 #include "tests/game/local_game.h"
 

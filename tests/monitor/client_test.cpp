@@ -7,7 +7,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace monitor {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "monitor/relay.h"
 #include "monitor/wire.h"
-#include "platform/mirror.h"
+#include "platform/console/mirror.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/temp_dir.h"
 

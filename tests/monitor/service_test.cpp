@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "monitor/monitor.h"
-#include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/console/console.h"
+#include "platform/console/screen_model.h"
 #include "tests/support/fake_monitor.h"
 #include "tests/support/temp_dir.h"
 

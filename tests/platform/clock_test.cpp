@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console/keyboard.h"
 #include "platform/delay.h"
 #include "platform/environment.h"
-#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
 

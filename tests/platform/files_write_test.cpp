@@ -13,7 +13,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"

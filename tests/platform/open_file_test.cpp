@@ -1,6 +1,6 @@
 // The rules of every open: regular files only, never a wait in open or read, and for
 // writing no symbolic link of another user, through each reader and writer of files.h.
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,6 @@
 // DOS paths on the host: the drive and separator mapping, the case-insensitive match of
 // each part, the configuration's spelling tried first, and each directory read once.
-#include "platform/path_lookup.h"
+#include "platform/files/path_lookup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 #include "screen/print_coded.h"
 #include "tests/support/ansi_terminal.h"
 #include "tests/support/caller_end.h"

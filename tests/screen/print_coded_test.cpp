@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exits.h"
 #include "screen/local_screen.h"
 #include "screen/output.h"

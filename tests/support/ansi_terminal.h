@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "context/screen_state.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace testing_support {
 

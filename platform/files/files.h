@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/path_lookup.h"
+#include "platform/files/path_lookup.h"
 
 namespace platform {
 
@@ -29,7 +29,7 @@ int16_t ErrorNumberFromErrno(int err, const std::string& host_path = {});
 
 // Text lines: CR LF, LF or a lone CR end a line; a final line without an end counts.
 std::vector<std::string> SplitLines(std::string_view bytes);
-// Readers take regular files only: a FIFO or a device is error 75 (platform/open_file.h).
+// Readers take regular files only: a FIFO or a device is error 75 (platform/files/open_file.h).
 std::string ReadWholeFile(const std::string& host_path);  // throws TrappedError
 std::vector<std::string> ReadTextLines(const std::string& host_path);
 
@@ -46,7 +46,7 @@ std::string ReadLine(TextFile& file);
 void CloseTextFile(TextFile& file);
 
 // Every writer below opens only regular files and never follows another user's
-// symbolic link (platform/open_file.h): a FIFO, a device or such a link is a failure.
+// symbolic link (platform/files/open_file.h): a FIFO, a device or such a link is a failure.
 
 // Text drop files are rewritten in place (the BBS may hold them open): the room for the
 // new content is reserved first (posix_fallocate), so that a full disk fails before a

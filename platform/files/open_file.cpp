@@ -1,4 +1,4 @@
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

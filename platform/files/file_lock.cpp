@@ -1,4 +1,4 @@
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/exits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

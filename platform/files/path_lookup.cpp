@@ -1,4 +1,4 @@
-#include "platform/path_lookup.h"
+#include "platform/files/path_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/raw_terminal.h"
+#include "platform/console/raw_terminal.h"
 
 namespace platform {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/mirror.h"
-#include "platform/screen_model.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/mirror.h"
+#include "platform/console/screen_model.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // PSF1 and PSF2 console fonts (gzip or plain) read into code page 437 order through
 // the font's Unicode table.
-#include "platform/font.h"
+#include "platform/console/font.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/mirror.h"
+#include "platform/console/mirror.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The local console mirrored onto the sysop's terminal: alternate screen, raw mode,
 // code page 437 as UTF-8, PC attributes as SGR, only changed cells redrawn.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/console/raw_terminal.h"
 #include "platform/descriptor.h"
-#include "platform/raw_terminal.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-// The writers of platform/files.h: in place with the room reserved first, whole
+// The writers of platform/files/files.h: in place with the room reserved first, whole
 // replacement keeping owner, group and mode, the log's append, and records at offsets.
 #include <fcntl.h>
 #include <sys/random.h>
@@ -12,8 +12,8 @@
 
 #include "platform/descriptor.h"
 #include "platform/exits.h"
-#include "platform/files.h"
-#include "platform/open_file.h"
+#include "platform/files/files.h"
+#include "platform/files/open_file.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The PC ANSI driver as a pure interpreter over the 80 x 25 cell array.
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 #include <algorithm>
 #include <utility>

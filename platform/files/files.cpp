@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "platform/descriptor.h"
 #include "platform/error_numbers.h"
 #include "platform/exits.h"
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 
 namespace platform {
 

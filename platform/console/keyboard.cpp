@@ -1,5 +1,5 @@
 // Terminal key sequences (xterm, the Linux console, screen and tmux) to PC key texts.
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <algorithm>
 #include <optional>
