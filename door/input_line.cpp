@@ -106,6 +106,7 @@ Woken WaitForInput(DoorContext& d, const IdleWatches& watches, int32_t bar_minut
          {platform::KeyDeadlineMs(d.Io.Console.Keys), monitor::MonitorDeadlineMs(d.Monitor)})
       if (deadline >= 0) timeout = std::min(timeout, std::max<int64_t>(0, deadline - now_ms));
   }
+  TellMonitorWaiting(d);
   const uint32_t ready =
       platform::WaitReady(d.Io.Clock, {link_fd, console_fd, monitor_fd, signal_fd}, timeout);
   // A wait that ran out serves the monitor, whose own deadlines may be due.

@@ -31,9 +31,13 @@ void SendWaiting(MonitorState& m, platform::Console& console) {
 
 namespace {
 
-// The console as it is now, after what waits: the remote copy counts it as sent.
+// The console as it is now, after what waits: the remote copy counts it as sent. A
+// change on the screen after the door's last Waiting frame says that it is at work.
 void QueueUpdate(MonitorState& m, platform::Console& console) {
-  m.Peer.Outbox += UpdateFrames(platform::TakeRemoteUpdate(console));
+  const std::string frames = UpdateFrames(platform::TakeRemoteUpdate(console));
+  if (frames.empty()) return;
+  m.Peer.Outbox += frames;
+  m.Peer.WaitLast = false;
 }
 
 void CheckBacklog(MonitorState& m, platform::Console& console) {
@@ -61,6 +65,7 @@ void SendFrame(MonitorState& m, platform::Console& console, FrameType type,
   if (!peer.Fd.IsOpen() || peer.Broken) return;
   QueueUpdate(m, console);  // the screen as it is goes first
   peer.Outbox += EncodeFrame(type, payload);
+  peer.WaitLast = false;
   SendWaiting(m, console);
   CheckBacklog(m, console);
 }

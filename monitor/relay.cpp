@@ -128,6 +128,7 @@ struct Terminal {
   platform::OwnedFd SignalFd;
   NodeScreen Node;         // the node's console as the door has sent it
   platform::Mirror Shown;  // what this terminal shows of it
+  std::string StateShown;  // the state line under it, on a terminal taller than 25 rows
   int32_t NodeNumber = 0;
 };
 
@@ -136,6 +137,7 @@ struct Terminal {
 void Draw(Terminal& t, std::string_view clearing_prefix = {}) {
   std::string out =
       platform::UpdateMirror(t.Shown, ComposeView(t.Node, t.NodeNumber), clearing_prefix);
+  out += StateRowUpdate(t.Node, t.Shown, t.StateShown, !clearing_prefix.empty());
   if (t.Node.Bells > 0) out += '\a';
   t.Node.Bells = 0;
   if (!out.empty()) Show(STDOUT_FILENO, out);
@@ -181,6 +183,7 @@ Outcome Relay(int sock, Terminal& t, const platform::Environment& env, FrameRead
         case FrameType::Cursor:
         case FrameType::Display:
         case FrameType::Bell:
+        case FrameType::Waiting:
           if (!ApplyScreenFrame(t.Node, *frame)) return garbled;
           changed = true;
           break;

@@ -138,6 +138,7 @@ void ServicePeer(MonitorState& m, platform::Console& console, int64_t now) {
     switch (frame->Type) {
       case FrameType::Keys:
         platform::FeedKeyBytes(console.Keys, frame->Payload, now);
+        m.KeyBytes += frame->Payload.size();
         break;
       case FrameType::ShellDone:
         peer.ShellDone = true;
@@ -205,6 +206,19 @@ int64_t MonitorDeadlineMs(const MonitorState& m) {
   if (MonitorAttached(m) && !m.Peer.Outbox.empty())
     sooner(m.Peer.StalledSinceMs < 0 ? 0 : m.Peer.StalledSinceMs + kStallMs + 1);
   return deadline;
+}
+
+void TellWaiting(MonitorState& m, platform::Console& console, const WaitState& state) {
+  AttachedMonitor& peer = m.Peer;
+  if (!MonitorAttached(m) || peer.Broken || peer.Paused) return;
+  FlushMonitor(m, console);  // a change on the screen since the wait was told goes first
+  // With frames still waiting for the socket a change may not be among them yet: told
+  // again after it (SendFrame queues the screen first).
+  if (peer.WaitLast && peer.WaitSent == state && peer.Outbox.empty()) return;
+  SendFrame(m, console, FrameType::Waiting, EncodeWaitState(state));
+  peer.WaitSent = state;
+  peer.WaitLast = true;
+  MonitorPollFd(m, console);  // what the socket did not take wakes the wait when it can
 }
 
 int MonitorPollFd(MonitorState& m, platform::Console& console) {

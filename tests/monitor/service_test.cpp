@@ -138,6 +138,49 @@ TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   EXPECT_EQ(platform::TakeKey(node.Console.Keys), "x");
 }
 
+TEST(MonitorService, AWaitForInputIsToldOnceAndAgainAfterTheScreenChanged) {
+  MonitoredNode node;
+  node.Open();
+  const WaitState at_prompt{.Row = 2, .Col = 37, .CallerRead = 14, .Line = "Enter 0 :"};
+  TellWaiting(node.M, node.Console, at_prompt);  // no monitor yet: nobody to tell
+  const auto sysop = node.Attach();
+  sysop->Receive();
+  auto waits = [&] {
+    std::vector<WaitState> told;
+    for (const Frame& f : sysop->Receive())
+      if (f.Type == FrameType::Waiting) told.push_back(*DecodeWaitState(f.Payload));
+    return told;
+  };
+  TellWaiting(node.M, node.Console, at_prompt);
+  EXPECT_EQ(waits(), std::vector<WaitState>{at_prompt});
+  TellWaiting(node.M, node.Console, at_prompt);
+  EXPECT_EQ(waits(), std::vector<WaitState>{}) << "a wake-up that changed nothing";
+
+  // The screen changes: the monitor sees the door at work, then at the same wait again,
+  // the change first.
+  platform::WriteConsole(node.Console, "x");
+  TellWaiting(node.M, node.Console, at_prompt);
+  const std::vector<Frame> frames = sysop->Receive();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].Type, FrameType::Cells);
+  EXPECT_EQ(frames[1].Type, FrameType::Cursor);
+  EXPECT_EQ(frames[2].Type, FrameType::Waiting);
+  EXPECT_TRUE(sysop->Screen.Waiting);
+  platform::WriteConsole(node.Console, "y");
+  FlushMonitor(node.M, node.Console);
+  sysop->Receive();
+  EXPECT_FALSE(sysop->Screen.Waiting) << "at work after its wait";
+
+  // A key that the door took in without a change on its screen is a new wait.
+  sysop->Send(FrameType::Keys, "\x1b[Ax");
+  node.Service();
+  EXPECT_EQ(node.M.KeyBytes, 4u);
+  WaitState after_keys = at_prompt;
+  after_keys.KeysRead = node.M.KeyBytes;
+  TellWaiting(node.M, node.Console, after_keys);
+  EXPECT_EQ(waits(), std::vector<WaitState>{after_keys});
+}
+
 TEST(MonitorService, DisplayOffSendsABlankScreenAndOnEverythingAgain) {
   MonitoredNode node;
   platform::WriteConsole(node.Console, "\x1b[5;1HThe caller's screen");
