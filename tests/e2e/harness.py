@@ -1,9 +1,12 @@
 """Runs the real build/melodarc as a BBS would, with the sysop console on one
 pseudo-terminal and the caller on another (or on a socket), and reads both screens
-through pyte as a real terminal would show them."""
+through pyte as a real terminal would show them. A remote call is also watched through
+its sysop monitor socket, which says when the door waits for input: the tests wait for
+that, not for silence."""
 
 import codecs
 import fcntl
+import glob
 import os
 import re
 import select
@@ -24,6 +27,8 @@ FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 ESC = b"\x1b"
 MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
+GOODBYE = re.compile(r"Please wait while .* reloads\.")
+TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
 
 
 def set_winsize(fd, rows=25, cols=80):
@@ -56,6 +61,8 @@ class Side:
         self.music_aware = music_aware
         self.pending = b""
         self.closed = False
+        self.sent = 0  # bytes the test has handed to the door through this side
+        self.sending = threading.Lock()  # the count and the bytes in one order
         self.paused = False  # a terminal or caller that has stopped reading
         self.thread = threading.Thread(target=self._pump, daemon=True)
         self.thread.start()
@@ -114,10 +121,24 @@ class Side:
     def send(self, data):
         if isinstance(data, str):
             data = data.encode("latin-1")
-        if self.is_socket:
-            self.fd.sendall(data)
-        else:
-            os.write(self.fd, data)
+        with self.sending:
+            if self.is_socket:
+                self.fd.sendall(data)
+            else:
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(self.fd, view):]
+            self.sent += len(data)
+
+    def wait_bytes(self, count, timeout=10.0):
+        """Waits until count bytes have arrived from the door in all."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while len(self.raw) < count:
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.closed and not self.thread.is_alive()):
+                    raise AssertionError(f"{len(self.raw)} of the door's {count} bytes arrived")
+                self.lock.wait(min(left, 0.1))
 
     def text(self):
         with self.lock:
@@ -190,6 +211,84 @@ class Side:
             pass
 
 
+class WaitState:
+    """A Waiting frame of the monitor stream: the door sleeps until a key comes, with the
+    cursor at row, col (from 1) on a row that shows line; by then it had read caller_read
+    bytes from the caller and keys_read of the sysop's keys, and sent caller_sent bytes to
+    the caller and terminal_sent to the sysop's terminal."""
+
+    HEADER = struct.Struct(">BBQQQQ")
+
+    def __init__(self, payload):
+        (self.row, self.col, self.caller_read, self.keys_read, self.caller_sent,
+         self.terminal_sent) = self.HEADER.unpack_from(payload)
+        self.line = payload[self.HEADER.size:].decode("cp437")
+
+    def __repr__(self):
+        return (f"WaitState(row={self.row}, col={self.col}, read={self.caller_read}+"
+                f"{self.keys_read}, sent={self.caller_sent}+{self.terminal_sent}, "
+                f"line={self.line!r})")
+
+
+class Monitor:
+    """The door's sysop monitor socket, attached as `melodarc monitor` attaches. Keeps the
+    door's last word on its waits: state is the latest Waiting frame while no screen frame
+    has come after it (the door still sleeps), else None; waits counts the Waiting frames."""
+
+    SCREEN_FRAMES = b"CPLB"
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.sock.sendall(b"A\0\0\0\0")
+        self.lock = threading.Condition()
+        self.state = None
+        self.waits = 0
+        self.facts = None
+        self.ended = None  # the door's last words (its end, a refusal), or "" when gone
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        buffer = b""
+        while True:
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                data = b""
+            with self.lock:
+                if not data:
+                    if self.ended is None:
+                        self.ended = ""
+                    self.lock.notify_all()
+                    return
+                buffer += data
+                while len(buffer) >= 5:
+                    length = struct.unpack(">I", buffer[1:5])[0]
+                    if len(buffer) < 5 + length:
+                        break
+                    kind, payload = buffer[:1], buffer[5:5 + length]
+                    buffer = buffer[5 + length:]
+                    if kind == b"W":
+                        self.state = WaitState(payload)
+                        self.waits += 1
+                    elif kind in self.SCREEN_FRAMES:
+                        self.state = None
+                    elif kind == b"F":
+                        self.facts = payload.decode("cp437")
+                    elif kind in b"EX":
+                        self.ended = payload.decode("cp437")
+                self.lock.notify_all()
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.thread.join(1.0)
+
+
 class Door:
     """build/melodarc started in cwd with args. caller: "serial" (KARVEL_COM1 names a
     pty, no /FD needed), "stdio" (the caller is the door's standard streams: pass
@@ -249,14 +348,17 @@ class Door:
                 stdin = stdout = cslave
             self.console = Side(cmaster, "utf-8", music_aware=False)
         if faketime:
+            # The door's clock stands still at the stamp until the test moves it
+            # (set_time); its monotonic clock, which times its waits, runs as it does.
             self.faketime_file = os.path.join(self.cwd, ".faketime")
-            with open(self.faketime_file, "w") as f:
-                f.write(faketime + "\n")
+            self.set_time(faketime)
             full_env["LD_PRELOAD"] = FAKETIME_LIB
             full_env["FAKETIME_TIMESTAMP_FILE"] = self.faketime_file
             full_env["FAKETIME_NO_CACHE"] = "1"
             full_env["FAKETIME_DONT_RESET"] = "1"
+            full_env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         self.env = full_env
+        self.watch = None  # the Monitor, once a wait for input has attached it
         if before_start is not None:
             before_start(self)
         self.proc = subprocess.Popen(
@@ -270,6 +372,69 @@ class Door:
             self._cpr = threading.Thread(target=self._answer_cpr, daemon=True)
             self._cpr.start()
 
+    def monitor_path(self):
+        """Where the door's monitor socket is: KARVEL_MONITOR (each %N a node number),
+        else melodarc-node<N>.sock in its working directory; None while there is none."""
+        pattern = self.env.get("KARVEL_MONITOR") or "melodarc-node%N.sock"
+        found = glob.glob(os.path.join(self.cwd, glob.escape(pattern).replace("%N", "*")))
+        return found[0] if len(found) == 1 else None
+
+    def monitor(self, timeout=10.0):
+        """The door's monitor, attached at the first call. A remote call begins to listen
+        at its first wait; until the socket is there its directory is looked at again."""
+        deadline = time.monotonic() + timeout
+        while self.watch is None:
+            path = self.monitor_path()
+            if path is not None:
+                try:
+                    self.watch = Monitor(path)
+                    break
+                except OSError:
+                    pass  # made but not yet listening, or left by a door that died
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"no monitor socket in {self.cwd} (a local call, or the "
+                                     "door ended)")
+            time.sleep(0.005)
+        return self.watch
+
+    def wait_input(self, prompt=None, timeout=10.0):
+        """Waits until the door sleeps in its input loop, having read every byte this test
+        has sent it (the caller's and the sysop's keys), with prompt on the cursor's row
+        when given; then until the caller and the sysop's terminal have received all that
+        it sent before. Returns that WaitState."""
+        watch = self.monitor(timeout)
+        deadline = time.monotonic() + timeout
+        caller = self.caller.sent if self.caller is not None else 0
+        keys = self.console.sent if self.console is not None else 0
+        with watch.lock:
+            while True:
+                state = watch.state
+                if (state is not None and state.caller_read >= caller
+                        and state.keys_read >= keys
+                        and (prompt is None or prompt in state.line)):
+                    break
+                left = deadline - time.monotonic()
+                if watch.ended is not None or left <= 0:
+                    shown = self.caller.text() if self.caller is not None else ""
+                    raise AssertionError(
+                        f"the door is not waiting for input at {prompt!r} after {caller} "
+                        f"bytes of the caller and {keys} keys (last: {state}; ended: "
+                        f"{watch.ended!r}); caller's screen:\n{shown}")
+                watch.lock.wait(min(left, 0.1))
+        if self.caller is not None:
+            self.caller.wait_bytes(state.caller_sent, max(0.1, deadline - time.monotonic()))
+        if self.console is not None:
+            self.console.wait_bytes(state.terminal_sent, max(0.1, deadline - time.monotonic()))
+        return state
+
+    def drain(self):
+        """After the door has ended: every byte it wrote read by the caller's side and the
+        sysop's terminal, each then closed."""
+        assert self.proc.poll() is not None, "the door still runs"
+        for side in (self.caller, self.console):
+            if side is not None:
+                side.close()
+
     def attach_caller(self, side):
         """A caller on a descriptor the test handed over itself (pass_fds in
         before_start): its screen becomes d.caller and cursor probes are answered."""
@@ -279,9 +444,13 @@ class Door:
             self._cpr.start()
 
     def set_time(self, stamp):
-        """Moves the fake clock to stamp, e.g. "@2026-12-23 00:03:00"."""
-        with open(self.faketime_file, "w") as f:
-            f.write(stamp + "\n")
+        """Sets the fake clock to stamp, "2026-12-23 00:03:00" (a leading @ is ignored),
+        where it stands until it is set again. The file is replaced whole: libfaketime
+        reads it at every reading of the clock."""
+        fresh = self.faketime_file + ".new"
+        with open(fresh, "w") as f:
+            f.write(stamp.lstrip("@") + "\n")
+        os.replace(fresh, self.faketime_file)
 
     def _answer_cpr(self):
         """Answers each ESC [ 6 n from the door the way an ANSI terminal does."""
@@ -314,16 +483,44 @@ class Door:
     def hang_up(self):
         self.caller.close()
 
-    def wait(self, timeout=10.0):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("melodarc did not end within %ss" % timeout)
+    def wait(self, timeout=10.0, hold=False):
+        """Waits for the door to end and returns its exit code. Two of its pauses end at an
+        event the test gives, unless hold (the door is to end by itself): the goodbye
+        ("Please wait while ... reloads.") stays on a remote caller's screen for three
+        seconds, which the caller's hang-up ends (the caller hangs up once the goodbye is
+        there, everything before it read); the error screen ("... Aborting.......") stays
+        on the sysop's two seconds, which a key of the sysop's ends (a blank is typed once
+        it is there)."""
+        deadline = time.monotonic() + timeout
+        dismissed = False
+        while self.proc.poll() is None:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("melodarc did not end within %ss" % timeout)
+            if not hold and not dismissed and self.console is not None:
+                if TRAPPED in self.console.text():
+                    self.console.send(b" ")
+                    dismissed = True
+            caller = self.caller
+            if hold or caller is None or caller.closed:
+                try:
+                    return self.proc.wait(min(left, 0.02))
+                except subprocess.TimeoutExpired:
+                    continue
+            with caller.lock:
+                said_goodbye = GOODBYE.search("\n".join(caller.screen.display)) is not None
+                if not said_goodbye:
+                    caller.lock.wait(min(left, 0.02))
+            if said_goodbye:
+                caller.close()
+        return self.proc.returncode
 
     def close(self):
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
+        if self.watch is not None:
+            self.watch.close()
         for side in (self.caller, self.console):
             if side is not None:
                 side.close()

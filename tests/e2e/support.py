@@ -203,26 +203,27 @@ def users_file_record(r, city, data_phone, home_phone, expert, comment, expiry):
 
 
 def start(door, tmp, args=("door.cfg", "*100"), **kwargs):
-    """The door started in tmp on the fake clock at NOW unless faketime says otherwise;
-    d.started is when, for jump_to."""
+    """The door started in tmp on the fake clock, standing at NOW unless faketime says
+    otherwise."""
     kwargs.setdefault("faketime", NOW)
-    began = time.monotonic()
-    d = door(list(args), cwd=tmp, **kwargs)
-    d.started = began
-    return d
+    return door(list(args), cwd=tmp, **kwargs)
+
+
+def nudge(d):
+    """The caller sends a NUL, which the door reads as no key at all: one more pass of its
+    input loop, at once. d.wait_input() after it waits until that pass is done."""
+    if d.caller is not None and not d.caller.closed:
+        d.caller.send(b"\0")
 
 
 def jump_to(d, clock):
-    """Sets the door's clock to clock ("2026-12-22 14:10:00") now. libfaketime adds the
-    time since the program started to the stamp in its file, so that is taken off."""
-    target = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S")
-    elapsed = datetime.timedelta(seconds=int(time.monotonic() - d.started))
-    d.set_time("@" + (target - elapsed).strftime("%Y-%m-%d %H:%M:%S"))
-    # A door at a prompt sleeps until the second its next watch acts and reads the clock
-    # when it wakes: the jump is no event to it, so the caller sends a NUL, which the
-    # door reads as no key at all, and the door looks at the clock now.
-    if d.caller is not None and not d.caller.closed:
-        d.caller.send(b"\0")
+    """Sets the door's clock to clock ("2026-12-22 14:10:00"), where it stands. A door at a
+    prompt sleeps until the second its next watch acts and reads the clock when it wakes:
+    the jump is no event to it, so the caller nudges it, and the door looks at the clock
+    now. The status bar's refresh, which counts the caller's minutes, comes at the seconds
+    0 and 30 of a minute; the pass after it acts on the minutes it counted."""
+    d.set_time(clock)
+    nudge(d)
 
 
 def to_wager_prompt(d, send=None, timeout=10.0):
