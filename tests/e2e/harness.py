@@ -483,6 +483,12 @@ class Door:
     def hang_up(self):
         self.caller.close()
 
+    def leaving(self):
+        """True once the door is on its way out: its goodbye on the caller's screen, or its
+        error screen on the sysop's (the two pauses that wait() ends)."""
+        return ((self.caller is not None and GOODBYE.search(self.caller.text()) is not None)
+                or (self.console is not None and TRAPPED in self.console.text()))
+
     def wait(self, timeout=10.0, hold=False):
         """Waits for the door to end and returns its exit code. Two of its pauses end at an
         event the test gives, unless hold (the door is to end by itself): the goodbye
