@@ -118,7 +118,9 @@ class Side:
             data = CTERM_MUSIC_SWITCH.sub(b"", data)
         self.stream.feed(self.decoder.decode(data))
 
-    def send(self, data):
+    def send(self, data, to_door=True):
+        """Hands data to the door. to_door False: another program reads this terminal now
+        (the sysop's shell), so the bytes are no input the door will count as read."""
         if isinstance(data, str):
             data = data.encode("latin-1")
         with self.sending:
@@ -128,7 +130,8 @@ class Side:
                 view = memoryview(data)
                 while view:
                     view = view[os.write(self.fd, view):]
-            self.sent += len(data)
+            if to_door:
+                self.sent += len(data)
 
     def wait_bytes(self, count, timeout=10.0):
         """Waits until count bytes have arrived from the door in all."""
