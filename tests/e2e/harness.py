@@ -50,8 +50,9 @@ class Side:
     """One end the test holds: everything that arrives is kept raw and fed to a pyte
     screen. CP437 for the caller (a BBS terminal), UTF-8 for the sysop's terminal."""
 
-    def __init__(self, fd, encoding, music_aware=True, is_socket=False):
+    def __init__(self, fd, encoding, music_aware=True, is_socket=False, tty=None):
         self.fd = fd
+        self.tty = tty  # the far end's pseudo-terminal, whose line discipline reads first
         self.is_socket = is_socket
         self.raw = bytearray()
         self.lock = threading.Condition()
@@ -131,7 +132,21 @@ class Side:
                 while view:
                     view = view[os.write(self.fd, view):]
             if to_door:
-                self.sent += len(data)
+                self.sent += len(data) - self.kept_by_tty(data)
+
+    def kept_by_tty(self, data):
+        """How many of data's bytes the far end's line discipline takes for itself and
+        never hands to the door: XON and XOFF while it does flow control (IXON)."""
+        if self.tty is None:
+            return 0
+        try:
+            attrs = termios.tcgetattr(self.tty)
+        except termios.error:
+            return 0
+        if not attrs[0] & termios.IXON:
+            return 0
+        cc = attrs[6]
+        return sum(data.count(c) for c in {cc[termios.VSTART], cc[termios.VSTOP]})
 
     def wait_bytes(self, count, timeout=10.0):
         """Waits until count bytes have arrived from the door in all."""
@@ -321,7 +336,7 @@ class Door:
             make_raw(slave)
             self._slaves.append(slave)
             full_env["KARVEL_COM1"] = os.ttyname(slave)
-            self.caller = Side(master, "cp437")
+            self.caller = Side(master, "cp437", tty=slave)
         elif caller == "stdio":
             master, slave = os.openpty()
             if not caller_cooked:
@@ -329,7 +344,7 @@ class Door:
             set_winsize(slave)
             self._slaves.append(slave)
             stdin = stdout = slave
-            self.caller = Side(master, "cp437")
+            self.caller = Side(master, "cp437", tty=slave)
         elif caller == "socket":
             ours, theirs = socket.socketpair()
             self.socket_fd = theirs.fileno()
@@ -400,11 +415,12 @@ class Door:
             time.sleep(0.005)
         return self.watch
 
-    def wait_input(self, prompt=None, timeout=10.0):
+    def wait_input(self, prompt=None, timeout=10.0, arrived=True):
         """Waits until the door sleeps in its input loop, having read every byte this test
         has sent it (the caller's and the sysop's keys), with prompt on the cursor's row
-        when given; then until the caller and the sysop's terminal have received all that
-        it sent before. Returns that WaitState."""
+        when given; then, unless arrived is False (a caller who holds the door's output with
+        XOFF), until the caller and the sysop's terminal have received all that it sent
+        before. Returns that WaitState."""
         watch = self.monitor(timeout)
         deadline = time.monotonic() + timeout
         caller = self.caller.sent if self.caller is not None else 0
@@ -424,6 +440,8 @@ class Door:
                         f"bytes of the caller and {keys} keys (last: {state}; ended: "
                         f"{watch.ended!r}); caller's screen:\n{shown}")
                 watch.lock.wait(min(left, 0.1))
+        if not arrived:
+            return state
         if self.caller is not None:
             self.caller.wait_bytes(state.caller_sent, max(0.1, deadline - time.monotonic()))
         if self.console is not None:

@@ -250,8 +250,10 @@ def wait_settled(side, quiet=0.3, timeout=10.0):
     raise AssertionError("the door kept sending")
 
 
-def wait_ended(d, timeout=10.0):
-    code = d.wait(timeout)
+def wait_ended(d, timeout=10.0, hold=False):
+    """Waits for the door to end with exit code 0 (Door.wait: its goodbye and its error
+    screen cut short unless hold)."""
+    code = d.wait(timeout, hold=hold)
     assert code == 0
     return code
 
