@@ -210,8 +210,9 @@ def start(door, tmp, args=("door.cfg", "*100"), **kwargs):
 
 
 def nudge(d):
-    """The caller sends a NUL, which the door reads as no key at all: one more pass of its
-    input loop, at once. d.wait_input() after it waits until that pass is done."""
+    """The caller sends a NUL: one more pass of the door's input loop, at once. A line
+    prompt takes it as no key at all; a one-key prompt as any other key. d.wait_input()
+    after it waits until that pass is done."""
     if d.caller is not None and not d.caller.closed:
         d.caller.send(b"\0")
 
