@@ -36,7 +36,6 @@ bool ServiceMonitor(DoorContext& d) {
 }
 
 void TellMonitorWaiting(DoorContext& d) {
-  if (!monitor::MonitorAttached(d.Monitor)) return;
   const platform::KeyDecoder& keys = d.Io.Console.Keys;
   if (!keys.Keys.empty() || !keys.Pending.empty() || d.Input.HeldRemote != 0 ||
       !d.Io.Link.Received.empty())

@@ -32,8 +32,6 @@ struct AttachedMonitor {
   bool Paused = false;          // its terminal runs the sysop's shell: nothing drawn
   bool Broken = false;          // cannot keep up, or gone: dropped at the next service
   bool ShellDone = false;       // the shell it was asked to run has ended
-  WaitState WaitSent;           // the wait for input it was told last
-  bool WaitLast = false;        // that frame is the last one queued: the door still waits
 };
 
 struct MonitorState {
@@ -47,6 +45,7 @@ struct MonitorState {
   int64_t ListenPausedSinceMs = -1;  // accept ran out of descriptors: not watched a while
   std::string Note;                  // why this run has no monitor socket, when it has none
   uint64_t KeyBytes = 0;             // bytes of the monitors' keys fed to the local keyboard
+  uint64_t InputSleeps = 0;          // the input loop's sleeps until a key (TellWaiting)
 };
 
 }  // namespace monitor

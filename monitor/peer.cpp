@@ -31,13 +31,9 @@ void SendWaiting(MonitorState& m, platform::Console& console) {
 
 namespace {
 
-// The console as it is now, after what waits: the remote copy counts it as sent. A
-// change on the screen after the door's last Waiting frame says that it is at work.
+// The console as it is now, after what waits: the remote copy counts it as sent.
 void QueueUpdate(MonitorState& m, platform::Console& console) {
-  const std::string frames = UpdateFrames(platform::TakeRemoteUpdate(console));
-  if (frames.empty()) return;
-  m.Peer.Outbox += frames;
-  m.Peer.WaitLast = false;
+  m.Peer.Outbox += UpdateFrames(platform::TakeRemoteUpdate(console));
 }
 
 void CheckBacklog(MonitorState& m, platform::Console& console) {
@@ -65,7 +61,6 @@ void SendFrame(MonitorState& m, platform::Console& console, FrameType type,
   if (!peer.Fd.IsOpen() || peer.Broken) return;
   QueueUpdate(m, console);  // the screen as it is goes first
   peer.Outbox += EncodeFrame(type, payload);
-  peer.WaitLast = false;
   SendWaiting(m, console);
   CheckBacklog(m, console);
 }

@@ -208,16 +208,10 @@ int64_t MonitorDeadlineMs(const MonitorState& m) {
   return deadline;
 }
 
-void TellWaiting(MonitorState& m, platform::Console& console, const WaitState& state) {
-  AttachedMonitor& peer = m.Peer;
-  if (!MonitorAttached(m) || peer.Broken || peer.Paused) return;
-  FlushMonitor(m, console);  // a change on the screen since the wait was told goes first
-  // With frames still waiting for the socket a change may not be among them yet: told
-  // again after it (SendFrame queues the screen first).
-  if (peer.WaitLast && peer.WaitSent == state && peer.Outbox.empty()) return;
-  SendFrame(m, console, FrameType::Waiting, EncodeWaitState(state));
-  peer.WaitSent = state;
-  peer.WaitLast = true;
+void TellWaiting(MonitorState& m, platform::Console& console, WaitState state) {
+  state.Sleeps = ++m.InputSleeps;
+  if (!MonitorAttached(m) || m.Peer.Broken || m.Peer.Paused) return;
+  SendFrame(m, console, FrameType::Waiting, EncodeWaitState(state));  // the screen first
   MonitorPollFd(m, console);  // what the socket did not take wakes the wait when it can
 }
 

@@ -86,7 +86,7 @@ std::optional<bool> DecodeFlag(std::string_view payload) {
 
 namespace {
 
-constexpr size_t kWaitHeader = 2 + 4 * 8;
+constexpr size_t kWaitHeader = 2 + 5 * 8;
 
 void AppendCount(std::string& out, uint64_t count) {
   for (int shift = 56; shift >= 0; shift -= 8)
@@ -103,7 +103,8 @@ uint64_t CountAt(std::string_view payload, size_t at) {
 
 std::string EncodeWaitState(const WaitState& state) {
   std::string out{static_cast<char>(state.Row), static_cast<char>(state.Col)};
-  for (uint64_t count : {state.CallerRead, state.KeysRead, state.CallerSent, state.TerminalSent})
+  for (uint64_t count :
+       {state.CallerRead, state.KeysRead, state.CallerSent, state.TerminalSent, state.Sleeps})
     AppendCount(out, count);
   return out + state.Line;
 }
@@ -117,6 +118,7 @@ std::optional<WaitState> DecodeWaitState(std::string_view payload) {
                   .KeysRead = CountAt(payload, 10),
                   .CallerSent = CountAt(payload, 18),
                   .TerminalSent = CountAt(payload, 26),
+                  .Sleeps = CountAt(payload, 34),
                   .Line = std::string(payload.substr(kWaitHeader))};
   if (state.Row < 1 || state.Row > platform::kScreenRows || state.Col < 1 ||
       state.Col > platform::kScreenCols || (!state.Line.empty() && state.Line.back() == ' '))

@@ -72,19 +72,20 @@ std::string EncodeCursor(CursorPlace place);
 std::optional<CursorPlace> DecodeCursor(std::string_view payload);
 std::optional<bool> DecodeFlag(std::string_view payload);
 
-// The input loop's wait for a key: the console's cursor, the text of its row (code page
-// 437, blanks at the end dropped; "" while the local display is off), and the door's
-// byte counts since it started: read from the caller, taken as the sysop's keys (terminal
-// and monitor), sent to the caller and written to the sysop's terminal. A test tells by
-// them a wait after the last key it sent from one before it, and when all that the door
-// said before the wait has reached it.
+// The input loop's sleep until a key comes: the console's cursor, the text of its row
+// (code page 437, blanks at the end dropped; "" while the local display is off), and the
+// door's counts since it started: bytes read from the caller, taken as the sysop's keys
+// (terminal and monitor), sent to the caller and written to the sysop's terminal, and the
+// input loop's sleeps, this one counted. A test tells by them a wait after the last key it
+// sent from one before it, when all that the door said before the wait has reached it,
+// and how often the door woke in between.
 struct WaitState {
   int Row = 1, Col = 1;
-  uint64_t CallerRead = 0, KeysRead = 0, CallerSent = 0, TerminalSent = 0;
+  uint64_t CallerRead = 0, KeysRead = 0, CallerSent = 0, TerminalSent = 0, Sleeps = 0;
   std::string Line;
   bool operator==(const WaitState&) const = default;
 };
-// Row, column, the four counts as 8 bytes big-endian each, then the line.
+// Row, column, the five counts as 8 bytes big-endian each, then the line.
 std::string EncodeWaitState(const WaitState& state);
 std::optional<WaitState> DecodeWaitState(std::string_view payload);
 

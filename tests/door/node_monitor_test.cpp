@@ -117,7 +117,7 @@ TEST(NodeMonitor, WhatTheDoorWritesReachesTheMonitorAtOnce) {
   EXPECT_NE(sysop.Row(1).find("Hello caller"), std::string::npos);
 }
 
-TEST(NodeMonitor, TheInputLoopTellsItsWaitOnceWithWhatItHadReadAndSent) {
+TEST(NodeMonitor, TheInputLoopTellsEachSleepWithWhatItHadReadAndSent) {
   MonitoredDoor door_run;
   DoorContext& d = door_run.D;
   d.Caller.MinutesRemaining = 60;
@@ -130,13 +130,15 @@ TEST(NodeMonitor, TheInputLoopTellsItsWaitOnceWithWhatItHadReadAndSent) {
   door::ServiceMonitor(d);
   door::ServiceMonitor(d);
   sysop.Receive();
-  // Four seconds at the prompt, a wake-up each second, then the time limit.
+  // Both keys taken with no sleep between (the second was there already); then one sleep,
+  // through the seconds in which no watch acts, to the time limit.
   door::InputLine(d, {.MaxLength = 10, .TimeLimit = 3, .Prompt = "Name: ", .Echo = 1});
   EXPECT_EQ(d.Input.KeyBuffer, "-1");
   std::vector<monitor::WaitState> waits;
   for (const monitor::Frame& f : sysop.Receive())
     if (f.Type == FrameType::Waiting) waits.push_back(*monitor::DecodeWaitState(f.Payload));
-  ASSERT_EQ(waits.size(), 1u) << "one wait, however often the door woke in it";
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].Sleeps, 1u);
   EXPECT_EQ(waits[0].Line, "Name: ab");
   EXPECT_EQ(waits[0].Row, 1);
   EXPECT_EQ(waits[0].Col, 9);
@@ -152,6 +154,7 @@ TEST(NodeMonitor, TheInputLoopTellsItsWaitOnceWithWhatItHadReadAndSent) {
   for (const monitor::Frame& f : sysop.Receive())
     if (f.Type == FrameType::Waiting) waits.push_back(*monitor::DecodeWaitState(f.Payload));
   ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].Sleeps, 2u);
   EXPECT_EQ(waits[0].Line, "");
   EXPECT_EQ(waits[0].Col, 16) << "after \"Name: ab\"";
 }

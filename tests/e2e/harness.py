@@ -232,20 +232,21 @@ class Side:
 class WaitState:
     """A Waiting frame of the monitor stream: the door sleeps until a key comes, with the
     cursor at row, col (from 1) on a row that shows line; by then it had read caller_read
-    bytes from the caller and keys_read of the sysop's keys, and sent caller_sent bytes to
-    the caller and terminal_sent to the sysop's terminal."""
+    bytes from the caller and keys_read of the sysop's keys, sent caller_sent bytes to the
+    caller and terminal_sent to the sysop's terminal, and gone to sleep in its input loop
+    sleeps times, this one counted."""
 
-    HEADER = struct.Struct(">BBQQQQ")
+    HEADER = struct.Struct(">BBQQQQQ")
 
     def __init__(self, payload):
         (self.row, self.col, self.caller_read, self.keys_read, self.caller_sent,
-         self.terminal_sent) = self.HEADER.unpack_from(payload)
+         self.terminal_sent, self.sleeps) = self.HEADER.unpack_from(payload)
         self.line = payload[self.HEADER.size:].decode("cp437")
 
     def __repr__(self):
         return (f"WaitState(row={self.row}, col={self.col}, read={self.caller_read}+"
                 f"{self.keys_read}, sent={self.caller_sent}+{self.terminal_sent}, "
-                f"line={self.line!r})")
+                f"sleeps={self.sleeps}, line={self.line!r})")
 
 
 class Monitor:

@@ -138,26 +138,30 @@ TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   EXPECT_EQ(platform::TakeKey(node.Console.Keys), "x");
 }
 
-TEST(MonitorService, AWaitForInputIsToldOnceAndAgainAfterTheScreenChanged) {
+TEST(MonitorService, EverySleepForInputIsCountedAndToldAfterTheScreen) {
   MonitoredNode node;
   node.Open();
   const WaitState at_prompt{.Row = 2, .Col = 37, .CallerRead = 14, .Line = "Enter 0 :"};
-  TellWaiting(node.M, node.Console, at_prompt);  // no monitor yet: nobody to tell
+  TellWaiting(node.M, node.Console, at_prompt);  // no monitor yet: counted, nobody told
   const auto sysop = node.Attach();
   sysop->Receive();
-  auto waits = [&] {
-    std::vector<WaitState> told;
+  auto told = [&] {
+    std::vector<WaitState> waits;
     for (const Frame& f : sysop->Receive())
-      if (f.Type == FrameType::Waiting) told.push_back(*DecodeWaitState(f.Payload));
-    return told;
+      if (f.Type == FrameType::Waiting) waits.push_back(*DecodeWaitState(f.Payload));
+    return waits;
+  };
+  auto sleep = [&](uint64_t n) {
+    WaitState w = at_prompt;
+    w.Sleeps = n;
+    return w;
   };
   TellWaiting(node.M, node.Console, at_prompt);
-  EXPECT_EQ(waits(), std::vector<WaitState>{at_prompt});
-  TellWaiting(node.M, node.Console, at_prompt);
-  EXPECT_EQ(waits(), std::vector<WaitState>{}) << "a wake-up that changed nothing";
+  TellWaiting(node.M, node.Console, at_prompt);  // a wake-up that changed nothing
+  EXPECT_EQ(told(), (std::vector<WaitState>{sleep(2), sleep(3)}));
 
-  // The screen changes: the monitor sees the door at work, then at the same wait again,
-  // the change first.
+  // A change on the screen goes first, then the wait; any screen frame after it says
+  // that the door is at work again.
   platform::WriteConsole(node.Console, "x");
   TellWaiting(node.M, node.Console, at_prompt);
   const std::vector<Frame> frames = sysop->Receive();
@@ -171,14 +175,10 @@ TEST(MonitorService, AWaitForInputIsToldOnceAndAgainAfterTheScreenChanged) {
   sysop->Receive();
   EXPECT_FALSE(sysop->Screen.Waiting) << "at work after its wait";
 
-  // A key that the door took in without a change on its screen is a new wait.
+  // The monitor's keys are counted as the door takes them in.
   sysop->Send(FrameType::Keys, "\x1b[Ax");
   node.Service();
   EXPECT_EQ(node.M.KeyBytes, 4u);
-  WaitState after_keys = at_prompt;
-  after_keys.KeysRead = node.M.KeyBytes;
-  TellWaiting(node.M, node.Console, after_keys);
-  EXPECT_EQ(waits(), std::vector<WaitState>{after_keys});
 }
 
 TEST(MonitorService, DisplayOffSendsABlankScreenAndOnEverythingAgain) {
