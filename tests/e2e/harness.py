@@ -29,6 +29,7 @@ MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
 GOODBYE = re.compile(r"Please wait while .* reloads\.")
 TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
+POLL_SYSCALL = 7  # x86-64
 
 
 def set_winsize(fd, rows=25, cols=80):
@@ -416,12 +417,12 @@ class Door:
             time.sleep(0.005)
         return self.watch
 
-    def wait_input(self, prompt=None, timeout=10.0, arrived=True):
+    def wait_input(self, prompt=None, timeout=10.0, after=None):
         """Waits until the door sleeps in its input loop, having read every byte this test
         has sent it (the caller's and the sysop's keys), with prompt on the cursor's row
-        when given; then, unless arrived is False (a caller who holds the door's output with
-        XOFF), until the caller and the sysop's terminal have received all that it sent
-        before. Returns that WaitState."""
+        when given, and in a later sleep than the WaitState after when given; then until
+        the caller and the sysop's terminal (those the test still reads) have received all
+        that it sent before. Returns that WaitState."""
         watch = self.monitor(timeout)
         deadline = time.monotonic() + timeout
         caller = self.caller.sent if self.caller is not None else 0
@@ -431,7 +432,8 @@ class Door:
                 state = watch.state
                 if (state is not None and state.caller_read >= caller
                         and state.keys_read >= keys
-                        and (prompt is None or prompt in state.line)):
+                        and (prompt is None or prompt in state.line)
+                        and (after is None or state.sleeps > after.sleeps)):
                     break
                 left = deadline - time.monotonic()
                 if watch.ended is not None or left <= 0:
@@ -441,13 +443,47 @@ class Door:
                         f"bytes of the caller and {keys} keys (last: {state}; ended: "
                         f"{watch.ended!r}); caller's screen:\n{shown}")
                 watch.lock.wait(min(left, 0.1))
-        if not arrived:
-            return state
-        if self.caller is not None:
-            self.caller.wait_bytes(state.caller_sent, max(0.1, deadline - time.monotonic()))
-        if self.console is not None:
-            self.console.wait_bytes(state.terminal_sent, max(0.1, deadline - time.monotonic()))
+        for side, count in ((self.caller, state.caller_sent),
+                            (self.console, state.terminal_sent)):
+            if side is not None and not side.closed and not side.paused:
+                side.wait_bytes(count, max(0.1, deadline - time.monotonic()))
         return state
+
+    def sleeping_in_poll(self):
+        """The descriptors (fd, events) of the poll() the door sleeps in, or None when it
+        sleeps in no poll (it runs, or waits in another call)."""
+        try:
+            with open(f"/proc/{self.proc.pid}/syscall") as f:
+                fields = f.read().split()
+            if fields[0] != str(POLL_SYSCALL):
+                return None
+            address, count = int(fields[1], 16), int(fields[2], 16)
+            with open(f"/proc/{self.proc.pid}/mem", "rb") as memory:
+                memory.seek(address)
+                raw = memory.read(8 * count)
+        except (OSError, ValueError, IndexError):
+            return None
+        return [struct.unpack_from("iH", raw, 8 * i) for i in range(count)]
+
+    def waiting_to_send(self, to="caller", timeout=10.0):
+        """Waits until the door sleeps because one of its ends takes no more: in a poll()
+        for room to write (POLLOUT) to the sysop's terminal (to="terminal") or to another
+        descriptor, the caller's. The kernel's own account of the process, from /proc."""
+        deadline = time.monotonic() + timeout
+        terminal = os.stat(self.console_slave_name).st_rdev if self.console_slave_name else -1
+        while True:
+            for fd, events in self.sleeping_in_poll() or []:
+                if not events & select.POLLOUT or fd < 0:
+                    continue
+                try:
+                    device = os.stat(f"/proc/{self.proc.pid}/fd/{fd}").st_rdev
+                except OSError:
+                    continue
+                if (device == terminal) == (to == "terminal"):
+                    return
+            assert self.proc.poll() is None, "the door ended"
+            assert time.monotonic() < deadline, f"the door never waited to send to its {to}"
+            time.sleep(0.002)
 
     def drain(self):
         """After the door has ended: every byte it wrote read by the caller's side and the
