@@ -65,6 +65,7 @@ class Side:
         self.closed = False
         self.sent = 0  # bytes the test has handed to the door through this side
         self.sending = threading.Lock()  # the count and the bytes in one order
+        self.reading = False  # bytes read from fd and not yet on the screen
         self.paused = False  # a terminal or caller that has stopped reading
         self.thread = threading.Thread(target=self._pump, daemon=True)
         self.thread.start()
@@ -84,11 +85,13 @@ class Side:
                 break
             if ready == []:
                 continue
+            self.reading = True
             try:
                 data = self.fd.recv(65536) if self.is_socket else os.read(self.fd, 65536)
             except (OSError, ValueError):
                 data = b""
             if not data:
+                self.reading = False
                 # A pty master reads EIO while no slave is open yet; keep trying
                 # until the test closes it.
                 if self.closed:
@@ -100,6 +103,7 @@ class Side:
             with self.lock:
                 self.raw += data
                 self._feed(data)
+                self.reading = False
                 self.lock.notify_all()
 
     def _feed(self, data):
@@ -134,6 +138,16 @@ class Side:
                     view = view[os.write(self.fd, view):]
             if to_door:
                 self.sent += len(data) - self.kept_by_tty(data)
+
+    def all_read(self):
+        """True when nothing the far end wrote waits to be read and shown here."""
+        with self.lock:
+            if self.reading:
+                return False
+            try:
+                return select.select([self.fd], [], [], 0)[0] == []
+            except (OSError, ValueError):
+                return True
 
     def kept_by_tty(self, data):
         """How many of data's bytes the far end's line discipline takes for itself and
@@ -379,6 +393,7 @@ class Door:
             full_env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         self.env = full_env
         self.watch = None  # the Monitor, once a wait for input has attached it
+        self._rest = (0, 0)  # bytes read and typed at the last wait_asleep
         if before_start is not None:
             before_start(self)
         self.proc = subprocess.Popen(
@@ -449,21 +464,73 @@ class Door:
                 side.wait_bytes(count, max(0.1, deadline - time.monotonic()))
         return state
 
-    def sleeping_in_poll(self):
+    def sleeping_in_poll(self, untimed=False):
         """The descriptors (fd, events) of the poll() the door sleeps in, or None when it
-        sleeps in no poll (it runs, or waits in another call)."""
+        sleeps in no poll (it runs, or waits in another call), or with untimed in none
+        without a time-out."""
         try:
             with open(f"/proc/{self.proc.pid}/syscall") as f:
                 fields = f.read().split()
             if fields[0] != str(POLL_SYSCALL):
                 return None
             address, count = int(fields[1], 16), int(fields[2], 16)
+            if untimed and int(fields[3], 16) != 0xFFFFFFFF:
+                return None
             with open(f"/proc/{self.proc.pid}/mem", "rb") as memory:
                 memory.seek(address)
                 raw = memory.read(8 * count)
         except (OSError, ValueError, IndexError):
             return None
         return [struct.unpack_from("iH", raw, 8 * i) for i in range(count)]
+
+    def read_so_far(self):
+        """Bytes the door has read in all, from any descriptor (/proc/PID/io)."""
+        with open(f"/proc/{self.proc.pid}/io") as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+        return 0
+
+    def wait_asleep(self, timeout=10.0):
+        """For the song editor, which has no monitor: waits until it sleeps in a poll()
+        without a time-out (a pause that a key ends has one) for its terminal's input,
+        having read since it last did so at least as many bytes as were typed since (a
+        program that nothing else wakes reads nothing else), the terminal's input queue
+        empty, and all it wrote to the terminal read here. The kernel's own account of the
+        process, from /proc."""
+        deadline = time.monotonic() + timeout
+        terminal = os.stat(self.console_slave_name).st_rdev
+        slave = self._slaves[-1]
+        rest_read, rest_typed = self._rest
+        typed = self.console.sent
+
+        def asleep_for_the_terminal():
+            for fd, events in self.sleeping_in_poll(untimed=True) or []:
+                try:
+                    device = os.stat(f"/proc/{self.proc.pid}/fd/{fd}").st_rdev
+                except OSError:
+                    continue
+                if events & select.POLLIN and device == terminal:
+                    return True
+            return False
+
+        while True:
+            # Read before and after the look at its sleep: the same count both times, it
+            # slept through (nothing but input wakes it, and input it reads).
+            try:
+                read = self.read_so_far()
+                if (read >= rest_read + typed - rest_typed and asleep_for_the_terminal()
+                        and struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD,
+                                                           b"\0" * 4))[0] == 0
+                        and self.console.all_read() and asleep_for_the_terminal()
+                        and self.read_so_far() == read):
+                    self._rest = (read, typed)
+                    return
+            except OSError:
+                pass
+            assert self.proc.poll() is None, "the door ended"
+            assert time.monotonic() < deadline, "the door never slept waiting for a key"
+            time.sleep(0.002)
 
     def waiting_to_send(self, to="caller", timeout=10.0):
         """Waits until the door sleeps because one of its ends takes no more: in a poll()

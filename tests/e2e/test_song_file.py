@@ -12,7 +12,7 @@ import pytest
 
 from harness import BINARY
 from support import YELLOW, game_files, node_dir, song_record, start, to_wager_prompt, \
-    wait_settled, write_config, write_door_sys
+    write_config, write_door_sys
 
 MENU_PROMPT = "[5] Quit"
 
@@ -137,7 +137,7 @@ def test_the_editor_ends_in_order_when_its_terminal_goes(door, tmp_path, end):
     d.key(b"1\r")
     d.console.wait_for("Clue (79 characters long)")
     d.key(b"Half a clue")
-    wait_settled(d.console, quiet=0.2)
+    d.wait_asleep()
     end(d)
     assert d.wait(5) == 0
     assert (tmp_path / "music.dat").read_bytes() == songs
