@@ -238,19 +238,6 @@ def to_wager_prompt(d, send=None, timeout=10.0):
     d.caller.wait_for(WAGER_PROMPT)
 
 
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
-
-
 def wait_ended(d, timeout=10.0, hold=False):
     """Waits for the door to end with exit code 0 (Door.wait: its goodbye and its error
     screen cut short unless hold)."""

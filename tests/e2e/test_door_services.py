@@ -97,11 +97,13 @@ page and alarm marks of DOOR.SYS lines 7 to 9. Nothing on it varies; nothing mas
 
 def test_status_and_help_faces_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
-    d.console.wait_for(FIRST_PROMPT)
+    d.wait_input(FIRST_PROMPT)
     assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
     d.key(KEYS["home"])
+    d.wait_input()
     assert_screen(d.console, "help_face", HELP_FACE, rows=FACE_ROWS)
     d.key(KEYS["home"])
+    d.wait_input()
     assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
     d.key(KEYS["f8"])
     wait_ended(d)

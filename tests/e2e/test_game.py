@@ -100,10 +100,10 @@ Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
 
 def test_title_and_instruction_screens_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
-    d.caller.wait_for(FIRST_PROMPT)
+    d.wait_input(FIRST_PROMPT)
     assert_screen(d.caller, "title", TITLE)
     d.type("\r")
-    d.caller.wait_for("credits will be reflected on the BBS.")
+    d.wait_input()
     assert_screen(d.caller, "instructions", INSTRUCTIONS)
 
 
@@ -111,11 +111,12 @@ def test_song_screens_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
     to_wager_prompt(d)
     wager(d, "10")
+    d.wait_input("ANSWER :")
     assert_screen(d.caller, "song_first_try", FIRST_TRY)
     d.type("YELLOW SUBMARINX\r")
     d.caller.wait_for("Want to Try Again [Y/N]?")
     d.type("y")
-    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
+    d.wait_input("ANSWER :")
     assert_screen(d.caller, "song_second_try", SECOND_TRY)
 
 
