@@ -4,6 +4,7 @@ through pyte as a real terminal would show them. A remote call is also watched t
 its sysop monitor socket, which says when the door waits for input: the tests wait for
 that, not for silence."""
 
+import atexit
 import codecs
 import fcntl
 import glob
@@ -19,6 +20,8 @@ import threading
 import time
 
 import pyte
+import shutil
+import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
@@ -30,6 +33,24 @@ CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
 GOODBYE = re.compile(r"Please wait while .* reloads\.")
 TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
 POLL_SYSCALL = 7  # x86-64
+
+
+def program_for_other_users():
+    """build/melodarc where another user (the BBS's, nobody) can run it, wherever the
+    build is (a clone under a home of mode 0700 is out of that user's reach): a copy in a
+    directory every user may enter, made once and removed at the end."""
+    global _SHARED_PROGRAM
+    if _SHARED_PROGRAM is None:
+        directory = tempfile.mkdtemp(prefix="melodarc-program-")
+        os.chmod(directory, 0o755)
+        atexit.register(shutil.rmtree, directory, True)
+        _SHARED_PROGRAM = os.path.join(directory, "melodarc")
+        shutil.copy(BINARY, _SHARED_PROGRAM)
+        os.chmod(_SHARED_PROGRAM, 0o755)
+    return _SHARED_PROGRAM
+
+
+_SHARED_PROGRAM = None
 
 
 def set_winsize(fd, rows=25, cols=80):

@@ -2,7 +2,6 @@
 file, title screens, DOOR.SYS, configuration), song records, the records of the other
 drop files the BBS packages write, the door's common prompts and the waits for them."""
 
-import datetime
 import os
 import re
 import shutil

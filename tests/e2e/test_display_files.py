@@ -2,7 +2,6 @@
 (ansi.mus for an ANSI caller, ascii.mus for the others) shown in pages of 21 lines
 with the page prompt, or in one piece when it positions the cursor itself."""
 
-import time
 
 from harness import KEYS
 from support import FIRST_PROMPT, node_dir, start, wait_ended

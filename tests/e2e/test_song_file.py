@@ -10,7 +10,7 @@ import threading
 
 import pytest
 
-from harness import BINARY
+from harness import BINARY, program_for_other_users
 from support import YELLOW, game_files, node_dir, song_record, start, to_wager_prompt, \
     write_config, write_door_sys
 
@@ -162,7 +162,7 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         os.chmod(os.path.join(node, "music.dat"), 0o644)
         d = start(door, Path(node), caller="stdio", console=False, faketime=None,
                   argv=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                        BINARY, "door.cfg", "/FD", "*100"])
+                        program_for_other_users(), "door.cfg", "/FD", "*100"])
         to_wager_prompt(d)
         d.type(b"10\r")
         d.caller.wait_for("ANSWER :")

@@ -21,7 +21,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import BINARY, FAKETIME_LIB, KEYS
+from harness import FAKETIME_LIB, KEYS, program_for_other_users
 from support import (FIRST_PROMPT, RELOADS, WAGER_PROMPT, door_sys_lines, filler, game_files,
                      i16, node_dir, pcboard_sys_record, start, users_file_record,
                      wait_status, write_config, write_door_sys)
@@ -144,7 +144,7 @@ def as_nobody(d):
 
 def nobody_argv(*args):
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--",
-            "env", f"LD_PRELOAD={FAKETIME_LIB}", BINARY] + list(args)
+            "env", f"LD_PRELOAD={FAKETIME_LIB}", program_for_other_users()] + list(args)
 
 
 # --- FIFOs and devices: never a hang, never a write into one
