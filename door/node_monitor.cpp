@@ -2,6 +2,9 @@
 
 #include "door/tell_sysop.h"
 #include "platform/clock.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/screen_model.h"
 #include "screen/output.h"
 #include "screen/status_line.h"
 
@@ -30,6 +33,27 @@ int MonitorPollFd(DoorContext& d) {
 
 bool ServiceMonitor(DoorContext& d) {
   return monitor::ServiceMonitor(d.Monitor, d.Io.Console, d.Io.Clock, CurrentFacts(d));
+}
+
+void TellMonitorWaiting(DoorContext& d) {
+  const platform::KeyDecoder& keys = d.Io.Console.Keys;
+  if (!keys.Keys.empty() || !keys.Pending.empty() || d.Input.HeldRemote != 0 ||
+      !d.Io.Link.Received.empty())
+    return;
+  const platform::ScreenModel& model = d.Io.Console.Model;
+  monitor::WaitState state{.Row = model.Row,
+                           .Col = model.Col,
+                           .CallerRead = d.Io.Link.BytesRead,
+                           .KeysRead = d.Io.Console.BytesRead + d.Monitor.KeyBytes,
+                           .CallerSent = d.Io.Link.BytesSent,
+                           .TerminalSent = d.Io.Console.BytesWritten,
+                           .Line = {}};
+  // With the local display off nothing of the call is shown, the prompt's text neither.
+  if (!d.Io.Console.DisplayOff) {
+    state.Line = platform::RowText(model, model.Row);
+    state.Line.erase(state.Line.find_last_not_of(' ') + 1);
+  }
+  monitor::TellWaiting(d.Monitor, d.Io.Console, state);
 }
 
 void RunMonitorShell(DoorContext& d) {

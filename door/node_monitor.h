@@ -17,6 +17,10 @@ void OpenMonitor(DoorContext& d);
 // first screen goes out before the socket file is made.
 int MonitorPollFd(DoorContext& d);
 bool ServiceMonitor(DoorContext& d);
+// The input loop about to sleep until a key comes: the sleep is counted, and the monitor
+// learns that the door waits, where the cursor stands and what its row says. Nothing is
+// told while keys already taken in wait to be acted on, since the sleep then ends at once.
+void TellMonitorWaiting(DoorContext& d);
 void RunMonitorShell(DoorContext& d);
 void CloseMonitor(DoorContext& d);
 

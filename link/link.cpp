@@ -48,6 +48,8 @@ int SetNonBlocking(int fd) {
 Link Fresh(const Link& old) {
   Link link;
   link.SendStallMs = old.SendStallMs;
+  link.BytesRead = old.BytesRead;  // counted over the whole run
+  link.BytesSent = old.BytesSent;
   return link;
 }
 
@@ -148,6 +150,7 @@ void PumpInput(Link& link) {
                           ? recv(link.InFd, buffer, room, MSG_DONTWAIT)
                           : read(link.InFd, buffer, room);
     if (n > 0) {
+      link.BytesRead += static_cast<uint64_t>(n);
       const std::string_view bytes(buffer, static_cast<size_t>(n));
       link.Received += link.Telnet ? FilterTelnet(link, bytes) : FilterPlain(link, bytes);
       if (static_cast<size_t>(n) < room) return;  // all there was: no second look now

@@ -33,8 +33,11 @@ struct Link {
   TelnetState TelnetAt = TelnetState::Data;
   bool LastWasCr = false;  // a LF or NUL right after CR is no character
   std::string Received;    // bytes read from the descriptor, not yet taken
-  bool IsSocket = false;   // written with send(MSG_NOSIGNAL); TCP_NODELAY set
-  int SavedInFlags = -1;   // fcntl flags before O_NONBLOCK, restored at CloseLink
+  // Every byte read from the caller and handed to the kernel for the caller in this run,
+  // telnet commands too.
+  uint64_t BytesRead = 0, BytesSent = 0;
+  bool IsSocket = false;  // written with send(MSG_NOSIGNAL); TCP_NODELAY set
+  int SavedInFlags = -1;  // fcntl flags before O_NONBLOCK, restored at CloseLink
   int SavedOutFlags = -1;
   int OpenError = 0;           // errno of a device that could not be opened
   int32_t TelnetSubBytes = 0;  // length of the subnegotiation being skipped

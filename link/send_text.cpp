@@ -45,6 +45,7 @@ SendEnd SendBytes(Link& link, std::string_view data, size_t& done,
         link.IsSocket ? send(link.OutFd, from, left, MSG_NOSIGNAL) : write(link.OutFd, from, left);
     if (n > 0) {
       done += static_cast<size_t>(n);
+      link.BytesSent += static_cast<uint64_t>(n);
       link.StalledSinceMs = -1;
       continue;
     }

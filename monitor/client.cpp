@@ -101,6 +101,15 @@ std::string DirectoryOf(std::string_view path) {
 }
 
 bool ApplyScreenFrame(NodeScreen& screen, const Frame& frame) {
+  if (frame.Type == FrameType::Waiting) {
+    screen.Waiting = DecodeWaitState(frame.Payload);
+    screen.TellsWaits = true;
+    return screen.Waiting.has_value();
+  }
+  // Anything on the screen after a wait: the door is at work again.
+  if (frame.Type == FrameType::Cells || frame.Type == FrameType::Cursor ||
+      frame.Type == FrameType::Display || frame.Type == FrameType::Bell)
+    screen.Waiting.reset();
   switch (frame.Type) {
     case FrameType::Cells: {
       const auto runs = DecodeCells(frame.Payload);
@@ -138,6 +147,36 @@ platform::ScreenModel ComposeView(const NodeScreen& screen, int32_t node) {
     PutNote(view, 25, " F9 turns it back on.   Ctrl-] detaches; the call goes on.");
   }
   return view;
+}
+
+std::string StateLine(const NodeScreen& screen) {
+  if (!screen.TellsWaits) return {};
+  if (!screen.Waiting) return " Not waiting for input";
+  const WaitState& wait = *screen.Waiting;
+  std::string line = " Waiting for input at row " + std::to_string(wait.Row) + ", column " +
+                     std::to_string(wait.Col);
+  if (!wait.Line.empty()) line += ": " + wait.Line.substr(wait.Line.find_first_not_of(' '));
+  return line.substr(0, platform::kScreenCols);
+}
+
+std::string StateRowUpdate(const NodeScreen& screen, const platform::Mirror& shown,
+                           std::string& state_shown, bool cleared) {
+  constexpr int kStateRow = platform::kScreenRows + 1;
+  if (shown.Rows < kStateRow) return {};
+  const std::string line = StateLine(screen);
+  if (!cleared && line == state_shown) return {};
+  state_shown = line;
+  std::string out = "\x1b[?25l\x1b[" + std::to_string(kStateRow) + ";1H\x1b[0;30;47m";
+  const int width = std::min(shown.Cols, platform::kScreenCols);
+  for (int col = 0; col < width; ++col) {
+    const size_t at = static_cast<size_t>(col);
+    const auto ch = static_cast<uint8_t>(at < line.size() ? line[at] : ' ');
+    out += platform::Utf8(platform::Cp437ToUnicode(ch));
+  }
+  out += "\x1b[0m\x1b[" + std::to_string(std::max(shown.Row, 1)) + ";" +
+         std::to_string(std::max(shown.Col, 1)) + "H";
+  if (shown.CursorVisible) out += "\x1b[?25h";
+  return out;
 }
 
 std::string ShownText(std::string_view text) { return Glyphs(text.substr(0, kShownTextMax)); }

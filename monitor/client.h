@@ -10,6 +10,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
+#include "platform/console/mirror.h"
 #include "platform/console/screen_model.h"
 #include "platform/environment.h"
 
@@ -50,14 +51,26 @@ struct NodeScreen {
   platform::ScreenModel Copy;
   bool DisplayOff = false;  // the door's local display is off: its cells are blank
   int Bells = 0;            // rung and not yet passed on to this terminal
+  // The door's wait for input, while no screen frame has come after it.
+  std::optional<WaitState> Waiting;
+  bool TellsWaits = false;  // it has sent a wait: a door that tells them
 };
-// One frame of the door applied. False for a screen frame that is malformed (a cell
-// beyond 80 x 25, a cursor off the screen, a flag that is no flag): the stream is garbled.
-// Frames that are not about the screen are no concern of it.
+// One frame of the door applied. False for a screen frame or wait that is malformed (a
+// cell beyond 80 x 25, a cursor off the screen, a flag that is no flag): the stream is
+// garbled. Frames that are not about the screen are no concern of it.
 bool ApplyScreenFrame(NodeScreen& screen, const Frame& frame);
 // What this terminal is to show: the copy, and while the door's local display is off
 // this monitor's own note about it on the status rows, 24 and 25.
 platform::ScreenModel ComposeView(const NodeScreen& screen, int32_t node);
+// The row under the node's screen (code page 437, at most 80 characters): whether the
+// door waits for input, where its cursor stands and what that row says; "" for a door
+// that does not tell its waits.
+std::string StateLine(const NodeScreen& screen);
+// What draws it on row 26 of a terminal taller than 25 rows (else ""), the cursor put
+// back where shown has it. cleared: the terminal has just been cleared; otherwise the
+// line is drawn only when it differs from state_shown, which is then updated.
+std::string StateRowUpdate(const NodeScreen& screen, const platform::Mirror& shown,
+                           std::string& state_shown, bool cleared);
 // A door's text (a refusal, its end) as this terminal shows it: each byte its code page
 // 437 glyph, so that no byte of it is a control; at most kShownTextMax bytes of it.
 constexpr size_t kShownTextMax = 200;

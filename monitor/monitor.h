@@ -58,6 +58,9 @@ int64_t MonitorDeadlineMs(const MonitorState& m);
 // wait it woke is no empty one).
 bool ServiceMonitor(MonitorState& m, platform::Console& console, const platform::Clock& clock,
                     const NodeFacts& facts);
+// The input loop goes to sleep until a key comes, at state: the sleep is counted
+// (state.Sleeps), and an attached monitor is told, after the screen as it is. Never waits.
+void TellWaiting(MonitorState& m, platform::Console& console, WaitState state);
 // F5 at a monitor: its terminal runs the sysop's shell; returns when the monitor says the
 // shell has ended, the monitor is gone, the caller hangs up or a signal arrives.
 void RunMonitorShell(MonitorState& m, platform::Console& console, platform::Clock& clock,

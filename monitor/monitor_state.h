@@ -44,6 +44,8 @@ struct MonitorState {
   AttachedMonitor Peer;
   int64_t ListenPausedSinceMs = -1;  // accept ran out of descriptors: not watched a while
   std::string Note;                  // why this run has no monitor socket, when it has none
+  uint64_t KeyBytes = 0;             // bytes of the monitors' keys fed to the local keyboard
+  uint64_t InputSleeps = 0;          // the input loop's sleeps until a key (TellWaiting)
 };
 
 }  // namespace monitor

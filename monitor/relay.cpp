@@ -129,6 +129,7 @@ void QuerySize(RelayTerminal& t) {
 void Draw(RelayTerminal& t, std::string_view clearing_prefix = {}) {
   std::string out =
       platform::UpdateMirror(t.Shown, ComposeView(t.Node, t.NodeNumber), clearing_prefix);
+  out += StateRowUpdate(t.Node, t.Shown, t.StateShown, !clearing_prefix.empty());
   if (t.Node.Bells > 0) out += '\a';
   t.Node.Bells = 0;
   if (!out.empty()) Show(t.Out, out);
@@ -170,6 +171,7 @@ std::optional<RelayOutcome> RelayPass(int sock, RelayTerminal& t, const platform
       case FrameType::Cursor:
       case FrameType::Display:
       case FrameType::Bell:
+      case FrameType::Waiting:
         if (!ApplyScreenFrame(t.Node, *frame)) return garbled;
         changed = true;
         break;

@@ -25,6 +25,7 @@ struct RelayTerminal {
   platform::OwnedFd SignalFd;  // SIGWINCH, SIGHUP, SIGTERM
   NodeScreen Node;             // the node's console as the door has sent it
   platform::Mirror Shown;      // what this terminal shows of it
+  std::string StateShown;      // the state line under it, on a terminal taller than 25 rows
   int32_t NodeNumber = 0;
 };
 

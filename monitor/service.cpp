@@ -138,6 +138,7 @@ void ServicePeer(MonitorState& m, platform::Console& console, int64_t now) {
     switch (frame->Type) {
       case FrameType::Keys:
         platform::FeedKeyBytes(console.Keys, frame->Payload, now);
+        m.KeyBytes += frame->Payload.size();
         break;
       case FrameType::ShellDone:
         peer.ShellDone = true;
@@ -205,6 +206,13 @@ int64_t MonitorDeadlineMs(const MonitorState& m) {
   if (MonitorAttached(m) && !m.Peer.Outbox.empty())
     sooner(m.Peer.StalledSinceMs < 0 ? 0 : m.Peer.StalledSinceMs + kStallMs + 1);
   return deadline;
+}
+
+void TellWaiting(MonitorState& m, platform::Console& console, WaitState state) {
+  state.Sleeps = ++m.InputSleeps;
+  if (!MonitorAttached(m) || m.Peer.Broken || m.Peer.Paused) return;
+  SendFrame(m, console, FrameType::Waiting, EncodeWaitState(state));  // the screen first
+  MonitorPollFd(m, console);  // what the socket did not take wakes the wait when it can
 }
 
 int MonitorPollFd(MonitorState& m, platform::Console& console) {

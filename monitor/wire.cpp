@@ -84,6 +84,48 @@ std::optional<bool> DecodeFlag(std::string_view payload) {
   return payload[0] == 1;
 }
 
+namespace {
+
+constexpr size_t kWaitHeader = 2 + 5 * 8;
+
+void AppendCount(std::string& out, uint64_t count) {
+  for (int shift = 56; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((count >> shift) & 0xFF));
+}
+
+uint64_t CountAt(std::string_view payload, size_t at) {
+  uint64_t count = 0;
+  for (size_t i = at; i < at + 8; ++i) count = (count << 8) | static_cast<uint8_t>(payload[i]);
+  return count;
+}
+
+}  // namespace
+
+std::string EncodeWaitState(const WaitState& state) {
+  std::string out{static_cast<char>(state.Row), static_cast<char>(state.Col)};
+  for (uint64_t count :
+       {state.CallerRead, state.KeysRead, state.CallerSent, state.TerminalSent, state.Sleeps})
+    AppendCount(out, count);
+  return out + state.Line;
+}
+
+std::optional<WaitState> DecodeWaitState(std::string_view payload) {
+  if (payload.size() < kWaitHeader || payload.size() > kWaitHeader + platform::kScreenCols)
+    return std::nullopt;
+  WaitState state{.Row = static_cast<uint8_t>(payload[0]),
+                  .Col = static_cast<uint8_t>(payload[1]),
+                  .CallerRead = CountAt(payload, 2),
+                  .KeysRead = CountAt(payload, 10),
+                  .CallerSent = CountAt(payload, 18),
+                  .TerminalSent = CountAt(payload, 26),
+                  .Sleeps = CountAt(payload, 34),
+                  .Line = std::string(payload.substr(kWaitHeader))};
+  if (state.Row < 1 || state.Row > platform::kScreenRows || state.Col < 1 ||
+      state.Col > platform::kScreenCols || (!state.Line.empty() && state.Line.back() == ' '))
+    return std::nullopt;
+  return state;
+}
+
 std::string UpdateFrames(const platform::RemoteUpdate& update) {
   std::string out;
   if (update.DisplayChanged)

@@ -48,19 +48,10 @@ for target in fuzz/*.cpp; do
 done
 
 echo "== end-to-end tests"
+# A test that fails fails the run: none is run again.
 set +e
-cache=build/e2e-cache
-rm -rf "$cache"
-/usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache" --junitxml="$cache/first-run.xml"
+/usr/bin/python3 -m pytest tests/e2e -q -p no:cacheprovider
 status=$?
-if [ "$status" -eq 1 ]; then
-  # The tests drive the real program against the clock; the tests that failed are run
-  # once more, and the run fails only if one fails again. Which ones, and why, first.
-  echo "== the end-to-end tests that failed, and why; they run once more"
-  /usr/bin/python3 scripts/failed_tests.py "$cache/first-run.xml"
-  /usr/bin/python3 -m pytest tests/e2e -q -o cache_dir="$cache" --last-failed
-  status=$?
-fi
 set -e
 [ "$status" -eq 5 ] && echo "no end-to-end tests were collected"
 exit "$status"

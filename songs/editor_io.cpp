@@ -16,10 +16,8 @@ namespace songs {
 
 namespace {
 
-// A wait for the terminal's keys with nothing due still looks at the terminal once a
-// second: one closed under the wait shows on the next look instead of never.
-constexpr int64_t kLookAgainMs = 1000;
-// Plain input is read only once it has something; its wait ends at input or a signal.
+// A wait with nothing due ends at input (a hang-up of the terminal makes it readable)
+// or a signal.
 constexpr int64_t kNoEndMs = std::numeric_limits<int>::max();
 
 enum class Waited { Input, Signal, Nothing };
@@ -62,11 +60,11 @@ std::optional<std::string> ReadPlainLine(EditorIo& io) {
 }
 
 // How long a read of the terminal waits: not at all while decoded keys wait, until a
-// lone Esc becomes a key, else a second at most.
+// lone Esc becomes a key, else until input or a signal comes.
 int64_t ConsoleWaitMs(const platform::KeyDecoder& keys, int64_t now_ms) {
   if (!keys.Keys.empty()) return 0;
   const int64_t deadline = platform::KeyDeadlineMs(keys);
-  return deadline < 0 ? kLookAgainMs : std::clamp<int64_t>(deadline - now_ms, 0, kLookAgainMs);
+  return deadline < 0 ? kNoEndMs : std::max<int64_t>(deadline - now_ms, 0);
 }
 
 // The keys of the sysop's terminal, echoed on the console as they are typed. Ends (with

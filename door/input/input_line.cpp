@@ -202,6 +202,7 @@ Woken WaitForInput(DoorContext& d, int64_t next_pass_ms) {
     ready = platform::WaitReady(clock, {link_fd, console_fd, monitor_fd, signal_fd}, 0);
   } else {
     screen::SendHeldOutput(d);  // all that the keys made the door say, in one write
+    TellMonitorWaiting(d);
     // A real poll() may end in the last millisecond before the second turns.
     int64_t until = next_pass_ms + (clock.Manual ? 0 : 1);
     for (const int64_t deadline :

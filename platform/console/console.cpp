@@ -44,12 +44,16 @@ void SetNonBlocking(Console& console, bool on) {
 
 bool WriteTerminal(Console& console, std::string_view bytes) {
   if (!console.Stalled) {
-    if (WriteAll(console.OutFd, bytes, console.WakeFd)) return true;
+    if (WriteAll(console.OutFd, bytes, console.WakeFd)) {
+      console.BytesWritten += bytes.size();
+      return true;
+    }
     console.Stalled = errno == EAGAIN || errno == EINTR;
     return false;
   }
   const ssize_t n = ::write(console.OutFd, bytes.data(), bytes.size());
   console.Stalled = n != static_cast<ssize_t>(bytes.size());
+  if (!console.Stalled) console.BytesWritten += bytes.size();
   return !console.Stalled;
 }
 
@@ -126,6 +130,7 @@ void PollConsoleInput(Console& console, int64_t now_ms) {
         console.InputGone = true;  // end of file or EIO
         break;
       }
+      console.BytesRead += static_cast<uint64_t>(n);
       FeedKeyBytes(console.Keys, std::string_view(buf, static_cast<size_t>(n)), now_ms);
       if (static_cast<size_t>(n) < sizeof buf) break;
     }

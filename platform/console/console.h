@@ -62,6 +62,8 @@ struct Console {
   RemoteMirror Remote;
   // The terminal's input ended (end of file, EIO, hang-up): no longer read or waited on.
   bool InputGone = false;
+  uint64_t BytesRead = 0;     // every byte read from the terminal's input
+  uint64_t BytesWritten = 0;  // every byte of the writes the terminal took whole
   // It took nothing for a whole WriteAll wait: later writes are tried once, never
   // waited for, until one goes through whole.
   bool Stalled = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "door/input/input_line.h"
 #include "screen/print_coded.h"
 #include "tests/support/caller_end.h"
 #include "tests/support/fake_monitor.h"
@@ -114,6 +115,48 @@ TEST(NodeMonitor, WhatTheDoorWritesReachesTheMonitorAtOnce) {
   screen::PrintCoded(d, std::string_view("Hello caller"), {.Foreground = 14, .NewLine = 1});
   sysop.Receive();
   EXPECT_NE(sysop.Row(1).find("Hello caller"), std::string::npos);
+}
+
+TEST(NodeMonitor, TheInputLoopTellsEachSleepWithWhatItHadReadAndSent) {
+  MonitoredDoor door_run;
+  DoorContext& d = door_run.D;
+  d.Caller.MinutesRemaining = 60;
+  d.Time.KeyboardTimeout = 300;
+  testing_support::CallerEnd caller;
+  caller.Connect(d, "ab");  // typed before the prompt: taken in before the first wait
+  door::OpenMonitor(d);
+  FakeMonitor sysop(door_run.Path());
+  sysop.Send(FrameType::Attach);
+  door::ServiceMonitor(d);
+  door::ServiceMonitor(d);
+  sysop.Receive();
+  // Both keys taken with no sleep between (the second was there already); then one sleep,
+  // through the seconds in which no watch acts, to the time limit.
+  door::InputLine(d, {.MaxLength = 10, .TimeLimit = 3, .Prompt = "Name: ", .Echo = 1});
+  EXPECT_EQ(d.Input.KeyBuffer, "-1");
+  std::vector<monitor::WaitState> waits;
+  for (const monitor::Frame& f : sysop.Receive())
+    if (f.Type == FrameType::Waiting) waits.push_back(*monitor::DecodeWaitState(f.Payload));
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].Sleeps, 1u);
+  EXPECT_EQ(waits[0].Line, "Name: ab");
+  EXPECT_EQ(waits[0].Row, 1);
+  EXPECT_EQ(waits[0].Col, 9);
+  EXPECT_EQ(waits[0].CallerRead, 2u);
+  EXPECT_EQ(waits[0].KeysRead, 0u);
+  EXPECT_EQ(waits[0].CallerSent, caller.All().size()) << "all it said before it slept";
+  EXPECT_EQ(waits[0].TerminalSent, 0u) << "a headless console";
+
+  // The display off: where, but not what the caller's row says.
+  platform::SetDisplayOff(d.Io.Console, true);
+  door::InputLine(d, {.MaxLength = 10, .TimeLimit = 1, .Prompt = "Again: ", .Echo = 1});
+  waits.clear();
+  for (const monitor::Frame& f : sysop.Receive())
+    if (f.Type == FrameType::Waiting) waits.push_back(*monitor::DecodeWaitState(f.Payload));
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].Sleeps, 2u);
+  EXPECT_EQ(waits[0].Line, "");
+  EXPECT_EQ(waits[0].Col, 16) << "after \"Name: ab\"";
 }
 
 }  // namespace

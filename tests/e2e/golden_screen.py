@@ -20,10 +20,8 @@ trailing blanks show:
 attribute."""
 
 import os
-import time
 
 from harness import REPO
-from support import wait_settled
 
 GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 UPDATE = os.environ.get("MELODARC_UPDATE_GOLDEN") == "1"
@@ -98,10 +96,12 @@ def row_differences(want, got, names=("golden", "shown")):
     return "\n".join(out)
 
 
-def assert_screen(side, name, about, rows=ALL_ROWS, timeout=5.0):
-    """Waits until rows of side's screen are those of golden/NAME.screen, whose header
-    is about (a line or several); fails with the rows that differ. The tests that call
-    this have "golden" in their names, so that `-k golden` picks every one of them."""
+def assert_screen(side, name, about, rows=ALL_ROWS):
+    """Rows of side's screen are those of golden/NAME.screen, whose header is about (a
+    line or several); fails with the rows that differ. The caller has waited for the
+    event after which the screen stands (the door's wait for input: Door.wait_input). The
+    tests that call this have "golden" in their names, so that `-k golden` picks every one
+    of them."""
     __tracebackhide__ = True
     test = os.environ.get("PYTEST_CURRENT_TEST", "")
     assert "golden" in test, f"{test} compares a golden screen: put golden in its name"
@@ -109,13 +109,8 @@ def assert_screen(side, name, about, rows=ALL_ROWS, timeout=5.0):
     called = os.path.relpath(path, REPO)
     header = ["# " + line if line else "#" for line in about.strip("\n").split("\n")]
     header.append(FORMAT_NOTE)
+    screen = shown(side, rows)
     if UPDATE:
-        wait_settled(side)
-        while True:   # two captures alike: no redraw of the status bar half done
-            screen = shown(side, rows)
-            time.sleep(0.1)
-            if shown(side, rows) == screen:
-                break
         os.makedirs(GOLDEN_DIR, exist_ok=True)
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(header + screen) + "\n")
@@ -130,13 +125,7 @@ def assert_screen(side, name, about, rows=ALL_ROWS, timeout=5.0):
     assert golden_header == header, (
         f"the header of {called} is not what the test says the screen is; "
         "MELODARC_UPDATE_GOLDEN=1 rewrites it:\n" + "\n".join(header))
-    deadline = time.monotonic() + timeout
-    while True:
-        screen = shown(side, rows)
-        if screen == golden:
-            return
-        if time.monotonic() > deadline:
-            raise AssertionError(f"the screen differs from {called} (MELODARC_UPDATE_GOLDEN=1 "
-                                 "rewrites it after an intended change):\n"
-                                 + row_differences(golden, screen))
-        time.sleep(0.05)
+    if screen != golden:
+        raise AssertionError(f"the screen differs from {called} (MELODARC_UPDATE_GOLDEN=1 "
+                             "rewrites it after an intended change):\n"
+                             + row_differences(golden, screen))

@@ -1,9 +1,13 @@
 """Runs the real build/melodarc as a BBS would, with the sysop console on one
 pseudo-terminal and the caller on another (or on a socket), and reads both screens
-through pyte as a real terminal would show them."""
+through pyte as a real terminal would show them. A remote call is also watched through
+its sysop monitor socket, which says when the door waits for input: the tests wait for
+that, not for silence."""
 
+import atexit
 import codecs
 import fcntl
+import glob
 import os
 import re
 import select
@@ -16,6 +20,8 @@ import threading
 import time
 
 import pyte
+import shutil
+import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
@@ -24,6 +30,27 @@ FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 ESC = b"\x1b"
 MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
+GOODBYE = re.compile(r"Please wait while .* reloads\.")
+TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
+POLL_SYSCALL = 7  # x86-64
+
+
+def program_for_other_users():
+    """build/melodarc where another user (the BBS's, nobody) can run it, wherever the
+    build is (a clone under a home of mode 0700 is out of that user's reach): a copy in a
+    directory every user may enter, made once and removed at the end."""
+    global _SHARED_PROGRAM
+    if _SHARED_PROGRAM is None:
+        directory = tempfile.mkdtemp(prefix="melodarc-program-")
+        os.chmod(directory, 0o755)
+        atexit.register(shutil.rmtree, directory, True)
+        _SHARED_PROGRAM = os.path.join(directory, "melodarc")
+        shutil.copy(BINARY, _SHARED_PROGRAM)
+        os.chmod(_SHARED_PROGRAM, 0o755)
+    return _SHARED_PROGRAM
+
+
+_SHARED_PROGRAM = None
 
 
 def set_winsize(fd, rows=25, cols=80):
@@ -45,8 +72,9 @@ class Side:
     """One end the test holds: everything that arrives is kept raw and fed to a pyte
     screen. CP437 for the caller (a BBS terminal), UTF-8 for the sysop's terminal."""
 
-    def __init__(self, fd, encoding, music_aware=True, is_socket=False):
+    def __init__(self, fd, encoding, music_aware=True, is_socket=False, tty=None):
         self.fd = fd
+        self.tty = tty  # the far end's pseudo-terminal, whose line discipline reads first
         self.is_socket = is_socket
         self.raw = bytearray()
         self.lock = threading.Condition()
@@ -56,6 +84,9 @@ class Side:
         self.music_aware = music_aware
         self.pending = b""
         self.closed = False
+        self.sent = 0  # bytes the test has handed to the door through this side
+        self.sending = threading.Lock()  # the count and the bytes in one order
+        self.reading = False  # bytes read from fd and not yet on the screen
         self.paused = False  # a terminal or caller that has stopped reading
         self.thread = threading.Thread(target=self._pump, daemon=True)
         self.thread.start()
@@ -75,11 +106,13 @@ class Side:
                 break
             if ready == []:
                 continue
+            self.reading = True
             try:
                 data = self.fd.recv(65536) if self.is_socket else os.read(self.fd, 65536)
             except (OSError, ValueError):
                 data = b""
             if not data:
+                self.reading = False
                 # A pty master reads EIO while no slave is open yet; keep trying
                 # until the test closes it.
                 if self.closed:
@@ -91,6 +124,7 @@ class Side:
             with self.lock:
                 self.raw += data
                 self._feed(data)
+                self.reading = False
                 self.lock.notify_all()
 
     def _feed(self, data):
@@ -111,13 +145,54 @@ class Side:
             data = CTERM_MUSIC_SWITCH.sub(b"", data)
         self.stream.feed(self.decoder.decode(data))
 
-    def send(self, data):
+    def send(self, data, to_door=True):
+        """Hands data to the door. to_door False: another program reads this terminal now
+        (the sysop's shell), so the bytes are no input the door will count as read."""
         if isinstance(data, str):
             data = data.encode("latin-1")
-        if self.is_socket:
-            self.fd.sendall(data)
-        else:
-            os.write(self.fd, data)
+        with self.sending:
+            if self.is_socket:
+                self.fd.sendall(data)
+            else:
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(self.fd, view):]
+            if to_door:
+                self.sent += len(data) - self.kept_by_tty(data)
+
+    def all_read(self):
+        """True when nothing the far end wrote waits to be read and shown here."""
+        with self.lock:
+            if self.reading:
+                return False
+            try:
+                return select.select([self.fd], [], [], 0)[0] == []
+            except (OSError, ValueError):
+                return True
+
+    def kept_by_tty(self, data):
+        """How many of data's bytes the far end's line discipline takes for itself and
+        never hands to the door: XON and XOFF while it does flow control (IXON)."""
+        if self.tty is None:
+            return 0
+        try:
+            attrs = termios.tcgetattr(self.tty)
+        except termios.error:
+            return 0
+        if not attrs[0] & termios.IXON:
+            return 0
+        cc = attrs[6]
+        return sum(data.count(c) for c in {cc[termios.VSTART], cc[termios.VSTOP]})
+
+    def wait_bytes(self, count, timeout=10.0):
+        """Waits until count bytes have arrived from the door in all."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while len(self.raw) < count:
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.closed and not self.thread.is_alive()):
+                    raise AssertionError(f"{len(self.raw)} of the door's {count} bytes arrived")
+                self.lock.wait(min(left, 0.1))
 
     def text(self):
         with self.lock:
@@ -190,6 +265,85 @@ class Side:
             pass
 
 
+class WaitState:
+    """A Waiting frame of the monitor stream: the door sleeps until a key comes, with the
+    cursor at row, col (from 1) on a row that shows line; by then it had read caller_read
+    bytes from the caller and keys_read of the sysop's keys, sent caller_sent bytes to the
+    caller and terminal_sent to the sysop's terminal, and gone to sleep in its input loop
+    sleeps times, this one counted."""
+
+    HEADER = struct.Struct(">BBQQQQQ")
+
+    def __init__(self, payload):
+        (self.row, self.col, self.caller_read, self.keys_read, self.caller_sent,
+         self.terminal_sent, self.sleeps) = self.HEADER.unpack_from(payload)
+        self.line = payload[self.HEADER.size:].decode("cp437")
+
+    def __repr__(self):
+        return (f"WaitState(row={self.row}, col={self.col}, read={self.caller_read}+"
+                f"{self.keys_read}, sent={self.caller_sent}+{self.terminal_sent}, "
+                f"sleeps={self.sleeps}, line={self.line!r})")
+
+
+class Monitor:
+    """The door's sysop monitor socket, attached as `melodarc monitor` attaches. Keeps the
+    door's last word on its waits: state is the latest Waiting frame while no screen frame
+    has come after it (the door still sleeps), else None; waits counts the Waiting frames."""
+
+    SCREEN_FRAMES = b"CPLB"
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.sock.sendall(b"A\0\0\0\0")
+        self.lock = threading.Condition()
+        self.state = None
+        self.waits = 0
+        self.facts = None
+        self.ended = None  # the door's last words (its end, a refusal), or "" when gone
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        buffer = b""
+        while True:
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                data = b""
+            with self.lock:
+                if not data:
+                    if self.ended is None:
+                        self.ended = ""
+                    self.lock.notify_all()
+                    return
+                buffer += data
+                while len(buffer) >= 5:
+                    length = struct.unpack(">I", buffer[1:5])[0]
+                    if len(buffer) < 5 + length:
+                        break
+                    kind, payload = buffer[:1], buffer[5:5 + length]
+                    buffer = buffer[5 + length:]
+                    if kind == b"W":
+                        self.state = WaitState(payload)
+                        self.waits += 1
+                    elif kind in self.SCREEN_FRAMES:
+                        self.state = None
+                    elif kind == b"F":
+                        self.facts = payload.decode("cp437")
+                    elif kind in b"EX":
+                        self.ended = payload.decode("cp437")
+                self.lock.notify_all()
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.thread.join(1.0)
+
+
 class Door:
     """build/melodarc started in cwd with args. caller: "serial" (KARVEL_COM1 names a
     pty, no /FD needed), "stdio" (the caller is the door's standard streams: pass
@@ -219,7 +373,7 @@ class Door:
             make_raw(slave)
             self._slaves.append(slave)
             full_env["KARVEL_COM1"] = os.ttyname(slave)
-            self.caller = Side(master, "cp437")
+            self.caller = Side(master, "cp437", tty=slave)
         elif caller == "stdio":
             master, slave = os.openpty()
             if not caller_cooked:
@@ -227,7 +381,7 @@ class Door:
             set_winsize(slave)
             self._slaves.append(slave)
             stdin = stdout = slave
-            self.caller = Side(master, "cp437")
+            self.caller = Side(master, "cp437", tty=slave)
         elif caller == "socket":
             ours, theirs = socket.socketpair()
             self.socket_fd = theirs.fileno()
@@ -249,14 +403,18 @@ class Door:
                 stdin = stdout = cslave
             self.console = Side(cmaster, "utf-8", music_aware=False)
         if faketime:
+            # The door's clock stands still at the stamp until the test moves it
+            # (set_time); its monotonic clock, which times its waits, runs as it does.
             self.faketime_file = os.path.join(self.cwd, ".faketime")
-            with open(self.faketime_file, "w") as f:
-                f.write(faketime + "\n")
+            self.set_time(faketime)
             full_env["LD_PRELOAD"] = FAKETIME_LIB
             full_env["FAKETIME_TIMESTAMP_FILE"] = self.faketime_file
             full_env["FAKETIME_NO_CACHE"] = "1"
             full_env["FAKETIME_DONT_RESET"] = "1"
+            full_env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         self.env = full_env
+        self.watch = None  # the Monitor, once a wait for input has attached it
+        self._rest = (0, 0)  # bytes read and typed at the last wait_asleep
         if before_start is not None:
             before_start(self)
         self.proc = subprocess.Popen(
@@ -270,6 +428,160 @@ class Door:
             self._cpr = threading.Thread(target=self._answer_cpr, daemon=True)
             self._cpr.start()
 
+    def monitor_path(self):
+        """Where the door's monitor socket is: KARVEL_MONITOR (each %N a node number),
+        else melodarc-node<N>.sock in its working directory; None while there is none."""
+        pattern = self.env.get("KARVEL_MONITOR") or "melodarc-node%N.sock"
+        found = glob.glob(os.path.join(self.cwd, glob.escape(pattern).replace("%N", "*")))
+        return found[0] if len(found) == 1 else None
+
+    def monitor(self, timeout=10.0):
+        """The door's monitor, attached at the first call. A remote call begins to listen
+        at its first wait; until the socket is there its directory is looked at again."""
+        deadline = time.monotonic() + timeout
+        while self.watch is None:
+            path = self.monitor_path()
+            if path is not None:
+                try:
+                    self.watch = Monitor(path)
+                    break
+                except OSError:
+                    pass  # made but not yet listening, or left by a door that died
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"no monitor socket in {self.cwd} (a local call, or the "
+                                     "door ended)")
+            time.sleep(0.005)
+        return self.watch
+
+    def wait_input(self, prompt=None, timeout=10.0, after=None):
+        """Waits until the door sleeps in its input loop, having read every byte this test
+        has sent it (the caller's and the sysop's keys), with prompt on the cursor's row
+        when given, and in a later sleep than the WaitState after when given; then until
+        the caller and the sysop's terminal (those the test still reads) have received all
+        that it sent before. Returns that WaitState."""
+        watch = self.monitor(timeout)
+        deadline = time.monotonic() + timeout
+        caller = self.caller.sent if self.caller is not None else 0
+        keys = self.console.sent if self.console is not None else 0
+        with watch.lock:
+            while True:
+                state = watch.state
+                if (state is not None and state.caller_read >= caller
+                        and state.keys_read >= keys
+                        and (prompt is None or prompt in state.line)
+                        and (after is None or state.sleeps > after.sleeps)):
+                    break
+                left = deadline - time.monotonic()
+                if watch.ended is not None or left <= 0:
+                    shown = self.caller.text() if self.caller is not None else ""
+                    raise AssertionError(
+                        f"the door is not waiting for input at {prompt!r} after {caller} "
+                        f"bytes of the caller and {keys} keys (last: {state}; ended: "
+                        f"{watch.ended!r}); caller's screen:\n{shown}")
+                watch.lock.wait(min(left, 0.1))
+        for side, count in ((self.caller, state.caller_sent),
+                            (self.console, state.terminal_sent)):
+            if side is not None and not side.closed and not side.paused:
+                side.wait_bytes(count, max(0.1, deadline - time.monotonic()))
+        return state
+
+    def sleeping_in_poll(self, untimed=False):
+        """The descriptors (fd, events) of the poll() the door sleeps in, or None when it
+        sleeps in no poll (it runs, or waits in another call), or with untimed in none
+        without a time-out."""
+        try:
+            with open(f"/proc/{self.proc.pid}/syscall") as f:
+                fields = f.read().split()
+            if fields[0] != str(POLL_SYSCALL):
+                return None
+            address, count = int(fields[1], 16), int(fields[2], 16)
+            # No time-out: -1, or the longest a poll() takes (INT_MAX ms, 24 days).
+            if untimed and int(fields[3], 16) & 0xFFFFFFFF not in (0xFFFFFFFF, 0x7FFFFFFF):
+                return None
+            with open(f"/proc/{self.proc.pid}/mem", "rb") as memory:
+                memory.seek(address)
+                raw = memory.read(8 * count)
+        except (OSError, ValueError, IndexError):
+            return None
+        return [struct.unpack_from("iH", raw, 8 * i) for i in range(count)]
+
+    def read_so_far(self):
+        """Bytes the door has read in all, from any descriptor (/proc/PID/io)."""
+        with open(f"/proc/{self.proc.pid}/io") as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+        return 0
+
+    def wait_asleep(self, timeout=10.0):
+        """For the song editor, which has no monitor: waits until it sleeps in a poll()
+        without a time-out (a pause that a key ends has one) for its terminal's input,
+        having read since it last did so at least as many bytes as were typed since (a
+        program that nothing else wakes reads nothing else), the terminal's input queue
+        empty, and all it wrote to the terminal read here. The kernel's own account of the
+        process, from /proc."""
+        deadline = time.monotonic() + timeout
+        terminal = os.stat(self.console_slave_name).st_rdev
+        slave = self._slaves[-1]
+        rest_read, rest_typed = self._rest
+        typed = self.console.sent
+
+        def asleep_for_the_terminal():
+            for fd, events in self.sleeping_in_poll(untimed=True) or []:
+                try:
+                    device = os.stat(f"/proc/{self.proc.pid}/fd/{fd}").st_rdev
+                except OSError:
+                    continue
+                if events & select.POLLIN and device == terminal:
+                    return True
+            return False
+
+        while True:
+            # Read before and after the look at its sleep: the same count both times, it
+            # slept through (nothing but input wakes it, and input it reads).
+            try:
+                read = self.read_so_far()
+                if (read >= rest_read + typed - rest_typed and asleep_for_the_terminal()
+                        and struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD,
+                                                           b"\0" * 4))[0] == 0
+                        and self.console.all_read() and asleep_for_the_terminal()
+                        and self.read_so_far() == read):
+                    self._rest = (read, typed)
+                    return
+            except OSError:
+                pass
+            assert self.proc.poll() is None, "the door ended"
+            assert time.monotonic() < deadline, "the door never slept waiting for a key"
+            time.sleep(0.002)
+
+    def waiting_to_send(self, to="caller", timeout=10.0):
+        """Waits until the door sleeps because one of its ends takes no more: in a poll()
+        for room to write (POLLOUT) to the sysop's terminal (to="terminal") or to another
+        descriptor, the caller's. The kernel's own account of the process, from /proc."""
+        deadline = time.monotonic() + timeout
+        terminal = os.stat(self.console_slave_name).st_rdev if self.console_slave_name else -1
+        while True:
+            for fd, events in self.sleeping_in_poll() or []:
+                if not events & select.POLLOUT or fd < 0:
+                    continue
+                try:
+                    device = os.stat(f"/proc/{self.proc.pid}/fd/{fd}").st_rdev
+                except OSError:
+                    continue
+                if (device == terminal) == (to == "terminal"):
+                    return
+            assert self.proc.poll() is None, "the door ended"
+            assert time.monotonic() < deadline, f"the door never waited to send to its {to}"
+            time.sleep(0.002)
+
+    def drain(self):
+        """After the door has ended: every byte it wrote read by the caller's side and the
+        sysop's terminal, each then closed."""
+        assert self.proc.poll() is not None, "the door still runs"
+        for side in (self.caller, self.console):
+            if side is not None:
+                side.close()
+
     def attach_caller(self, side):
         """A caller on a descriptor the test handed over itself (pass_fds in
         before_start): its screen becomes d.caller and cursor probes are answered."""
@@ -279,9 +591,13 @@ class Door:
             self._cpr.start()
 
     def set_time(self, stamp):
-        """Moves the fake clock to stamp, e.g. "@2026-12-23 00:03:00"."""
-        with open(self.faketime_file, "w") as f:
-            f.write(stamp + "\n")
+        """Sets the fake clock to stamp, "2026-12-23 00:03:00" (a leading @ is ignored),
+        where it stands until it is set again. The file is replaced whole: libfaketime
+        reads it at every reading of the clock."""
+        fresh = self.faketime_file + ".new"
+        with open(fresh, "w") as f:
+            f.write(stamp.lstrip("@") + "\n")
+        os.replace(fresh, self.faketime_file)
 
     def _answer_cpr(self):
         """Answers each ESC [ 6 n from the door the way an ANSI terminal does."""
@@ -314,16 +630,50 @@ class Door:
     def hang_up(self):
         self.caller.close()
 
-    def wait(self, timeout=10.0):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("melodarc did not end within %ss" % timeout)
+    def leaving(self):
+        """True once the door is on its way out: its goodbye on the caller's screen, or its
+        error screen on the sysop's (the two pauses that wait() ends)."""
+        return ((self.caller is not None and GOODBYE.search(self.caller.text()) is not None)
+                or (self.console is not None and TRAPPED in self.console.text()))
+
+    def wait(self, timeout=10.0, hold=False):
+        """Waits for the door to end and returns its exit code. Two of its pauses end at an
+        event the test gives, unless hold (the door is to end by itself): the goodbye
+        ("Please wait while ... reloads.") stays on a remote caller's screen for three
+        seconds, which the caller's hang-up ends (the caller hangs up once the goodbye is
+        there, everything before it read); the error screen ("... Aborting.......") stays
+        on the sysop's two seconds, which a key of the sysop's ends (a blank is typed once
+        it is there)."""
+        deadline = time.monotonic() + timeout
+        dismissed = False
+        while self.proc.poll() is None:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("melodarc did not end within %ss" % timeout)
+            if not hold and not dismissed and self.console is not None:
+                if TRAPPED in self.console.text():
+                    self.console.send(b" ")
+                    dismissed = True
+            caller = self.caller
+            if hold or caller is None or caller.closed:
+                try:
+                    return self.proc.wait(min(left, 0.02))
+                except subprocess.TimeoutExpired:
+                    continue
+            with caller.lock:
+                said_goodbye = GOODBYE.search("\n".join(caller.screen.display)) is not None
+                if not said_goodbye:
+                    caller.lock.wait(min(left, 0.02))
+            if said_goodbye:
+                caller.close()
+        return self.proc.returncode
 
     def close(self):
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
+        if self.watch is not None:
+            self.watch.close()
         for side in (self.caller, self.console):
             if side is not None:
                 side.close()

@@ -2,7 +2,6 @@
 file, title screens, DOOR.SYS, configuration), song records, the records of the other
 drop files the BBS packages write, the door's common prompts and the waits for them."""
 
-import datetime
 import os
 import re
 import shutil
@@ -203,26 +202,28 @@ def users_file_record(r, city, data_phone, home_phone, expert, comment, expiry):
 
 
 def start(door, tmp, args=("door.cfg", "*100"), **kwargs):
-    """The door started in tmp on the fake clock at NOW unless faketime says otherwise;
-    d.started is when, for jump_to."""
+    """The door started in tmp on the fake clock, standing at NOW unless faketime says
+    otherwise."""
     kwargs.setdefault("faketime", NOW)
-    began = time.monotonic()
-    d = door(list(args), cwd=tmp, **kwargs)
-    d.started = began
-    return d
+    return door(list(args), cwd=tmp, **kwargs)
+
+
+def nudge(d):
+    """The caller sends a NUL: one more pass of the door's input loop, at once. A line
+    prompt takes it as no key at all; a one-key prompt as any other key. d.wait_input()
+    after it waits until that pass is done."""
+    if d.caller is not None and not d.caller.closed:
+        d.caller.send(b"\0")
 
 
 def jump_to(d, clock):
-    """Sets the door's clock to clock ("2026-12-22 14:10:00") now. libfaketime adds the
-    time since the program started to the stamp in its file, so that is taken off."""
-    target = datetime.datetime.strptime(clock, "%Y-%m-%d %H:%M:%S")
-    elapsed = datetime.timedelta(seconds=int(time.monotonic() - d.started))
-    d.set_time("@" + (target - elapsed).strftime("%Y-%m-%d %H:%M:%S"))
-    # A door at a prompt sleeps until the second its next watch acts and reads the clock
-    # when it wakes: the jump is no event to it, so the caller sends a NUL, which the
-    # door reads as no key at all, and the door looks at the clock now.
-    if d.caller is not None and not d.caller.closed:
-        d.caller.send(b"\0")
+    """Sets the door's clock to clock ("2026-12-22 14:10:00"), where it stands. A door at a
+    prompt sleeps until the second its next watch acts and reads the clock when it wakes:
+    the jump is no event to it, so the caller nudges it, and the door looks at the clock
+    now. The status bar's refresh, which counts the caller's minutes, comes at the seconds
+    0 and 30 of a minute; the pass after it acts on the minutes it counted."""
+    d.set_time(clock)
+    nudge(d)
 
 
 def to_wager_prompt(d, send=None, timeout=10.0):
@@ -236,21 +237,10 @@ def to_wager_prompt(d, send=None, timeout=10.0):
     d.caller.wait_for(WAGER_PROMPT)
 
 
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
-
-
-def wait_ended(d, timeout=10.0):
-    code = d.wait(timeout)
+def wait_ended(d, timeout=10.0, hold=False):
+    """Waits for the door to end with exit code 0 (Door.wait: its goodbye and its error
+    screen cut short unless hold)."""
+    code = d.wait(timeout, hold=hold)
     assert code == 0
     return code
 

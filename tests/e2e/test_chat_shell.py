@@ -9,9 +9,8 @@ import time
 
 from golden_screen import row_differences, shown
 from harness import KEYS
-from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, start,
-                     status_minutes, to_wager_prompt, wait_ended, wait_settled, wait_status,
-                     written_back)
+from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, nudge, start,
+                     status_minutes, to_wager_prompt, wait_ended, written_back)
 
 # The wager prompt with the "1" of half_typed_reply after it.
 HALF_TYPED = WAGER_PROMPT + " 1"
@@ -42,16 +41,26 @@ def half_typed_reply(door, tmp, **kwargs):
     d = start(door, tmp, **kwargs)
     to_wager_prompt(d)
     d.type("1")
-    d.caller.wait_for(HALF_TYPED)
-    wait_settled(d.caller)
+    d.wait_input(HALF_TYPED)
     return d
 
 
+def shell_started(d, since):
+    """Waits until the shell has the sysop's terminal: the door has left its alternate
+    screen (and reads the terminal no more), and typed keys go to the shell."""
+    d.console.wait_for(b"\x1b[?1049l", on_screen=False)
+    assert b"\x1b[?1049l" in d.console.bytes_seen()[since:]
+
+
 def end_chat(d):
+    """The sysop's Esc ends the chat; returns the caller's screen at the pause after it,
+    which the caller's ENTER then ends."""
     d.key(KEYS["esc"])
-    d.caller.wait_for("Sysop CHAT ended at")
-    d.caller.wait_for("Press (ENTER) to Continue")
+    d.wait_input("Press (ENTER) to Continue")
+    shown = d.caller.text()
+    assert "Sysop CHAT ended at" in shown, shown
     d.type("\r")
+    return shown
 
 
 def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path):
@@ -74,14 +83,13 @@ def test_chat_both_sides_type_then_the_screen_and_reply_come_back(door, tmp_path
     # A second F10 during the chat starts nothing.
     seen = d.caller.mark()
     d.key(KEYS["f10"])
-    time.sleep(0.5)
+    d.wait_input()  # taken, and the door waits on
     assert b"CHAT active" not in d.caller.since(seen) and b"\x1b[2J" not in d.caller.since(seen)
     d.key(b"!\r")
     d.caller.wait_for("fine!")
 
     end_chat(d)
-    d.caller.wait_for(HALF_TYPED)
-    wait_settled(d.caller)
+    d.wait_input(HALF_TYPED)
     changed = differences(cells(d.caller), before)
     assert not changed, changed
     assert cells(d.console)[0] == before_console[0]
@@ -98,7 +106,7 @@ def test_esc_outside_a_chat_does_nothing(door, tmp_path):
     before = cells(d.caller)
     seen = d.caller.mark()
     d.key(KEYS["esc"])
-    time.sleep(0.5)
+    d.wait_input()  # the Esc taken (after its 50 ms alone), and the door waits on
     assert d.caller.since(seen) == b"" and cells(d.caller) == before
     d.type("5\r")
     d.caller.wait_for("ANSWER :")          # the wager 15 went on as typed
@@ -111,15 +119,15 @@ def test_seven_minute_chat_gives_the_minutes_back(door, tmp_path):
     d = half_typed_reply(door, tmp)
     d.key(KEYS["f10"])
     d.caller.wait_for("Sysop CHAT active at 10:05")
-    jump_to(d, "2026-12-22 10:12:28")
-    d.console.wait_for("10:12", timeout=5)   # the bar refreshed during the chat
+    jump_to(d, "2026-12-22 10:12:30")
+    d.wait_input()
+    assert "10:12" in d.console.row(25)       # the bar refreshed during the chat
     assert status_minutes(d) == "53"          # the minutes run on during a chat
-    end_chat(d)
-    d.caller.wait_for("Sysop CHAT ended at 10:12")
-    wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
+    assert "Sysop CHAT ended at 10:12" in end_chat(d)
     # The wager prompt's three minutes did not run out during the chat: the reply
     # goes on as typed.
-    d.caller.wait_for(HALF_TYPED)
+    d.wait_input(HALF_TYPED)
+    assert status_minutes(d) == "60"
     d.type("0\r")
     d.caller.wait_for("ANSWER :")
     d.key(KEYS["f8"])
@@ -133,9 +141,9 @@ def test_chat_across_midnight_gives_five_minutes_back(door, tmp_path):
     d.key(KEYS["f10"])
     d.caller.wait_for("Sysop CHAT active at 23:58")
     jump_to(d, "2026-12-23 00:03:20")
-    end_chat(d)
-    d.caller.wait_for("Sysop CHAT ended at 00:03")
-    wait_status(d, lambda r24, r25: r25[70:73].strip() == "60")
+    assert "Sysop CHAT ended at 00:03" in end_chat(d)
+    d.wait_input(HALF_TYPED)
+    assert status_minutes(d) == "60"
     d.key(KEYS["f8"])
     wait_ended(d)
     assert written_back(tmp)[18] == "60"
@@ -162,8 +170,16 @@ def test_hang_up_during_a_chat(door, tmp_path):
 
 
 def shell_prompt(d, command):
-    """Runs a command in the sysop's shell and waits until it has run."""
-    d.key(command.encode() + b"\r")
+    """Types a command at the sysop's shell (its keys no input of the door's)."""
+    d.console.send(command.encode() + b"\r", to_door=False)
+
+
+def ran(path, timeout=5.0):
+    """Waits until the file a shell command writes is there, whole (a line)."""
+    deadline = time.monotonic() + timeout
+    while not (path.exists() and path.read_text().endswith("\n")):
+        assert time.monotonic() < deadline, f"the shell did not write {path.name}"
+        time.sleep(0.01)
 
 
 def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
@@ -171,16 +187,15 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
     d = half_typed_reply(door, tmp, env={"SHELL": "/bin/sh"},
                          faketime="@2026-12-22 10:00:00")
     before = cells(d.caller)
+    seen = d.console.mark()
     d.key(KEYS["f5"])
     d.caller.wait_for("Sysop has exited to DOS ...")
-    time.sleep(0.5)
+    shell_started(d, seen)
     assert console_mode(d), "the shell runs in the terminal's normal mode"
     # The shell lasts past the keyboard time-out: it must not count as idle time.
     jump_to(d, "2026-12-22 14:20:00")
     shell_prompt(d, "echo hi > shell-was-here")
-    deadline = time.monotonic() + 5
-    while not (tmp / "shell-was-here").exists() and time.monotonic() < deadline:
-        time.sleep(0.05)
+    ran(tmp / "shell-was-here")
     assert (tmp / "shell-was-here").read_text() == "hi\n"
     assert d.proc.poll() is None
     shell_prompt(d, "exit")
@@ -188,17 +203,17 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
     d.caller.wait_for("Press (ENTER) to Continue")
     assert not console_mode(d)
     d.type("\r")
-    d.caller.wait_for(HALF_TYPED)
-    wait_settled(d.caller)
+    d.wait_input(HALF_TYPED)
     changed = differences(cells(d.caller), before)
     assert not changed, changed
-    time.sleep(2)
+    nudge(d)                                  # a pass at 14:20, after the shell
+    d.wait_input()
     assert d.proc.poll() is None and "timeout" not in d.caller.text()
     d.type("0\r")
     d.caller.wait_for("ANSWER :")
     # The idle count started again at the end of the shell: 15000 s later it ends.
     jump_to(d, "2026-12-22 18:30:10")
-    d.caller.wait_for("Keyboard timeout after 250.0 minutes . . .", timeout=5)
+    d.caller.wait_for("Keyboard timeout after 250.0 minutes . . .")
     d.caller.wait_for(RELOADS)
     wait_ended(d)
     assert console_mode(d)
@@ -207,11 +222,15 @@ def test_shell_runs_a_command_and_the_call_goes_on(door, tmp_path):
 def test_hang_up_during_a_shell_ends_the_call_when_it_ends(door, tmp_path):
     tmp = node_dir(tmp_path)
     d = half_typed_reply(door, tmp, env={"SHELL": "/bin/sh"})
+    seen = d.console.mark()
     d.key(KEYS["f5"])
     d.caller.wait_for("Sysop has exited to DOS ...")
-    time.sleep(0.3)
+    shell_started(d, seen)
     d.hang_up()
-    time.sleep(1.0)
+    # The shell goes on after the hang-up: a command typed after it runs, the door still
+    # there.
+    shell_prompt(d, "echo on > after-the-hang-up")
+    ran(tmp / "after-the-hang-up")
     assert d.proc.poll() is None, "the sysop's shell was cut off"
     shell_prompt(d, "exit")
     began = time.monotonic()
@@ -227,7 +246,7 @@ def test_the_callers_function_keys_are_no_hot_keys(door, tmp_path):
     seen = d.caller.mark()
     for key in ("f5", "f10", "f8", "f9", "up"):
         d.type(KEYS[key].decode("latin-1"))
-    time.sleep(0.5)
+    d.wait_input()  # every byte of them read, and the door waits on
     assert d.proc.poll() is None
     sent = d.caller.since(seen)
     assert b"Sysop has exited" not in sent and b"CHAT" not in sent and b"Thank you" not in sent

@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from support import ANSWER, WAGER_PROMPT, YELLOW, node_dir, song_record, start, wait_settled
+from support import ANSWER, WAGER_PROMPT, YELLOW, node_dir, song_record, start
 
 PROBE = b"\x1b[c\x1b[6n"
 MUSIC_ON = b"\x1b[=2M"
@@ -66,8 +66,7 @@ def play(door, tmp, script, env=None):
     d.type("\r")
     d.caller.wait_for("INSTRUCTIONS")
     d.type("\r")
-    d.caller.wait_for(WAGER_PROMPT)
-    wait_settled(d.caller, quiet=0.2)
+    d.wait_input(WAGER_PROMPT)
     # Nothing the terminal sent reached the prompt: the reply field is empty.
     assert d.caller.row(2).rstrip() == WAGER_PROMPT
     d.type("10\r")
@@ -80,8 +79,7 @@ def play(door, tmp, script, env=None):
     d.caller.wait_for("Want to try another one")
     d.type("n")
     d.caller.wait_for("reloads.")
-    assert d.wait() == 0
-    wait_settled(d.caller, quiet=0.2)  # the door's last bytes may still be on their way
+    assert d.wait() == 0  # the caller hangs up at the goodbye, every byte before it read
     return d.caller.bytes_seen(), waited
 
 

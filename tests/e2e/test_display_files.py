@@ -2,7 +2,6 @@
 (ansi.mus for an ANSI caller, ascii.mus for the others) shown in pages of 21 lines
 with the page prompt, or in one piece when it positions the cursor itself."""
 
-import time
 
 from harness import KEYS
 from support import FIRST_PROMPT, node_dir, start, wait_ended
@@ -10,12 +9,11 @@ from support import FIRST_PROMPT, node_dir, start, wait_ended
 PAGE_PROMPT = "Press (ENTER) to Continue or (E) to Exit"
 
 
-def wait_title_prompt(d, timeout=10.0):
-    """Waits for the title screen's own prompt (the page prompt begins the same way)."""
-    deadline = time.monotonic() + timeout
-    while d.caller.row(23).strip() != FIRST_PROMPT:
-        assert time.monotonic() < deadline, d.caller.text()
-        time.sleep(0.05)
+def wait_title_prompt(d):
+    """Waits for the door's wait at the title screen's own prompt (the page prompt begins
+    the same way)."""
+    d.wait_input()
+    assert d.caller.row(23).strip() == FIRST_PROMPT, d.caller.text()
 
 
 def numbered(count, prefix="Line"):
@@ -31,7 +29,7 @@ def test_a_22_line_file_pages_after_line_21(door, tmp_path):
     lines = numbered(22)
     put_file(tmp / "ansi.mus", lines)
     d = start(door, tmp)
-    d.caller.wait_for(PAGE_PROMPT)
+    d.wait_input(PAGE_PROMPT)
     shown = [d.caller.row(n) for n in range(1, 26)]
     assert [r.rstrip() for r in shown[:21]] == lines[:21]
     assert shown[22].strip() == PAGE_PROMPT            # centred on row 23
@@ -55,7 +53,6 @@ def test_e_at_the_page_prompt_stops_the_file(door, tmp_path):
     d.caller.wait_for(PAGE_PROMPT)
     d.type("e")                                          # one key, no ENTER needed
     wait_title_prompt(d)
-    time.sleep(0.3)
     assert b"Line 22" not in d.caller.bytes_seen()
     assert PAGE_PROMPT not in d.caller.text()
     d.key(KEYS["f8"])

@@ -97,9 +97,9 @@ def test_type_0_with_fd_takes_a_cooked_pty_on_the_standard_streams(door, game_di
     d.type(b"1")
     d.caller.wait_for(WAGER_PROMPT + " 1")
     d.type(b"2")
-    d.caller.wait_for(WAGER_PROMPT + " 12")
-    time.sleep(0.3)
-    # A terminal left in cooked mode would echo each key a second time.
+    d.wait_input(WAGER_PROMPT + " 12")
+    # A terminal left in cooked mode would echo each key a second time, before the door
+    # could read it.
     assert prompt_row(d).endswith(WAGER_PROMPT + " 12")
     assert b"11" not in d.caller.bytes_seen().split(WAGER_PROMPT.encode())[-1]
     d.key(KEYS["f8"])
@@ -264,7 +264,7 @@ def test_odd_files_never_crash(door, game_dir, content):
     (game_dir / "DOOR32.SYS").write_bytes(content)
     d = door(["door.cfg", "*100"], caller=None)
     deadline = time.monotonic() + 10
-    while d.proc.poll() is None and time.monotonic() < deadline:
+    while d.proc.poll() is None and not d.leaving() and time.monotonic() < deadline:
         if "Press (ENTER) to Continue" in d.console.text():
             d.key(KEYS["f8"])
             break

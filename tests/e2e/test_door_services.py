@@ -80,7 +80,7 @@ def test_the_result_stays_readable_before_the_door_ends(door, tmp_path, hang_up)
         return
     time.sleep(2.0)
     assert d.proc.poll() is None, "the door ended before its last screen was read"
-    wait_ended(d, timeout=5)
+    wait_ended(d, timeout=5, hold=True)
     assert time.monotonic() - shown >= 2.9
 
 
@@ -97,11 +97,13 @@ page and alarm marks of DOOR.SYS lines 7 to 9. Nothing on it varies; nothing mas
 
 def test_status_and_help_faces_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
-    d.console.wait_for(FIRST_PROMPT)
+    d.wait_input(FIRST_PROMPT)
     assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
     d.key(KEYS["home"])
+    d.wait_input()
     assert_screen(d.console, "help_face", HELP_FACE, rows=FACE_ROWS)
     d.key(KEYS["home"])
+    d.wait_input()
     assert_screen(d.console, "status_face", STATUS_FACE, rows=FACE_ROWS)
     d.key(KEYS["f8"])
     wait_ended(d)
@@ -112,20 +114,19 @@ def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
     d = start(door, tmp)
     d.console.wait_for(FIRST_PROMPT)
     d.key(KEYS["f9"])
-    deadline = time.monotonic() + 5
-    while d.console.text().strip() and time.monotonic() < deadline:
-        time.sleep(0.05)
+    d.wait_input()
     assert d.console.text().strip() == "", "F9 left the local screen as it was"
     # The call goes on for the caller, and nothing of it reaches the local screen.
     d.type("\r")
-    d.caller.wait_for("INSTRUCTIONS")
-    time.sleep(0.3)
+    assert d.wait_input().line == "", "the monitor is told nothing of the call either"
+    assert "INSTRUCTIONS" in d.caller.text()
     assert d.console.text().strip() == ""
     # F9 again: the status bar is back, and rows 1-23 show the screen the caller has
     # now, drawn again from the door's own screen; the next screen shows locally too.
     d.key(KEYS["f9"])
-    wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller") and
-                "HOME=Help" in r25)
+    d.wait_input()
+    assert d.console.row(24).startswith("1 (38400E) Jane Caller")
+    assert "HOME=Help" in d.console.row(25)
     caller_rows = [d.caller.row(n) for n in range(1, 24)]
     assert any("INSTRUCTIONS" in row for row in caller_rows)
     assert [d.console.row(n) for n in range(1, 24)] == caller_rows
@@ -139,12 +140,12 @@ def test_f9_turns_the_local_display_off_and_on(door, tmp_path):
 def test_display_off_in_the_drop_file_and_f9_shows_the_screen_the_caller_has(door, tmp_path):
     tmp = node_dir(tmp_path, lines={6: "N"})
     d = start(door, tmp)
-    d.caller.wait_for(FIRST_PROMPT)
-    time.sleep(0.3)
+    d.wait_input()
+    assert FIRST_PROMPT in d.caller.text()
     assert d.console.text().strip() == "", "the drop file keeps the sysop's display off"
     d.key(KEYS["f9"])
-    d.console.wait_for(FIRST_PROMPT)
-    wait_status(d, lambda r24, r25: r24.startswith("1 (38400E) Jane Caller"))
+    d.wait_input(FIRST_PROMPT)
+    assert d.console.row(24).startswith("1 (38400E) Jane Caller")
     assert [d.console.row(n) for n in range(1, 24)] == [d.caller.row(n) for n in range(1, 24)]
     d.key(KEYS["f8"])
     wait_ended(d)
@@ -156,7 +157,7 @@ def test_f9_off_at_the_end_writes_local_display_off(door, tmp_path):
     d = start(door, tmp)
     d.console.wait_for(FIRST_PROMPT)
     d.key(KEYS["f9"])
-    time.sleep(0.3)
+    d.wait_input()
     d.key(KEYS["f8"])
     wait_ended(d)
     assert written_back(tmp) == expected_door_sys(l6="N")
@@ -306,12 +307,12 @@ def test_door_sys_port_com99_is_a_local_call(door, tmp_path):
     write_door_sys(tmp / "DOOR.SYS", {1: "COM99:"})
     d = start(door, tmp)
     d.console.wait_for(FIRST_PROMPT)
-    time.sleep(0.3)
-    assert d.caller.bytes_seen() == b""     # nothing goes to a port that is not there
     d.key(b"\r")
     d.console.wait_for("INSTRUCTIONS")
     d.key(KEYS["f8"])
     wait_ended(d)
+    d.drain()
+    assert d.caller.bytes_seen() == b""     # nothing went to a port that is not there
     assert written_back(tmp) == expected_door_sys(l1="COM99:")
 
 
@@ -326,8 +327,7 @@ def test_caller_bytes_0_to_255_at_a_prompt(door, tmp_path):
     # Every byte but ENTER and the two backspaces (8 and DEL), then XON: the XOFF
     # among them holds the door's output on this XON/XOFF serial line until then.
     d.caller.send(bytes(b for b in range(256) if b not in (8, 13, 127)) + b"\x11")
-    d.caller.wait_for(b"~\x1b[0m", timeout=5, on_screen=False)
-    time.sleep(0.3)
+    d.wait_input()
     echoed = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]|\r\n", b"", d.caller.since(seen))
     # Only 32-126 are taken and echoed; the line wraps once at its only blank, and
     # the rest, without a blank, runs on in column 80.
@@ -345,8 +345,9 @@ def test_xoff_from_the_caller_then_hang_up(door, tmp_path):
     tmp = node_dir(tmp_path)
     d = start(door, tmp)
     to_wager_prompt(d)
-    d.caller.send(b"\x13" + b"x" * 50)     # output held, echoes pile up
-    time.sleep(0.3)
+    d.caller.send(b"\x13" + b"x" * 50)     # output held: the first echo waits
+    # The sysop's screen shows a key before the caller's send of it, which then waits.
+    d.console.wait_for(WAGER_PROMPT + " x")
     began = time.monotonic()
     d.hang_up()
     wait_ended(d, timeout=5)

@@ -425,7 +425,7 @@ def test_odd_contents_end_by_the_rules(door, tmp_path, drop_name, contents):
     write_config(tmp_path / "door.cfg", str(tmp_path / drop_name))
     d = door(["door.cfg", "*100"], faketime=NOW)
     deadline = time.monotonic() + 30
-    while d.proc.poll() is None and time.monotonic() < deadline:
+    while d.proc.poll() is None and not d.leaving() and time.monotonic() < deadline:
         screen = d.console.text()
         if "Press (ENTER) to Continue" in screen:
             d.key(KEYS["f8"])

@@ -6,7 +6,7 @@ import os
 import pytest
 
 from golden_screen import assert_screen
-from support import song_record, wait_settled
+from support import song_record
 
 MENU_PROMPT = "[5] Quit"
 
@@ -20,14 +20,15 @@ def editor(door, tmp, songs=None):
         (tmp / "music.dat").write_bytes(b"".join(songs))
     d = door(["editor"], cwd=tmp, caller=None)  # the word in any case
     d.console.wait_for(MENU_PROMPT)
-    wait_settled(d.console, quiet=0.2)
+    d.wait_asleep()
     return d
 
 
 def answer(d, text, then):
+    """Types a line; waits until the editor asks for the next one, then showing then."""
     d.key(text + b"\r")
-    d.console.wait_for(then)
-    wait_settled(d.console, quiet=0.2)
+    d.wait_asleep()
+    assert then in d.console.text(), d.console.text()
 
 
 def flat(d):
@@ -40,8 +41,8 @@ def rows(d):
 
 
 def quit_editor(d):
-    d.console.wait_for(MENU_PROMPT)
-    wait_settled(d.console, quiet=0.2)
+    d.wait_asleep()
+    assert MENU_PROMPT in d.console.text(), d.console.text()
     d.key(b"5\r")
     assert d.wait() == 0
 

@@ -6,14 +6,13 @@ in every way."""
 
 import math
 import struct
-import time
 import wave
 
 import pytest
 
 from golden_screen import assert_screen
 from support import (ANSWER, CLUE, FIRST_PROMPT, WAGER_PROMPT, YELLOW, node_dir, song_record,
-                     start, to_wager_prompt, wait_settled)
+                     start, to_wager_prompt)
 
 
 def moduser(tmp):
@@ -66,12 +65,12 @@ def test_whole_game_start_100_win_10_then_20(door, tmp_path):
     d.caller.wait_for("Want to Try Again [Y/N]?")
     assert "Wrong--  Want to Try Again [Y/N]?" in d.caller.text()
     d.type("y")
-    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
-    wait_settled(d.caller)
+    d.wait_input()
+    assert "HINT   : YELLOW SUBMARIN*" in d.caller.text()
     d.type("Yellow Submarine\r")
     d.caller.wait_for("Earnings:  30 Want to try another one [Y/N] ?")
     d.type("x")  # any other key asks again on a fresh line
-    wait_settled(d.caller)
+    d.wait_input()
     assert d.caller.text().count("Earnings:  30 Want to try another one") == 2
     d.type("Y")
     d.caller.wait_for(WAGER_PROMPT)
@@ -101,10 +100,10 @@ Pinned: music.dat holds this one song, so the draw is fixed. Nothing masked."""
 
 def test_title_and_instruction_screens_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
-    d.caller.wait_for(FIRST_PROMPT)
+    d.wait_input(FIRST_PROMPT)
     assert_screen(d.caller, "title", TITLE)
     d.type("\r")
-    d.caller.wait_for("credits will be reflected on the BBS.")
+    d.wait_input()
     assert_screen(d.caller, "instructions", INSTRUCTIONS)
 
 
@@ -112,11 +111,12 @@ def test_song_screens_golden(door, tmp_path):
     d = start(door, node_dir(tmp_path, YELLOW))
     to_wager_prompt(d)
     wager(d, "10")
+    d.wait_input("ANSWER :")
     assert_screen(d.caller, "song_first_try", FIRST_TRY)
     d.type("YELLOW SUBMARINX\r")
     d.caller.wait_for("Want to Try Again [Y/N]?")
     d.type("y")
-    d.caller.wait_for("HINT   : YELLOW SUBMARIN*")
+    d.wait_input("ANSWER :")
     assert_screen(d.caller, "song_second_try", SECOND_TRY)
 
 
@@ -208,7 +208,7 @@ def test_three_wrong_answers_then_the_next_hints_uncover_what_was_in_place(door,
     d.type(" YELLOW SUBMARINE\r")          # a leading blank is wrong and shifts every letter
     d.caller.wait_for("Wrong -- Want a Final Try [Y/N] ?")
     d.type("y")
-    wait_settled(d.caller)
+    d.wait_input()
     hints = [r for r in d.caller.text().split("\n") if r.startswith("HINT   : ")]
     # Only the second L of YELLOW lines up with the shifted reply; the third showing
     # reaches the bottom of the caller's 25 rows and scrolls, nothing overwritten.
@@ -345,23 +345,14 @@ SAMPLE_RATE = 22050
 
 
 def captured_frames(capture, path):
-    """The tune's bytes once two seconds of it are there (16-bit mono), and its rate."""
-    deadline = time.monotonic() + 10
-    frames, rate = b"", SAMPLE_RATE
-    while time.monotonic() < deadline:
-        if capture == "alsa" and path.exists():
-            frames = path.read_bytes()
-        elif capture == "wav" and path.exists() and path.stat().st_size > 44:
-            try:
-                with wave.open(str(path)) as w:
-                    assert w.getsampwidth() == 2 and w.getnchannels() == 1
-                    rate, frames = w.getframerate(), w.readframes(w.getnframes())
-            except (wave.Error, EOFError):
-                pass
-        if len(frames) >= 2 * rate * 1.8:
-            break
-        time.sleep(0.1)
-    return frames, rate
+    """The tune's bytes (16-bit mono) and its rate. A local caller hears a tune while the
+    door writes the row that holds it, before anything after it: once the answer prompt
+    is on the sysop's screen, the file holds the whole tune."""
+    if capture == "alsa":
+        return path.read_bytes(), SAMPLE_RATE
+    with wave.open(str(path)) as w:
+        assert w.getsampwidth() == 2 and w.getnchannels() == 1
+        return w.readframes(w.getnframes()), w.getframerate()
 
 
 @pytest.mark.parametrize("capture", ["wav", "alsa"])

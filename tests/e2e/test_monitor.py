@@ -14,7 +14,7 @@ import time
 
 import pytest
 
-from harness import BINARY
+from harness import BINARY, Monitor
 from support import game_files, to_wager_prompt, write_config, write_door_sys
 
 
@@ -31,14 +31,15 @@ class Tmux:
                               capture_output=True, text=True)
 
     def start(self, command, env=None):
-        """Runs command in a new 80 x 25 window; returns the window's name. The
-        command's exit status is shown after it ends."""
+        """Runs command in a new 80 x 26 window (the node's screen, and the monitor's row
+        under it); returns the window's name. The command's exit status is shown after it
+        ends."""
         self.windows += 1
         window = f"w{self.windows}"
         prefix = " ".join(f"{k}={v}" for k, v in (env or {}).items())
         line = f"{prefix} exec sh -c '{BINARY} {command}; echo EXIT=$?; sleep 60'"
         if self.windows == 1:
-            self.run("new-session", "-d", "-s", "mon", "-n", window, "-x", "80", "-y", "25",
+            self.run("new-session", "-d", "-s", "mon", "-n", window, "-x", "80", "-y", "26",
                      "-c", self.cwd, line)
         else:
             self.run("new-window", "-t", "mon", "-n", window, "-c", self.cwd, line)
@@ -104,7 +105,7 @@ def test_monitor_watches_and_takes_over_the_call(node, tmux):
     socket_path = node.path / "melodarc-node1.sock"
     assert stat.S_IMODE(os.stat(socket_path).st_mode) == 0o600
     w = tmux.start("monitor 1")
-    lines = tmux.wait(w, "Press (ENTER) to Continue")
+    lines = tmux.wait(w, "Waiting for input at row 23, column 53: Press (ENTER) to Continue")
     assert lines[23].startswith("1 (38400E) Jane Caller")
     assert lines[24].split()[-2:] == ["60", "10:00"]  # minutes left, the clock
 
@@ -263,6 +264,23 @@ def echo_latencies(d, text):
     return times
 
 
+def dropped(path, timeout=10):
+    """Waits until the door has dropped its monitor: an attach is answered with the
+    node's facts, not refused (the connection is closed again at once)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        probe = Monitor(str(path))
+        with probe.lock:
+            while probe.facts is None and probe.ended is None:
+                probe.lock.wait(1.0)
+            taken = probe.facts is not None
+        probe.close()
+        if taken:
+            return
+        assert time.monotonic() < deadline, "the door kept its stopped monitor"
+        time.sleep(0.05)
+
+
 def test_stopped_monitor_does_not_slow_the_caller_and_is_dropped(node, tmux):
     d = node()
     w = tmux.start("monitor 1")
@@ -278,7 +296,7 @@ def test_stopped_monitor_does_not_slow_the_caller_and_is_dropped(node, tmux):
         for _ in range(6):
             stopped += echo_latencies(d, "9876543210" * 3)
             d.type("\b" * 30)
-        time.sleep(3.5)  # longer than the door lets a monitor's bytes wait
+        dropped(node.path / "melodarc-node1.sock")  # after its bytes waited three seconds
         stopped += echo_latencies(d, "abcdefghij")
     finally:
         os.kill(pid, signal.SIGCONT)
@@ -304,8 +322,10 @@ def test_f5_runs_the_shell_in_the_monitors_terminal(node, tmux):
     tmux.keys(w, "Enter")
     tmux.wait(w, f"shell-ran-42 as {pwd.getpwuid(os.getuid()).pw_name}")
     mark = d.caller.mark()
-    d.type("zz")  # the caller cannot reach the shell
-    time.sleep(0.3)
+    d.type("zz")  # the caller cannot reach the shell: a command typed after it runs alone
+    tmux.keys(w, "-l", "echo after-$((2*3))")
+    tmux.keys(w, "Enter")
+    tmux.wait(w, "after-6")
     assert "zz" not in tmux.text(w)
     tmux.keys(w, "-l", "exit")
     tmux.keys(w, "Enter")
@@ -365,7 +385,9 @@ def test_f9_switches_the_local_display_as_on_a_sysop_terminal(node, tmux):
     assert lines[23].strip() == "Node 1: " + DISPLAY_OFF
     assert "F9 turns it back on." in lines[24]
     to_wager_prompt(d)
-    time.sleep(0.3)
+    # The monitor has had all the door sent up to its wait at the prompt: where, not what.
+    lines = tmux.wait(w, "Waiting for input at row 2, column 37")
+    assert lines[25].rstrip() == " Waiting for input at row 2, column 37"
     assert "To BBS" not in tmux.text(w)
 
     # Attached while the display is off: the same blank screen and note.

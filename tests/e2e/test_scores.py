@@ -114,7 +114,7 @@ def test_hang_up_in_the_middle_of_a_song_keeps_the_songs_before_it(door, tmp_pat
     # 15000 idle seconds after the prompt of 10:05 in one step.
     ("999", "2026-12-22 14:15:10", "timeout", "Keyboard timeout after 250.0 minutes"),
     # 4 of 5 minutes used at the status bar's refresh at 10:09:30: 1 left.
-    ("5", "2026-12-22 10:09:28", "time-up", "Sorry, but your time has expired!"),
+    ("5", "2026-12-22 10:09:30", "time-up", "Sorry, but your time has expired!"),
 ], ids=["keyboard", "time-used-up"])
 def test_time_out_after_a_loss(door, tmp_path, minutes, jump, how, text):
     tmp = node_dir(tmp_path, YELLOW, lines={19: minutes})
@@ -126,8 +126,10 @@ def test_time_out_after_a_loss(door, tmp_path, minutes, jump, how, text):
     d.caller.wait_for("Want to Try Again")
     d.type("n")
     d.caller.wait_for("Want to try another one")
+    # The one-key prompt takes the NUL of the jump as a key and asks again: the new
+    # prompt's first pass acts on the minute the refresh left.
     jump_to(d, jump)
-    d.caller.wait_for(text, timeout=5)
+    d.caller.wait_for(text)
     d.caller.wait_for(RELOADS)
     wait_ended(d)
     assert moduser(tmp) == b"-10\r\n"

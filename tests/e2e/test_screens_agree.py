@@ -8,14 +8,12 @@ third (UTF-8). pyte 0.8 keeps no blink: these screens keep it in the strikethrou
 attribute, which neither side ever sets."""
 
 import codecs
-import time
 
 import pyte
 
 from golden_screen import pc_colours
 from harness import CTERM_MUSIC_SWITCH, KEYS, MUSIC
-from support import (RELOADS, WAGER_PROMPT, jump_to, node_dir, song_record, start,
-                     wait_ended, wait_settled)
+from support import RELOADS, WAGER_PROMPT, jump_to, node_dir, song_record, start, wait_ended
 
 DEL = "\x7f"
 PAGE_PROMPT = "Press (ENTER) to Continue or (E) to Exit"
@@ -105,26 +103,20 @@ class Agreement:
         self.door = Reading(d.console, (25,), "utf-8", music=False)
         self.checks = []
 
-    def check(self, where, timeout=5.0):
-        """Waits until the door has stopped writing, then until both caller terminals
-        show rows 1-23 of the door's screen with the cursor in its place."""
+    def check(self, where):
+        """Both caller terminals show rows 1-23 of the door's screen with the cursor in its
+        place, as all three are once the door waits for input (or has ended): every byte
+        it sent before is read (Door.wait_input, Door.drain)."""
         __tracebackhide__ = True
-        wait_settled(self.d.caller)
-        wait_settled(self.d.console)
-        deadline = time.monotonic() + timeout
-        while True:
-            self.caller.update()
-            self.door.update()
-            found = {rows: disagreement(self.door.screens[0], screen)
-                     for rows, screen in zip((25, 24), self.caller.screens)}
-            if not any(found.values()):
-                self.checks.append(where)
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(
-                    f"{where}: the caller's screen is not the door's\n" + "\n".join(
-                        f"on {rows} rows:\n{text}" for rows, text in found.items() if text))
-            time.sleep(0.1)
+        self.caller.update()
+        self.door.update()
+        found = {rows: disagreement(self.door.screens[0], screen)
+                 for rows, screen in zip((25, 24), self.caller.screens)}
+        if any(found.values()):
+            raise AssertionError(
+                f"{where}: the caller's screen is not the door's\n" + "\n".join(
+                    f"on {rows} rows:\n{text}" for rows, text in found.items() if text))
+        self.checks.append(where)
 
 
 # --- the songs: clues and answers that reach column 80
@@ -178,13 +170,13 @@ class Game:
         self.d.key(keys)
 
     def wait(self, text, where=None):
-        """Waits for text on the caller's screen, after the door has answered the last
-        keys, then checks that the screens agree."""
-        self.d.caller.wait_for(text, timeout=15)
-        deadline = time.monotonic() + 15
-        while self.d.caller.mark() == self.sent_at:
-            assert time.monotonic() < deadline, f"nothing came for {where or text}"
-            time.sleep(0.05)
+        """Waits until the door waits for input after the last keys, with text on the
+        caller's screen and the door's answer to those keys among what it sent, then
+        checks that the screens agree."""
+        __tracebackhide__ = True
+        self.d.wait_input()
+        assert text in self.d.caller.text(), f"{text!r} is not shown at {where or text}"
+        assert self.d.caller.mark() > self.sent_at, f"nothing came for {where or text}"
         self.agree.check(where or text)
 
     def clue_answer(self):
@@ -204,16 +196,22 @@ class Game:
         return self.clue_answer()
 
     def answer(self, typed, then, where):
+        __tracebackhide__ = True
         self.type(typed + "\r")
-        deadline = time.monotonic() + 15
-        while then.encode() not in self.d.caller.since(self.sent_at):
-            assert time.monotonic() < deadline, f"{then!r} did not come after {where}"
-            time.sleep(0.05)
+        self.d.wait_input()
+        assert then.encode() in self.d.caller.since(self.sent_at), f"{then!r} did not come after {where}"
         self.agree.check(where)
 
     def another(self, key="y"):
         self.wait(ANOTHER)
         self.type(key)
+
+    def end(self, where):
+        """The door has ended: the screens as it left them."""
+        __tracebackhide__ = True
+        wait_ended(self.d)
+        self.d.drain()
+        self.agree.check(where)
 
 
 def test_whole_game_screens_agree_on_25_and_24_rows(door, tmp_path):
@@ -318,11 +316,12 @@ def test_whole_game_screens_agree_on_25_and_24_rows(door, tmp_path):
 
     # 11: the time runs out at the answer prompt: the warning and the goodbye.
     g.wager("1")
-    jump_to(d, "2026-12-22 11:04:28")  # 59 minutes on: one left at the next refresh
-    d.caller.wait_for("Sorry, but your time has expired!", timeout=10)
+    # 59 minutes on, and the refresh: one left. The answer's own time limit is long past:
+    # "Try Again", whose first pass acts on the minute left.
+    jump_to(d, "2026-12-22 11:04:30")
+    d.caller.wait_for("Sorry, but your time has expired!")
     d.caller.wait_for(RELOADS)
-    wait_ended(d)
-    g.agree.check("the goodbye")
+    g.end("the goodbye")
     assert len(g.agree.checks) >= 50, g.agree.checks
 
 
@@ -341,7 +340,6 @@ def test_keyboard_timeout_and_goodbye_agree(door, tmp_path):
     g.type("y")
     g.wait("ANSWER :", "the second answer prompt")
     jump_to(d, "2026-12-22 14:20:00")  # more than 15,000 seconds without a key
-    d.caller.wait_for("Keyboard timeout after", timeout=10)
+    d.caller.wait_for("Keyboard timeout after")
     d.caller.wait_for(RELOADS)
-    wait_ended(d)
-    g.agree.check("the goodbye")
+    g.end("the goodbye")

@@ -11,7 +11,7 @@ import tempfile
 
 import pytest
 
-from harness import BINARY
+from harness import BINARY, program_for_other_users
 from support import (FIRST_PROMPT, NOW, node_dir, start, write_config, write_door_sys)
 
 NOT_AVAILABLE = "Sorry, this door is not available right now. The sysop has been told."
@@ -25,7 +25,8 @@ def clean_env(extra=None):
 
 def run_check(cwd, args, env=None, user=None):
     """(exit status, {item: (status, text)}, whole output) of melodarc check."""
-    p = subprocess.run([BINARY, "check"] + list(args), cwd=cwd, env=clean_env(env),
+    program = BINARY if user is None else program_for_other_users()
+    p = subprocess.run([program, "check"] + list(args), cwd=cwd, env=clean_env(env),
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=20, user=user,
                        group=user, extra_groups=[] if user is not None else None)
     found = {}

@@ -10,9 +10,9 @@ import threading
 
 import pytest
 
-from harness import BINARY
+from harness import BINARY, program_for_other_users
 from support import YELLOW, game_files, node_dir, song_record, start, to_wager_prompt, \
-    wait_settled, write_config, write_door_sys
+    write_config, write_door_sys
 
 MENU_PROMPT = "[5] Quit"
 
@@ -137,7 +137,7 @@ def test_the_editor_ends_in_order_when_its_terminal_goes(door, tmp_path, end):
     d.key(b"1\r")
     d.console.wait_for("Clue (79 characters long)")
     d.key(b"Half a clue")
-    wait_settled(d.console, quiet=0.2)
+    d.wait_asleep()
     end(d)
     assert d.wait(5) == 0
     assert (tmp_path / "music.dat").read_bytes() == songs
@@ -162,7 +162,7 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         os.chmod(os.path.join(node, "music.dat"), 0o644)
         d = start(door, Path(node), caller="stdio", console=False, faketime=None,
                   argv=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                        BINARY, "door.cfg", "/FD", "*100"])
+                        program_for_other_users(), "door.cfg", "/FD", "*100"])
         to_wager_prompt(d)
         d.type(b"10\r")
         d.caller.wait_for("ANSWER :")

@@ -21,7 +21,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import BINARY, FAKETIME_LIB, KEYS
+from harness import FAKETIME_LIB, KEYS, program_for_other_users
 from support import (FIRST_PROMPT, RELOADS, WAGER_PROMPT, door_sys_lines, filler, game_files,
                      i16, node_dir, pcboard_sys_record, start, users_file_record,
                      wait_status, write_config, write_door_sys)
@@ -33,11 +33,12 @@ needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: files of 
 
 
 def ends_by_itself(d, timeout=15.0):
-    """The door ends within timeout. One that does not is sent SIGTERM, and the test fails
-    saying whether even that ended it (the door blocked in a system call)."""
+    """The door ends within timeout (its goodbye and its error screen cut short as
+    Door.wait does). One that does not is sent SIGTERM, and the test fails saying whether
+    even that ended it (the door blocked in a system call)."""
     try:
-        return d.proc.wait(timeout)
-    except subprocess.TimeoutExpired:
+        return d.wait(timeout)
+    except AssertionError:
         pass
     os.killpg(d.proc.pid, signal.SIGTERM)
     try:
@@ -62,7 +63,7 @@ def assert_trapped(directory, number, line):
 def end_at_first_prompt(d):
     """Past any message of the start-up to the first prompt, then F8; or the end."""
     deadline = time.monotonic() + 15
-    while d.proc.poll() is None and time.monotonic() < deadline:
+    while d.proc.poll() is None and not d.leaving() and time.monotonic() < deadline:
         screen = d.console.text()
         if FIRST_PROMPT in screen:
             d.key(KEYS["f8"])
@@ -92,7 +93,7 @@ def drive(d, steps, timeout=15.0):
     deadline = time.monotonic() + timeout
     for needle, act in steps:
         while needle not in d.caller.text():
-            if d.proc.poll() is not None or time.monotonic() > deadline:
+            if d.proc.poll() is not None or d.leaving() or time.monotonic() > deadline:
                 return
             time.sleep(0.05)
         act(d)
@@ -143,7 +144,7 @@ def as_nobody(d):
 
 def nobody_argv(*args):
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--",
-            "env", f"LD_PRELOAD={FAKETIME_LIB}", BINARY] + list(args)
+            "env", f"LD_PRELOAD={FAKETIME_LIB}", program_for_other_users()] + list(args)
 
 
 # --- FIFOs and devices: never a hang, never a write into one

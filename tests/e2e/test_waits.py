@@ -2,7 +2,11 @@
 telnet commands that carry no character and a sysop terminal that died never delay
 the caller's keys; a caller who stops reading, a sysop terminal that stops reading, a
 pause, the error screen and the sysop's shell never hold the door past SIGTERM, SIGHUP
-or the sysop's F8. The door ends within a second and the drop file goes back."""
+or the sysop's F8. The door ends within a second and the drop file goes back.
+
+The fake clock stands still: no watch of the door comes due, and a door waiting at the
+wager prompt sleeps the better part of a minute unless something wakes it. What wakes it
+is counted through its monitor, one Waiting frame for each sleep of its input loop."""
 
 import os
 import re
@@ -15,26 +19,29 @@ import pytest
 
 from harness import BINARY, KEYS, Side, set_winsize
 from support import (FIRST_PROMPT, IAC, NOW, SB, SE, WAGER_PROMPT, expected_door_sys, jump_to,
-                     node_dir, start, to_wager_prompt, wait_ended, wait_settled, written_back)
+                     node_dir, start, to_wager_prompt, wait_ended, written_back)
 
 NOP = bytes([IAC, 241])
 NAWS = bytes([IAC, SB, 31, 0, 100, 0, 40, IAC, SE])  # a window resized to 100 x 40
 
-# What "at once" means here, against a door that waits for the next whole second.
-PROMPT_S = 0.25
-# The door's end after a signal or F8, drop file written back.
+# The door's end after a signal or F8 during one of its pauses, drop file written back.
 ENDED_WITHIN_S = 1.0
 
 
-def echo_delay(d, char):
-    """Seconds from the caller's key to its echo."""
-    seen = d.caller.mark()
-    began = time.monotonic()
-    d.type(char)
-    while char.encode() not in d.caller.since(seen):
-        assert time.monotonic() - began < 3, f"no echo of {char!r}"
-        time.sleep(0.002)
-    return time.monotonic() - began
+def woken_once_by(d, before, sent, echo=None):
+    """The caller sends bytes at the door's sleep before; returns the door's next sleep,
+    which must follow the one wake-up those bytes made: every byte of them read, no other
+    sleep between, and the reply's row then grown by echo, or unchanged."""
+    __tracebackhide__ = True
+    d.type(sent)
+    after = d.wait_input(after=before)
+    assert after.sleeps == before.sleeps + 1, (before, after)
+    assert after.caller_read == before.caller_read + len(sent), (before, after)
+    if echo is None:
+        assert after.line == before.line, (before, after)
+    else:
+        assert after.line.endswith(echo) and after.line != before.line, (before, after)
+    return after
 
 
 def telnet_caller(door, tmp):
@@ -43,7 +50,6 @@ def telnet_caller(door, tmp):
              link_env=False,
              before_start=lambda dd: dd.env.update(KARVEL_LINK="telnet:%d" % dd.socket_fd))
     to_wager_prompt(d)
-    wait_settled(d.caller)
     return d
 
 
@@ -59,43 +65,37 @@ def ended_within(d, seconds=ENDED_WITHIN_S):
 
 @pytest.mark.parametrize("command", [NOP, NAWS], ids=["nop", "window-size"])
 def test_telnet_commands_without_a_character_never_delay_the_next_key(door, tmp_path, command):
+    # Two wake-ups that bring nothing, then a key: the door sleeps again after each
+    # command, and the key wakes it and is echoed in that same pass, no other wake-up
+    # between (a key it missed would wait for a wake-up of its own, most of a minute on).
     tmp = node_dir(tmp_path)
     d = telnet_caller(door, tmp)
-    delays = []
+    at = d.wait_input(WAGER_PROMPT)
     for char in "12345":
-        # Two wake-ups that bring nothing, then a key, at another point of the second
-        # each time.
         for _ in range(2):
-            d.type(command)
-            time.sleep(0.03)
-        delays.append(echo_delay(d, char))
-        time.sleep(0.17)
-    assert max(delays) < PROMPT_S, [f"{s:.3f}" for s in delays]
-    d.type(command)
-    time.sleep(0.03)
-    d.type(command)
-    time.sleep(0.03)
+            at = woken_once_by(d, at, command)
+        at = woken_once_by(d, at, char, echo=char)
+    d.type(command + command)
     d.hang_up()
-    ended_within(d, PROMPT_S)
+    wait_ended(d)  # at once: the door would not wake for a minute by itself
     assert written_back(tmp) == expected_door_sys()
 
 
 def test_a_sysop_terminal_that_died_never_delays_the_caller(door, tmp_path):
+    # A terminal readable for ever with nothing in it would wake every sleep at once: the
+    # door notices it is gone and no longer waits on it, so each key is one wake-up.
     tmp = node_dir(tmp_path)
     d = start(door, tmp)
     to_wager_prompt(d)
-    wait_settled(d.caller)
-    d.console.close()  # readable for ever, with nothing in it
-    time.sleep(0.2)
-    delays = []
+    at = d.wait_input(WAGER_PROMPT)
+    d.console.close()
+    at = d.wait_input(after=at)
     for char in "12345":
-        delays.append(echo_delay(d, char))
-        time.sleep(0.17)
-    assert max(delays) < PROMPT_S, [f"{s:.3f}" for s in delays]
+        at = woken_once_by(d, at, char, echo=char)
     d.type("\b" * 5 + "5\r")
-    d.caller.wait_for("ANSWER :")
+    d.wait_input("ANSWER :")
     d.hang_up()
-    ended_within(d, PROMPT_S)
+    wait_ended(d)  # at once: the door would not wake for a minute by itself
     assert written_back(tmp) == expected_door_sys()
 
 
@@ -117,10 +117,10 @@ def stalled_caller(door, tmp, caller, **kwargs):
     else:
         d = start(door, tmp, **kwargs)
     to_wager_prompt(d)
-    wait_settled(d.caller)
+    d.wait_input(WAGER_PROMPT)
     d.caller.stop_reading()
     d.type(b"x" * 2000)  # some 44 KB of echo, far beyond what the buffers hold
-    time.sleep(1.0)
+    d.waiting_to_send()
     return d
 
 
@@ -186,8 +186,7 @@ def test_f8_at_a_monitor_while_the_caller_stops_reading(door, tmp_path):
         screen.wait_for(WAGER_PROMPT)
         d.caller.stop_reading()
         d.type(b"x" * 2000)
-        time.sleep(1.0)
-        assert d.proc.poll() is None
+        d.waiting_to_send()
         screen.send(KEYS["f8"])
         ended_within(d)
         assert written_back(tmp) == expected_door_sys()
@@ -205,14 +204,11 @@ def test_a_sysop_terminal_that_stops_reading_never_holds_the_door(door, tmp_path
     tmp = node_dir(tmp_path)
     d = start(door, tmp)
     to_wager_prompt(d)
-    wait_settled(d.console)
+    d.wait_input(WAGER_PROMPT)
     d.console.stop_reading()
     # Each echo is drawn on the sysop's terminal too, until it takes nothing more.
-    for _ in range(40):
-        d.type(b"x" * 50 + b"\b" * 50)
-        time.sleep(0.02)
-    time.sleep(1.0)
-    assert d.proc.poll() is None
+    d.type((b"x" * 50 + b"\b" * 50) * 40)
+    d.waiting_to_send(to="terminal")
     # The caller is still served, if not at full speed while the terminal is given up on.
     seen = d.caller.mark()
     d.type("7")
@@ -279,8 +275,9 @@ def shell_gone(tmp):
     (sysop_shell, sigterm), (sysop_shell, sighup),
 ], ids=["timeout-pause", "ansi-probe", "error-screens", "shell-sigterm", "shell-sighup"])
 def test_a_signal_ends_every_pause_at_once(door, tmp_path, wait, end):
+    # What each wait returns at is shown from within the pause, or just before it: a
+    # signal then is one the pause finds waiting, as one during it.
     d = wait(door, tmp_path)
-    time.sleep(0.3)
     end(d)
     ended_within(d)
     if wait is missing_drop_file:

@@ -7,6 +7,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
+#include "platform/console/mirror.h"
 #include "platform/console/screen_model.h"
 
 namespace monitor {
@@ -109,6 +110,58 @@ TEST(MonitorView, WithTheDisplayOffTheMonitorSaysSoOnItsStatusRows) {
   EXPECT_EQ(platform::RowText(ComposeView(screen, 4), 24), std::string(80, ' '));
   EXPECT_EQ(ShownText("a\x1b[2Jb\n").find('\x1b'), std::string::npos);
   EXPECT_EQ(ShownText(std::string(500, 'x')).size(), kShownTextMax);
+}
+
+TEST(MonitorView, TheRowUnderTheScreenSaysWhetherTheDoorWaitsForInputAndWhere) {
+  NodeScreen screen;
+  const Frame waiting{FrameType::Waiting,
+                      EncodeWaitState({.Row = 23, .Col = 53, .Line = "   Press (ENTER) \x10"})};
+  EXPECT_EQ(StateLine(screen), "") << "a door that does not tell its waits";
+  ASSERT_TRUE(ApplyScreenFrame(screen, waiting));
+  EXPECT_EQ(StateLine(screen), " Waiting for input at row 23, column 53: Press (ENTER) \x10");
+  struct Case {
+    const char* what;
+    Frame after;
+  };
+  const Case kAtWork[] = {
+      {"cells", {FrameType::Cells, EncodeCells({{3, 1, {{'h', 0x0E}}}})}},
+      {"the cursor", {FrameType::Cursor, EncodeCursor({2, 2, true})}},
+      {"the display switch", {FrameType::Display, "\x01"}},
+      {"the bell", {FrameType::Bell, ""}},
+  };
+  for (const Case& c : kAtWork) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ApplyScreenFrame(screen, waiting));
+    ASSERT_TRUE(ApplyScreenFrame(screen, c.after));
+    EXPECT_EQ(StateLine(screen), " Not waiting for input");
+  }
+  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Waiting, EncodeWaitState({.Row = 2})}));
+  EXPECT_EQ(StateLine(screen), " Waiting for input at row 2, column 1") << "the display off";
+  ASSERT_TRUE(ApplyScreenFrame(
+      screen, {FrameType::Waiting, EncodeWaitState({.Row = 1, .Line = std::string(80, 'x')})}));
+  EXPECT_EQ(StateLine(screen).size(), 80u);
+  EXPECT_FALSE(ApplyScreenFrame(screen, {FrameType::Waiting, "\x01"})) << "garbled";
+
+  // Drawn on row 26 only, once for each change, whole again after a clear, and never wider
+  // than the terminal; the cursor goes back to where the screen has it.
+  ASSERT_TRUE(ApplyScreenFrame(screen, waiting));
+  platform::Mirror shown;
+  shown.Row = 23;
+  shown.Col = 53;
+  std::string state_shown;
+  EXPECT_EQ(StateRowUpdate(screen, shown, state_shown, true), "") << "a terminal of 25 rows";
+  shown.Rows = 30;
+  const std::string drawn = StateRowUpdate(screen, shown, state_shown, false);
+  EXPECT_EQ(drawn.find("\x1b[?25l\x1b[26;1H"), 0u) << drawn;
+  EXPECT_NE(drawn.find("column 53: Press (ENTER) \u25ba   "), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(drawn.size() - 18), "\x1b[0m\x1b[23;53H\x1b[?25h");
+  EXPECT_EQ(StateRowUpdate(screen, shown, state_shown, false), "") << "nothing changed";
+  EXPECT_EQ(StateRowUpdate(screen, shown, state_shown, true), drawn);
+  shown.Cols = 20;
+  shown.CursorVisible = false;
+  const std::string narrow = StateRowUpdate(screen, shown, state_shown, true);
+  EXPECT_NE(narrow.find("m Waiting for input a\x1b[0m"), std::string::npos) << narrow;
+  EXPECT_EQ(narrow.find("?25h"), std::string::npos);
 }
 
 TEST(MonitorNames, DetachKeyEndsWhatIsSent) {

@@ -222,5 +222,34 @@ TEST(MonitorRelay, EndsAtTheEndOfEitherStreamWhateverErrnoHeldBefore) {
   }
 }
 
+TEST(MonitorCommand, ATerminalTallerThanTheScreenShowsTheDoorsWaitUnderIt) {
+  const std::string prompt = "Enter 0 to Quit And Return To BBS :";
+  const std::vector<std::string> frames = AttachAndEnd(
+      {EncodeFrame(FrameType::Cells, EncodeCells({{2, 1, {{'E', 0x0F}}}})),
+       EncodeFrame(FrameType::Waiting,
+                   EncodeWaitState({.Row = 2, .Col = 37, .CallerRead = 14, .Line = prompt})),
+       EncodeFrame(FrameType::Cells, EncodeCells({{3, 1, {{'x', 0x0F}}}}))});
+  struct Case {
+    const char* what;
+    unsigned short rows;
+    bool shown;
+  };
+  for (const Case& c : {Case{"26 rows", 26, true}, Case{"25 rows", 25, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "node3.sock";
+    FakeDoor door(path, ::geteuid(), frames);
+    ASSERT_TRUE(door.Listening);
+    const MonitorRun run = RunMonitorCommand({path}, 0, {}, c.rows);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    const size_t waiting = run.Output.find(" Waiting for input at row 2, column 37: " + prompt);
+    const size_t at_work = run.Output.find(" Not waiting for input", waiting);
+    EXPECT_EQ(waiting != std::string::npos, c.shown) << run.Output;
+    EXPECT_EQ(at_work != std::string::npos, c.shown) << "the cells after it: at work again";
+    EXPECT_EQ(run.Output.find("\x1b[26;1H") != std::string::npos, c.shown);
+    EXPECT_EQ(ForeignBytes(run.Output), std::vector<std::string>{}) << run.Output;
+  }
+}
+
 }  // namespace
 }  // namespace monitor

@@ -138,6 +138,49 @@ TEST(MonitorService, AttachShowsTheWholeConsoleAndKeysBecomeLocalKeys) {
   EXPECT_EQ(platform::TakeKey(node.Console.Keys), "x");
 }
 
+TEST(MonitorService, EverySleepForInputIsCountedAndToldAfterTheScreen) {
+  MonitoredNode node;
+  node.Open();
+  const WaitState at_prompt{.Row = 2, .Col = 37, .CallerRead = 14, .Line = "Enter 0 :"};
+  TellWaiting(node.M, node.Console, at_prompt);  // no monitor yet: counted, nobody told
+  const auto sysop = node.Attach();
+  sysop->Receive();
+  auto told = [&] {
+    std::vector<WaitState> waits;
+    for (const Frame& f : sysop->Receive())
+      if (f.Type == FrameType::Waiting) waits.push_back(*DecodeWaitState(f.Payload));
+    return waits;
+  };
+  auto sleep = [&](uint64_t n) {
+    WaitState w = at_prompt;
+    w.Sleeps = n;
+    return w;
+  };
+  TellWaiting(node.M, node.Console, at_prompt);
+  TellWaiting(node.M, node.Console, at_prompt);  // a wake-up that changed nothing
+  EXPECT_EQ(told(), (std::vector<WaitState>{sleep(2), sleep(3)}));
+
+  // A change on the screen goes first, then the wait; any screen frame after it says
+  // that the door is at work again.
+  platform::WriteConsole(node.Console, "x");
+  TellWaiting(node.M, node.Console, at_prompt);
+  const std::vector<Frame> frames = sysop->Receive();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].Type, FrameType::Cells);
+  EXPECT_EQ(frames[1].Type, FrameType::Cursor);
+  EXPECT_EQ(frames[2].Type, FrameType::Waiting);
+  EXPECT_TRUE(sysop->Screen.Waiting);
+  platform::WriteConsole(node.Console, "y");
+  FlushMonitor(node.M, node.Console);
+  sysop->Receive();
+  EXPECT_FALSE(sysop->Screen.Waiting) << "at work after its wait";
+
+  // The monitor's keys are counted as the door takes them in.
+  sysop->Send(FrameType::Keys, "\x1b[Ax");
+  node.Service();
+  EXPECT_EQ(node.M.KeyBytes, 4u);
+}
+
 TEST(MonitorService, DisplayOffSendsABlankScreenAndOnEverythingAgain) {
   MonitoredNode node;
   platform::WriteConsole(node.Console, "\x1b[5;1HThe caller's screen");

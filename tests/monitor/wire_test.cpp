@@ -77,6 +77,47 @@ TEST(MonitorFrames, CellsAndCursorRoundTripAndAnythingBeyondTheScreenIsRefused) 
   EXPECT_FALSE(DecodeFlag(""));
 }
 
+TEST(MonitorFrames, AWaitForInputRoundTripsAndAnythingElseIsRefused) {
+  const WaitState wait{.Row = 25,
+                       .Col = 80,
+                       .CallerRead = 0x0102030405060708,
+                       .KeysRead = 3,
+                       .CallerSent = 70000,
+                       .TerminalSent = 0,
+                       .Sleeps = 12,
+                       .Line = std::string(79, '\xdb') + "\x1b"};
+  EXPECT_EQ(DecodeWaitState(EncodeWaitState(wait)), wait);
+  const std::string plain = EncodeWaitState({.Row = 2, .Col = 37, .Line = "Enter 0 :"});
+  EXPECT_EQ(plain.size(), 42u + 9u);
+  EXPECT_EQ(plain.substr(0, 3), std::string("\x02\x25\x00", 3)) << "row, column, counts";
+  EXPECT_EQ(DecodeWaitState(plain)->Line, "Enter 0 :");
+  EXPECT_EQ(DecodeWaitState(EncodeWaitState({}))->Line, "") << "the display off: no text";
+
+  auto with = [&](size_t at, char byte) {
+    std::string payload = plain;
+    payload[at] = byte;
+    return payload;
+  };
+  struct Case {
+    const char* what;
+    std::string payload;
+  };
+  const Case kBad[] = {
+      {"empty", ""},
+      {"cut in its counts", plain.substr(0, 20)},
+      {"row 0", with(0, 0)},
+      {"row 26", with(0, 26)},
+      {"column 0", with(1, 0)},
+      {"column 81", with(1, 81)},
+      {"a line longer than a row", plain.substr(0, 42) + std::string(81, 'x')},
+      {"a line that ends in a blank", plain + " "},
+  };
+  for (const Case& c : kBad) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(DecodeWaitState(c.payload));
+  }
+}
+
 TEST(MonitorFrames, AnUpdateIsTheFramesOfWhatChanged) {
   platform::RemoteUpdate update;
   EXPECT_EQ(UpdateFrames(update), "");

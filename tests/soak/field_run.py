@@ -42,7 +42,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from golden_screen import pc_colours  # noqa: E402
 from harness import BINARY, KEYS, Door  # noqa: E402
 from support import (FIRST_PROMPT, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT,  # noqa: E402
-                     door_sys_lines, jump_to, node_dir, song_record, wait_settled)
+                     door_sys_lines, jump_to, node_dir, song_record)
 
 # The caller's password in every drop file of this run: it must turn up nowhere.
 PASSWORD = "Qv7Zx3Wp"
@@ -62,6 +62,20 @@ ENDED_WITHIN_S = 1.0
 
 class Failed(Exception):
     pass
+
+
+def wait_settled(side, quiet=0.3, timeout=10.0):
+    """Waits until nothing more has arrived for quiet seconds: after a hostile stream
+    the door may be anywhere, at no prompt a test could name."""
+    deadline = time.monotonic() + timeout
+    last = side.mark()
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        now = side.mark()
+        if now == last:
+            return
+        last = now
+    raise AssertionError("the door kept sending")
 
 
 def check(condition, what):
@@ -415,7 +429,7 @@ STATES = {
                      TO_WAGER + [("sysop", KEYS["f5"]), shown("Sysop has exited to DOS")]),
     "stalled-send": ({}, TO_WAGER + [STALLED]),
     "time-expired": ({"lines": {19: "5"}, "faketime": "@2026-12-22 10:00:10"},
-                     [shown(FIRST_PROMPT), ("clock", "2026-12-22 10:04:28"),
+                     [shown(FIRST_PROMPT), ("clock", "2026-12-22 10:04:30"),
                       shown("your time has expired")]),
     "keyboard-timeout-pause": ({"lines": {19: "999"}, "faketime": "@2026-12-22 10:00:00"},
                                [shown(FIRST_PROMPT), ("clock", "2026-12-22 14:10:02"),

@@ -109,14 +109,14 @@ struct MonitorRun {
   std::string Output;  // every byte it wrote to its terminal (standard error too)
 };
 
-// `melodarc monitor arguments...` as uid, on an 80 x 25 pseudo-terminal that is its
-// controlling terminal, until it ends (at most ten seconds).
+// `melodarc monitor arguments...` as uid, on an 80 x 25 pseudo-terminal (or one of rows)
+// that is its controlling terminal, until it ends (at most ten seconds).
 inline MonitorRun RunMonitorCommand(const std::vector<std::string>& arguments, uid_t uid = 0,
-                                    platform::Environment env = {}) {
+                                    platform::Environment env = {}, unsigned short rows = 25) {
   MonitorRun run;
   int master = -1, slave = -1;
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = rows;
   size.ws_col = 80;
   if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
   const pid_t pid = ::fork();
