@@ -48,6 +48,7 @@ int SetNonBlocking(int fd) {
 Link Fresh(const Link& old) {
   Link link;
   link.SendStallMs = old.SendStallMs;
+  link.SendClock = old.SendClock;
   return link;
 }
 
