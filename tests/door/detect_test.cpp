@@ -77,8 +77,7 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
 
 // A caller's terminal on the far end of a socketpair: once it has read the request
 // (ending in "6n") it sends its answer in the given pieces, a little apart. A probe that
-// ends at the answer or at a hang-up runs out none of its waits: each one is ended by
-// the terminal's bytes, and only a wait that slept to its limit is not.
+// ends at the answer or at a hang-up runs out none of its waits: the terminal ends each.
 class ProbeTerminal : public ::testing::Test {
  protected:
   DoorContext d = HeadlessContext();
@@ -138,7 +137,7 @@ TEST_F(ProbeTerminal, FloodBeforeTheReportDoesNotStallTheProbe) {
   Answer({std::string(1 << 20, 'x') + std::string(kReport)});
   door::DetectAnsi(d);
   EXPECT_EQ(d.Caller.AnsiMode, -1);
-  EXPECT_EQ(WaitsRunOut(), 0) << "the report was read, and then waited for";
+  EXPECT_EQ(WaitsRunOut(), 0) << "the probe slept through a wait in the flood";
 }
 
 TEST_F(ProbeTerminal, DetectAnsiWithoutAnswerKeepsTheDropFilesValue) {
