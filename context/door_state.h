@@ -63,6 +63,11 @@ struct InputState {
   // between its watches makes a few passes a minute while nobody types.
   int64_t Passes = 0;
   int64_t Wakes = 0;
+  // The waits of the probes and watched pauses (caller_wait), and those of them that
+  // something readable ended before their time: a probe that ends at the terminal's
+  // answer or at a hang-up sleeps through none.
+  int64_t CallerWaits = 0;
+  int64_t CallerWakes = 0;
 };
 
 }  // namespace door

@@ -38,6 +38,8 @@ bool WaitOnce(DoorContext& d, int64_t ms, bool with_link = true) {
       d.Io.Clock,
       {link_fd, d.Io.Signals.Fd.Get(), MonitorPollFd(d), platform::ConsoleWaitFd(d.Io.Console)},
       ms);
+  ++d.Input.CallerWaits;
+  if (woke) ++d.Input.CallerWakes;
   ServiceMonitor(d);
   platform::PollConsoleInput(d.Io.Console, platform::MonotonicMs(d.Io.Clock));
   if (platform::KeyQueued(d.Io.Console.Keys, platform::kF8Key)) LeaveAtSysopsF8(d);

@@ -50,6 +50,7 @@ Link Fresh(const Link& old) {
   link.SendStallMs = old.SendStallMs;
   link.BytesRead = old.BytesRead;  // counted over the whole run
   link.BytesSent = old.BytesSent;
+  link.SendClock = old.SendClock;
   return link;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "link/link_target.h"
+#include "platform/clock.h"
 #include "platform/descriptor.h"
 
 namespace callerlink {
@@ -42,6 +43,9 @@ struct Link {
   int OpenError = 0;           // errno of a device that could not be opened
   int32_t TelnetSubBytes = 0;  // length of the subnegotiation being skipped
   int SendStallMs = 60000;     // SendText gives up (hang-up) after this long without progress
+  // What the waits for room are timed on: the real clock, as the caller reads in real
+  // time. A manual one (a test's) moves on by each wait's whole time instead, then looks.
+  platform::Clock SendClock;
   // Bytes a send did not hand to the kernel before a wake-up descriptor ended its wait;
   // they go first with the next send.
   std::string Unsent;

@@ -53,14 +53,16 @@ SendEnd SendBytes(Link& link, std::string_view data, size_t& done,
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SendEnd::Gone;  // EPIPE, EIO
     // The kernel's buffer is full: wait for room, but not for a peer that never reads
     // or is gone, not past a dropped carrier, and not past the door's other business.
-    const int64_t now = platform::MonotonicMs(platform::Clock{});  // poll waits real time
+    const int64_t now = platform::MonotonicMs(link.SendClock);
     if (link.StalledSinceMs < 0) link.StalledSinceMs = now;
     const int64_t waited = now - link.StalledSinceMs;
     if (link.DropAfterMs >= 0 && waited >= link.DropAfterMs) return SendEnd::Dropped;
     if (waited >= link.SendStallMs) return SendEnd::Gone;
     int64_t slice = std::min<int64_t>(kPollSliceMs, link.SendStallMs - waited);
     if (link.DropAfterMs >= 0) slice = std::min<int64_t>(slice, link.DropAfterMs - waited);
-    const int ready = poll(fds, count, static_cast<int>(slice));
+    const bool manual = link.SendClock.Manual;
+    if (manual) platform::AdvanceClock(link.SendClock, slice);
+    const int ready = poll(fds, count, manual ? 0 : static_cast<int>(slice));
     if ((ready < 0 && errno != EINTR) ||
         (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) || CarrierGone(link))
       return SendEnd::Gone;

@@ -76,7 +76,8 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
 }
 
 // A caller's terminal on the far end of a socketpair: once it has read the request
-// (ending in "6n") it sends its answer in the given pieces, a little apart.
+// (ending in "6n") it sends its answer in the given pieces, a little apart. A probe that
+// ends at the answer or at a hang-up runs out none of its waits: the terminal ends each.
 class ProbeTerminal : public ::testing::Test {
  protected:
   DoorContext d = HeadlessContext();
@@ -88,7 +89,7 @@ class ProbeTerminal : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     far_end = fds[1];
-    d.Io.Clock = platform::Clock{};  // real time: the probe must end early
+    d.Io.Clock = platform::Clock{};  // real time: the terminal answers from a thread
     d.Caller.LocalMode = 0;
     d.Caller.AnsiMode = 0;
     const uint16_t status = callerlink::OpenLink(
@@ -116,13 +117,7 @@ class ProbeTerminal : public ::testing::Test {
       if (hang_up) shutdown(far_end, SHUT_RDWR);
     });
   }
-  int64_t TimedMs(void (*probe)(DoorContext&)) {
-    const auto start = std::chrono::steady_clock::now();
-    probe(d);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-  }
+  int64_t WaitsRunOut() const { return d.Input.CallerWaits - d.Input.CallerWakes; }
   bool InputLeft() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     callerlink::PumpInput(d.Io.Link);
@@ -132,15 +127,17 @@ class ProbeTerminal : public ::testing::Test {
 
 TEST_F(ProbeTerminal, DetectAnsiEndsAtTheReportAndPurgesTheRest) {
   Answer({"\x1b[24;", "80R", "junk"});
-  EXPECT_LT(TimedMs(door::DetectAnsi), 1000);
+  door::DetectAnsi(d);
   EXPECT_EQ(request, "\x1b[6n");
   EXPECT_EQ(d.Caller.AnsiMode, -1);
+  EXPECT_EQ(WaitsRunOut(), 0) << "the probe waited past the report";
 }
 
 TEST_F(ProbeTerminal, FloodBeforeTheReportDoesNotStallTheProbe) {
   Answer({std::string(1 << 20, 'x') + std::string(kReport)});
-  EXPECT_LT(TimedMs(door::DetectAnsi), 1500);
+  door::DetectAnsi(d);
   EXPECT_EQ(d.Caller.AnsiMode, -1);
+  EXPECT_EQ(WaitsRunOut(), 0) << "the probe slept through a wait in the flood";
 }
 
 TEST_F(ProbeTerminal, DetectAnsiWithoutAnswerKeepsTheDropFilesValue) {
@@ -163,6 +160,7 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
     const char* name;
     std::vector<std::string> pieces;
     int16_t want;
+    int64_t run_out = 0;  // the late answer's short wait, when no attributes answer came
   };
   const std::vector<Case> kCases = {
       {"cterm", {Cat({kCtermDa, kReport})}, -1},
@@ -171,14 +169,16 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
       {"answer after the report", {std::string(kReport), std::string(kCtermDa)}, -1},
       {"xterm", {Cat({kXtermDa, kReport})}, 0},
       {"another = answer", {Cat({kOtherEqDa, kReport})}, 0},
-      {"truncated", {Cat({"\x1b[?", kReport})}, 0},
+      {"truncated", {Cat({"\x1b[?", kReport})}, 0, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     request.clear();
     d.Caller.AnsiMode = -1;
     Answer(c.pieces);
-    EXPECT_LT(TimedMs(door::DetectCterm), 1500);
+    const int64_t run_out_before = WaitsRunOut();
+    door::DetectCterm(d);
+    EXPECT_EQ(WaitsRunOut() - run_out_before, c.run_out);
     terminal.join();
     EXPECT_EQ(request, "\x1b[c\x1b[6n");
     EXPECT_EQ(d.Startup.CtermTerminal, c.want);
@@ -211,9 +211,8 @@ TEST_F(ProbeTerminal, HangUpEndsTheProbeAtOnce) {
   d.Caller.AnsiMode = -1;
   d.Time.CarrierWatch = 1;
   Answer({}, true);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(door::DetectCterm(d), platform::CarrierGone);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(WaitsRunOut(), 0) << "the hang-up did not end the wait";
 }
 
 }  // namespace

@@ -19,12 +19,18 @@
 #include <vector>
 
 #include "link/link.h"
+#include "platform/clock.h"
 #include "platform/descriptor.h"
 
 namespace callerlink {
 namespace {
 
 using namespace std::string_literals;
+using platform::MonotonicMs;
+
+// A clock that only the waits for room move on: a send to a caller who takes nothing
+// shows on it what it waited, to the millisecond.
+const platform::Clock kWaitsOnly = platform::ManualClock(2026, 12, 22, 10, 0, 0);
 
 struct Pty {
   int Master = -1;
@@ -339,15 +345,14 @@ TEST_F(LinkEndpoints, SendToAGoneOrStuckPeerEndsAsCarrierLoss) {
     Pair pair;  // the far side stays open but never reads
     Link link;
     link.SendStallMs = 200;
+    link.SendClock = kWaitsOnly;
     LinkTarget link_target;
     link_target.Kind = LinkKind::Descriptor;
     link_target.Fd = pair.Ours;
     OpenLink(link, link_target, Args(1));
-    const auto start = std::chrono::steady_clock::now();
     SendText(link, std::string(4 * 1024 * 1024, 'x'));
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(link.CarrierEvent);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(MonotonicMs(link.SendClock), 200) << "given up at the stall limit, not later";
     CloseLink(link);
   }
 }
@@ -370,13 +375,6 @@ struct StalledCaller {
   ~StalledCaller() {
     CloseLink(link);
     for (int fd : Wake) close(fd);
-  }
-  int64_t SendMs(std::string_view text, std::initializer_list<int> wake_fds = {}) {
-    const auto start = std::chrono::steady_clock::now();
-    SendText(link, text, wake_fds);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
   }
 };
 
@@ -402,15 +400,18 @@ TEST_F(LinkEndpoints, AWaitForRoomEndsAtAWakeUpAndTheRestGoesLaterInOrder) {
 
 TEST_F(LinkEndpoints, ALimitedWaitDropsWhatTheCallerDoesNotTake) {
   StalledCaller caller(LinkKind::Descriptor);
+  caller.link.SendClock = kWaitsOnly;
   const std::string text(200000, 'x');
   LimitSendWait(caller.link, 300);
-  EXPECT_GE(caller.SendMs(text), 250) << "the limit is waited for";
+  SendText(caller.link, text);
+  EXPECT_EQ(MonotonicMs(caller.link.SendClock), 300) << "the limit is waited for, and no more";
   EXPECT_FALSE(caller.link.CarrierEvent) << "dropped, not a carrier loss";
   EXPECT_TRUE(caller.link.Unsent.empty());
   // Not waited for again, and a longer limit does not undo that.
   LimitSendWait(caller.link, 5000);
   EXPECT_EQ(caller.link.DropAfterMs, 0);
   SendText(caller.link, text);
+  EXPECT_EQ(MonotonicMs(caller.link.SendClock), 300);
   EXPECT_FALSE(caller.link.CarrierEvent);
   EXPECT_TRUE(caller.link.Unsent.empty());
 }
