@@ -505,6 +505,22 @@ class Door:
             return None
         return [struct.unpack_from("iH", raw, 8 * i) for i in range(count)]
 
+    def wait_pausing(self, timeout=10.0):
+        """Waits until the door sleeps in a poll() with a time-out (a pause, a probe, a
+        hold) and returns that time-out in milliseconds, as the kernel shows the call."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                with open(f"/proc/{self.proc.pid}/syscall") as f:
+                    fields = f.read().split()
+                if fields[0] == str(POLL_SYSCALL) and int(fields[3], 16) != 0xFFFFFFFF:
+                    return int(fields[3], 16)
+            except (OSError, ValueError, IndexError):
+                pass
+            assert self.proc.poll() is None, "the door ended"
+            assert time.monotonic() < deadline, "the door never paused"
+            time.sleep(0.002)
+
     def read_so_far(self):
         """Bytes the door has read in all, from any descriptor (/proc/PID/io)."""
         with open(f"/proc/{self.proc.pid}/io") as f:

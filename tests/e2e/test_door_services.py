@@ -71,17 +71,16 @@ def test_the_result_stays_readable_before_the_door_ends(door, tmp_path, hang_up)
     to_wager_prompt(d)
     d.type(b"0\r")
     d.caller.wait_for(RELOADS)
-    shown = time.monotonic()
     assert "Your Total Winnings/Losses Were :  0" in d.caller.text()
+    # The hold as the kernel shows it: a wait of three seconds (less what the way into it
+    # took), which begins after the drop file is back.
+    assert 2000 < d.wait_pausing() <= 3000
     assert written_back(tmp) == expected_door_sys()
     if hang_up:
         d.hang_up()
         wait_ended(d, timeout=1.5)
         return
-    time.sleep(2.0)
-    assert d.proc.poll() is None, "the door ended before its last screen was read"
-    wait_ended(d, timeout=5, hold=True)
-    assert time.monotonic() - shown >= 2.9
+    wait_ended(d, timeout=5, hold=True)  # by itself, at the end of the hold
 
 
 # The two faces of the status bar on the sysop's rows 24 and 25, against golden files.
