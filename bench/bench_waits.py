@@ -25,24 +25,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from quiet import wait_settled  # noqa: E402
 from harness import KEYS, Door  # noqa: E402
 from support import IAC, NOW, SB, SE, node_dir, to_wager_prompt  # noqa: E402
 
 NOISE = {"nop": bytes([IAC, 241]), "window-size": bytes([IAC, SB, 31, 0, 100, 0, 40, IAC, SE])}
 
-
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds: no monitor is attached to
-    the door measured, whose traffic would be part of the figures."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
 
 
 def fresh_node():

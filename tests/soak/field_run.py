@@ -40,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from golden_screen import pc_colours  # noqa: E402
+from quiet import wait_settled  # noqa: E402
 from harness import BINARY, KEYS, Door  # noqa: E402
 from support import (FIRST_PROMPT, IAC, NOW, RELOADS, SB, SE, WAGER_PROMPT,  # noqa: E402
                      door_sys_lines, jump_to, node_dir, song_record)
@@ -63,19 +64,6 @@ ENDED_WITHIN_S = 1.0
 class Failed(Exception):
     pass
 
-
-def wait_settled(side, quiet=0.3, timeout=10.0):
-    """Waits until nothing more has arrived for quiet seconds: after a hostile stream
-    the door may be anywhere, at no prompt a test could name."""
-    deadline = time.monotonic() + timeout
-    last = side.mark()
-    while time.monotonic() < deadline:
-        time.sleep(quiet)
-        now = side.mark()
-        if now == last:
-            return
-        last = now
-    raise AssertionError("the door kept sending")
 
 
 def check(condition, what):
