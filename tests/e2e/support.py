@@ -258,3 +258,29 @@ def wait_status(d, check, timeout=5.0):
             return
         time.sleep(0.05)
     raise AssertionError("status bar not as expected:\n" + d.console.text())
+
+
+# System calls that sleep with a time-out of their own (x86-64): nanosleep,
+# clock_nanosleep, select, pselect6, ppoll, epoll_wait; poll() when it has one.
+TIMED_SLEEPS = {35, 230, 23, 270, 271, 232}
+UNTIMED_POLL = (0xFFFFFFFF, 0x7FFFFFFF)
+
+
+def ends_at_once(d, act, watching_caller=False, timeout=30.0):
+    """act (a hang-up, a signal, a key) ends the door with exit code 0 and nothing of its
+    waiting left to run: after act it sleeps in no call with a time-out (the rest of a
+    pause, a poll until the next watch, a wait that ran on) and it does not spin (a door
+    that read the caller's end of file over and over). watching_caller: the poll() it
+    sleeps in when act comes watches the caller's descriptor for input, so the hang-up
+    wakes that very call. Returns the sleeps after act."""
+    __tracebackhide__ = True
+    if watching_caller:
+        polled = d.polled_for_input()
+        assert d.caller_target() in polled, (d.caller_target(), polled)
+    code, sleeps, reads = d.follow_to_end(act, timeout)
+    assert code == 0
+    timed = [(number, ms) for number, ms in sleeps
+             if number in TIMED_SLEEPS or ms not in (None, 0) + UNTIMED_POLL]
+    assert not timed, f"the door slept on after the end came: {sleeps}"
+    assert reads < 200, f"{reads} reads between the end and the exit"
+    return sleeps
