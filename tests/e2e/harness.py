@@ -528,7 +528,8 @@ class Door:
         """Does act (a hang-up, a signal, a key) and follows the door in /proc until it
         has ended, then collects its exit code. Returns (exit code, the sleeps it went
         into after act, the read calls it made after act): each sleep as (system call
-        number, poll()'s time-out in ms or None), a new one whenever the call or the
+        number, poll()'s time-out in ms or None, what that poll() watches for input as
+        polled_for_input names it), a new one whenever the call or the
         count of its voluntary context switches changed; the sleep it was in when act
         came is not counted. timeout only turns a door that never ends into a failure."""
         pid = self.proc.pid
@@ -549,6 +550,7 @@ class Door:
         sleeps, reads = [], reads_before
         deadline = time.monotonic() + timeout
         while True:
+            assert time.monotonic() < deadline, f"the door did not end within {timeout}s"
             try:
                 state, seen, reads = look()
             except (OSError, StopIteration, IndexError):
@@ -557,11 +559,20 @@ class Door:
                 break
             call = seen[1]
             if seen != last and call and call[0] != "running":
-                last = seen
                 number = int(call[0])
-                timeout_ms = int(call[3], 16) & 0xFFFFFFFF if number == POLL_SYSCALL else None
-                sleeps.append((number, timeout_ms))
-            assert time.monotonic() < deadline, f"the door did not end within {timeout}s"
+                if number == POLL_SYSCALL:
+                    polled = frozenset(self.polled_for_input())
+                    try:
+                        with open(f"/proc/{pid}/syscall") as f:
+                            if tuple(f.read().split()) != call:
+                                continue  # left that poll() as it was looked at: again
+                    except OSError:
+                        continue
+                    last = seen
+                    sleeps.append((number, int(call[3], 16) & 0xFFFFFFFF, polled))
+                else:
+                    last = seen
+                    sleeps.append((number, None, frozenset()))
         return self.proc.wait(timeout), sleeps, reads - reads_before
 
     def wait_pausing(self, timeout=10.0):

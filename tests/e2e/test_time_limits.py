@@ -56,7 +56,7 @@ def test_a_hang_up_during_the_keyboard_timeout_pause_ends_the_call_at_once(door,
     jump_to(d, "2026-12-22 14:10:02")
     d.caller.wait_for(TIMEOUT_TEXT)
     d.wait_pausing()
-    ends_at_once(d, d.hang_up, watching_caller=True)
+    ends_at_once(d, d.hang_up, watching="caller")
     assert written_back(tmp) == expected_door_sys(l19=str(999 - 250))
     d.console.wait_for("Carrier lost ... Loading Test BBS")
 
