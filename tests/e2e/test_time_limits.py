@@ -3,7 +3,6 @@ under faketime: the fake clock, which stands still between jumps, is moved past 
 while the door waits at a prompt; the caller's NUL makes the door look at it at once, and
 the monitor says when the door has looked and waits on."""
 
-import time
 
 from harness import KEYS
 from support import (FIRST_PROMPT, RELOADS, ends_at_once, expected_door_sys, jump_to, node_dir, nudge, start,
