@@ -505,6 +505,76 @@ class Door:
             return None
         return [struct.unpack_from("iH", raw, 8 * i) for i in range(count)]
 
+    def polled_for_input(self):
+        """What the poll() the door sleeps in watches for input: the targets of those
+        descriptors as /proc/PID/fd names them (/dev/pts/3, socket:[1234])."""
+        targets = set()
+        for fd, events in self.sleeping_in_poll() or []:
+            if fd >= 0 and events & select.POLLIN:
+                try:
+                    targets.add(os.readlink(f"/proc/{self.proc.pid}/fd/{fd}"))
+                except OSError:
+                    pass
+        return targets
+
+    def caller_target(self):
+        """The caller's descriptor as /proc/PID/fd names it in the door: its socket, or
+        its pseudo-terminal; None for a caller handed over by the test itself."""
+        if self.socket_fd is not None:
+            return os.readlink(f"/proc/{self.proc.pid}/fd/{self.socket_fd}")
+        return os.ttyname(self._slaves[0]) if self._slaves and self.caller else None
+
+    def follow_to_end(self, act, timeout=30.0):
+        """Does act (a hang-up, a signal, a key) and follows the door in /proc until it
+        has ended, then collects its exit code. Returns (exit code, the sleeps it went
+        into after act, the read calls it made after act): each sleep as (system call
+        number, poll()'s time-out in ms or None, what that poll() watches for input as
+        polled_for_input names it), a new one whenever the call or the
+        count of its voluntary context switches changed; the sleep it was in when act
+        came is not counted. timeout only turns a door that never ends into a failure."""
+        pid = self.proc.pid
+
+        def look():
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{pid}/status") as f:
+                switches = next(l for l in f if l.startswith("voluntary_ctxt_switches"))
+            with open(f"/proc/{pid}/syscall") as f:
+                call = f.read().split()
+            with open(f"/proc/{pid}/io") as f:
+                reads = next(int(l.split()[1]) for l in f if l.startswith("syscr:"))
+            return state, (switches, tuple(call)), reads
+
+        _, last, reads_before = look()
+        act()
+        sleeps, reads = [], reads_before
+        deadline = time.monotonic() + timeout
+        while True:
+            assert time.monotonic() < deadline, f"the door did not end within {timeout}s"
+            try:
+                state, seen, reads = look()
+            except (OSError, StopIteration, IndexError):
+                break  # gone: reaped elsewhere, or a zombie that shows no calls
+            if state == "Z":
+                break
+            call = seen[1]
+            if seen != last and call and call[0] != "running":
+                number = int(call[0])
+                if number == POLL_SYSCALL:
+                    polled = frozenset(self.polled_for_input())
+                    try:
+                        with open(f"/proc/{pid}/syscall") as f:
+                            if tuple(f.read().split()) != call:
+                                continue  # left that poll() as it was looked at: again
+                    except OSError:
+                        continue
+                    last = seen
+                    sleeps.append((number, int(call[3], 16) & 0xFFFFFFFF, polled))
+                else:
+                    last = seen
+                    sleeps.append((number, None, frozenset()))
+        return self.proc.wait(timeout), sleeps, reads - reads_before
+
     def wait_pausing(self, timeout=10.0):
         """Waits until the door sleeps in a poll() with a time-out (a pause, a probe, a
         hold) and returns that time-out in milliseconds, as the kernel shows the call."""

@@ -258,3 +258,41 @@ def wait_status(d, check, timeout=5.0):
             return
         time.sleep(0.05)
     raise AssertionError("status bar not as expected:\n" + d.console.text())
+
+
+# System calls that sleep with a time-out of their own (x86-64): nanosleep,
+# clock_nanosleep, select, pselect6, ppoll, epoll_wait; poll() when it has one.
+TIMED_SLEEPS = {35, 230, 23, 270, 271, 232}
+UNTIMED_POLL = (0xFFFFFFFF, 0x7FFFFFFF)
+
+
+SIGNALS = "anon_inode:[signalfd]"
+
+
+def ends_at_once(d, act, watching=None, cut_short_by=None, timeout=30.0):
+    """act (a hang-up, a signal, a key) ends the door with exit code 0 and nothing of its
+    waiting left to run: after act it sleeps in no call with a time-out (the rest of a
+    pause, a poll until the next watch, a wait that ran on) and it does not spin (a door
+    that read the caller's end of file over and over). watching: what the poll() it
+    sleeps in when act comes must watch for input, so that act wakes that very call:
+    "caller" (its descriptor, for a hang-up) or a descriptor's name in /proc (SIGNALS,
+    for a signal). cut_short_by: a descriptor's name in /proc; a poll() with a time-out
+    that watches it is let through (a wait for a child's end, which its end cuts short:
+    "anon_inode:[pidfd]"). act comes once the door sleeps in a poll(). Returns the sleeps
+    after act."""
+    __tracebackhide__ = True
+    deadline = time.monotonic() + timeout
+    while not (polled := d.polled_for_input()):
+        assert d.proc.poll() is None and time.monotonic() < deadline, "never in a poll()"
+        time.sleep(0.002)
+    if watching is not None:
+        target = d.caller_target() if watching == "caller" else watching
+        assert target in polled, f"the door sleeps with {target} unwatched: {polled}"
+    code, sleeps, reads = d.follow_to_end(act, timeout)
+    assert code == 0
+    timed = [(number, ms) for number, ms, polled in sleeps
+             if number in TIMED_SLEEPS or (ms not in (None, 0) + UNTIMED_POLL
+                                           and cut_short_by not in polled)]
+    assert not timed, f"the door slept on after the end came: {sleeps}"
+    assert reads < 200, f"{reads} reads between the end and the exit"
+    return sleeps

@@ -17,15 +17,14 @@ import re
 import shlex
 import signal
 import subprocess
-import time
 import tomllib
 
 import pytest
 
 from harness import REPO
-from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, fenced_blocks, filler, i16,
-                     pcboard_sys_record, put, readme_section, to_wager_prompt,
-                     users_file_record)
+from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, SIGNALS, WAGER_PROMPT, WILL,
+                     ends_at_once, fenced_blocks, filler, i16, pcboard_sys_record, put,
+                     readme_section, to_wager_prompt, users_file_record)
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, DO, 1])
@@ -550,9 +549,6 @@ def test_hang_up_signalled_by_the_bbs(door, tmp_path, installed, package):
     d = door([], cwd=door_dir, argv=["./melodarc", "node1.cfg", "/FD", "*100"],
              caller="stdio", caller_cooked=True, console=False, faketime=NOW)
     to_wager_prompt(d, timeout=15)
-    started = time.monotonic()
-    os.kill(d.proc.pid, signal.SIGHUP)
-    assert d.wait(timeout=5) == 0
-    assert time.monotonic() - started < 1.0
+    ends_at_once(d, lambda: os.kill(d.proc.pid, signal.SIGHUP), watching=SIGNALS)
     assert drop_path.read_bytes() == want
     assert moduser.read_bytes() == b" 0\r\n"

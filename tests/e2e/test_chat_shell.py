@@ -9,8 +9,8 @@ import time
 
 from golden_screen import row_differences, shown
 from harness import KEYS
-from support import (RELOADS, WAGER_PROMPT, expected_door_sys, jump_to, node_dir, nudge, start,
-                     status_minutes, to_wager_prompt, wait_ended, written_back)
+from support import (RELOADS, WAGER_PROMPT, ends_at_once, expected_door_sys, jump_to, node_dir,
+                     nudge, start, status_minutes, to_wager_prompt, wait_ended, written_back)
 
 # The wager prompt with the "1" of half_typed_reply after it.
 HALF_TYPED = WAGER_PROMPT + " 1"
@@ -157,10 +157,7 @@ def test_hang_up_during_a_chat(door, tmp_path):
     d.type("bye")
     d.console.wait_for("bye")
     assert not console_mode(d)
-    began = time.monotonic()
-    d.hang_up()
-    wait_ended(d, timeout=5)
-    assert time.monotonic() - began < 1.0
+    ends_at_once(d, d.hang_up, watching="caller")
     assert written_back(tmp) == expected_door_sys()
     assert console_mode(d)
     # The door has ended; its last bytes may still be on their way to our reader.
@@ -232,10 +229,8 @@ def test_hang_up_during_a_shell_ends_the_call_when_it_ends(door, tmp_path):
     shell_prompt(d, "echo on > after-the-hang-up")
     ran(tmp / "after-the-hang-up")
     assert d.proc.poll() is None, "the sysop's shell was cut off"
-    shell_prompt(d, "exit")
-    began = time.monotonic()
-    wait_ended(d, timeout=5)
-    assert time.monotonic() - began < 1.0
+    # The shell's end wakes the door, which ends with no wait of its own after it.
+    ends_at_once(d, lambda: shell_prompt(d, "exit"), watching="anon_inode:[pidfd]")
     assert written_back(tmp) == expected_door_sys()
     assert console_mode(d)
 

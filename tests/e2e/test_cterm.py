@@ -3,11 +3,15 @@ the ANSI test and, only when the answer names CTerm, wraps every tune in ESC [ =
 and ESC [ = 1 M. Every other answer, a broken one, silence and KARVEL_CTERM_MUSIC=0
 leave the stream exactly as without the probe."""
 
+import fcntl
+import struct
+import termios
 import threading
 import time
 
 import pytest
 
+from harness import POLL_SYSCALL
 from support import ANSWER, WAGER_PROMPT, YELLOW, node_dir, song_record, start
 
 PROBE = b"\x1b[c\x1b[6n"
@@ -55,14 +59,59 @@ class Terminal:
             time.sleep(0.01)
 
 
+def probe_waits(d, term, timeout=10.0):
+    """The time-outs (ms) of the poll() calls the door sleeps in from its probe to the
+    first byte it sends after it, as /proc shows them: one entry
+    for each sleep seen, a new one whenever the call or the count of its voluntary
+    context switches changed. A sleep seen once a byte after the probe was on its way
+    to the caller (in the pty's queue, being read, or read) is the door's next wait."""
+    deadline = time.monotonic() + timeout  # a give-up only
+    caller = d.caller
+
+    def sent_after_probe():
+        queued = struct.unpack("i", fcntl.ioctl(caller.fd, termios.FIONREAD, b"\0" * 4))[0]
+        if queued or caller.reading:
+            return True
+        raw = caller.bytes_seen()
+        at = raw.find(PROBE)
+        return at != -1 and len(raw) > at + len(PROBE)
+
+    while term.probe_seen_at is None:
+        assert d.proc.poll() is None and time.monotonic() < deadline, "no probe"
+        time.sleep(0.001)
+    waits, last = [], None
+    while True:
+        assert time.monotonic() < deadline, "the door sent nothing after its probe"
+        try:
+            with open(f"/proc/{d.proc.pid}/status") as f:
+                switches = next(l for l in f if l.startswith("voluntary_ctxt_switches"))
+            with open(f"/proc/{d.proc.pid}/syscall") as f:
+                call = f.read().split()
+        except (OSError, StopIteration):
+            call = None
+        if sent_after_probe():
+            return waits
+        if call and call[0] != "running" and (switches, call) != last:
+            last = (switches, call)
+            assert call[0] == str(POLL_SYSCALL), f"the door sleeps in call {call[0]}"
+            waits.append(int(call[3], 16))
+        time.sleep(0.0005)
+
+
+def longest_wait(waits):
+    """The most the door can have slept through waits: a time-out that grew began a
+    wait of its own, counted whole; each one that shrank is the rest of the one before."""
+    return sum(ms for before, ms in zip([0] + waits, waits) if ms > before)
+
+
 def play(door, tmp, script, env=None):
-    """A game of one song answered wrong once, then right; returns the caller's bytes,
-    how long the title screen took after the probe, and the door."""
+    """A game of one song answered wrong once, then right; returns the caller's bytes
+    and the time-outs of the door's sleeps in its probe (probe_waits)."""
     d = start(door, tmp, answer_cpr=False, env=env)
     term = Terminal(d, script)
+    probing = (env or {}).get("KARVEL_CTERM_MUSIC") != "0"
+    waits = probe_waits(d, term) if probing else []
     d.caller.wait_for("Press (ENTER) to Continue")
-    shown = time.monotonic()
-    waited = shown - term.probe_seen_at if term.probe_seen_at else 0.0
     d.type("\r")
     d.caller.wait_for("INSTRUCTIONS")
     d.type("\r")
@@ -80,7 +129,7 @@ def play(door, tmp, script, env=None):
     d.type("n")
     d.caller.wait_for("reloads.")
     assert d.wait() == 0  # the caller hangs up at the goodbye, every byte before it read
-    return d.caller.bytes_seen(), waited
+    return d.caller.bytes_seen(), waits
 
 
 def without_probe(stream):
@@ -130,12 +179,14 @@ def test_cterm_caller_gets_every_tune_wrapped(door, tmp_path, plain_stream, scri
 
 @pytest.mark.parametrize("script", OTHER_REPLIES)
 def test_other_callers_get_the_tune_as_stored(door, tmp_path, plain_stream, script):
-    stream, waited = play(door, node_dir(tmp_path, YELLOW), script)
+    stream, waits = play(door, node_dir(tmp_path, YELLOW), script)
     assert stream.count(PROBE) == 1
     assert b"\x1b[=" not in stream
     assert stream.count(YELLOW[79:158]) == 2
     assert without_probe(stream) == plain_stream
-    assert waited < 2.5
+    # The probe's two seconds, and the 150 ms a late answer to ESC [ c is given after
+    # the cursor report, at most: no second try, no longer wait.
+    assert longest_wait(waits) <= 2150, waits
 
 
 def test_switched_off_no_probe_and_no_wrapping(door, tmp_path, plain_stream):

@@ -9,8 +9,8 @@ import time
 import pytest
 
 from harness import KEYS, Side
-from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, game_files,
-                     to_wager_prompt, write_config)
+from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, ends_at_once,
+                     game_files, to_wager_prompt, write_config)
 
 # What a telnet client sends unasked: window size, terminal type, echo and binary.
 NEGOTIATION = bytes([IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE,
@@ -77,10 +77,8 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
     assert d.console.row(25).startswith("G (12-22-26)  Sec(0)=30   Times On= 1 ")
     assert d.console.row(25)[70:73] == " 60"
 
-    started = time.monotonic()
-    d.hang_up()
-    assert d.wait(timeout=5) == 0
-    assert time.monotonic() - started < 1.0
+    d.wait_input(WAGER_PROMPT)
+    ends_at_once(d, d.hang_up, watching="caller")
     assert (game_dir / file_name).read_bytes() == written["bytes"]
     assert not (game_dir / "KARVEL.ERR").exists()
     assert sorted(p.name for p in game_dir.iterdir()) == sorted(
@@ -123,10 +121,7 @@ def test_type_1_takes_the_terminal_device_on_line_2(door, game_dir):
         d = door(["door.cfg", "*100"], caller=None, before_start=hand_over)
         d.attach_caller(Side(master, "cp437"))
         to_wager_prompt(d, send=d.caller.send)
-        started = time.monotonic()
-        d.hang_up()
-        assert d.wait(timeout=5) == 0
-        assert time.monotonic() - started < 1.0
+        ends_at_once(d, d.hang_up, watching=os.ttyname(slave))
         assert (game_dir / "DOOR32.SYS").read_bytes() == sides["before"]
     finally:
         os.close(slave)

@@ -14,9 +14,9 @@ import pytest
 
 from golden_screen import assert_screen
 from harness import KEYS
-from support import (FIRST_PROMPT, NOW, RELOADS, WAGER_PROMPT, YELLOW, door_sys_lines,
-                     expected_door_sys, node_dir, start, to_wager_prompt, wait_ended,
-                     wait_status, write_door_sys, written_back)
+from support import (FIRST_PROMPT, NOW, RELOADS, SIGNALS, WAGER_PROMPT, YELLOW, door_sys_lines,
+                     ends_at_once, expected_door_sys, node_dir, start, to_wager_prompt,
+                     wait_ended, wait_status, write_door_sys, written_back)
 
 GOODBYE = "Thank you for using Zentrova's Melodarc!"
 
@@ -187,11 +187,8 @@ def test_hang_up_at_a_prompt(door, tmp_path, caller, hang_up):
     d.type("\r")
     d.caller.wait_for("INSTRUCTIONS")
     seen = d.caller.mark()
-    began = time.monotonic()
-    hang_up(d)
-    wait_ended(d, timeout=5)
-    took = time.monotonic() - began
-    assert took < 1.0, f"{took:.2f}s from the hang-up to the end"
+    ends_at_once(d, lambda: hang_up(d),
+                 watching=SIGNALS if hang_up is hang_up_sighup else "caller")
     assert b"Thank you" not in d.caller.since(seen)
     d.console.wait_for("Carrier lost ... Loading Test BBS")
     assert d.console.row(10)[19:].startswith("Carrier lost ...")
@@ -347,10 +344,8 @@ def test_xoff_from_the_caller_then_hang_up(door, tmp_path):
     d.caller.send(b"\x13" + b"x" * 50)     # output held: the first echo waits
     # The sysop's screen shows a key before the caller's send of it, which then waits.
     d.console.wait_for(WAGER_PROMPT + " x")
-    began = time.monotonic()
-    d.hang_up()
-    wait_ended(d, timeout=5)
-    assert time.monotonic() - began < 1.0
+    d.waiting_to_send()
+    ends_at_once(d, d.hang_up)
     assert written_back(tmp) == expected_door_sys()
 
 

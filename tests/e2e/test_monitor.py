@@ -4,10 +4,10 @@ capture-pane; the caller's screen read through pyte."""
 
 import os
 import pwd
+import select
 import shutil
 import signal
 import stat
-import statistics
 import subprocess
 import tempfile
 import time
@@ -248,20 +248,40 @@ def test_monitor_of_a_node_whose_caller_hangs_up(node, tmux):
     tmux.wait(w, "EXIT=0")
 
 
-def echo_latencies(d, text):
-    """Milliseconds from each key the caller types to its echo."""
-    times = []
+SENDS = {1, 20, 44, 46}  # write, writev, sendto, sendmsg (x86-64)
+
+
+def sends_waited(d):
+    """What the door sleeps in if it waits to send on a socket (the caller here is a
+    pty, so a socket is a monitor's): a blocked send to one, or a poll() for room on
+    one; None otherwise."""
+    try:
+        with open(f"/proc/{d.proc.pid}/syscall") as f:
+            call = f.read().split()
+        if call and call[0] not in ("running", "-1") and int(call[0]) in SENDS:
+            fds = [int(call[1], 16)]
+        else:
+            fds = [fd for fd, events in d.sleeping_in_poll() or [] if events & select.POLLOUT]
+        stalled = [fd for fd in fds
+                   if os.readlink(f"/proc/{d.proc.pid}/fd/{fd}").startswith("socket:")]
+    except (OSError, ValueError, IndexError):
+        return None
+    return (call[0], stalled) if stalled else None
+
+
+def echoes_without_waiting(d, text):
+    """Each key the caller types is echoed, the door never seen asleep waiting to send
+    to a monitor from the key to its echo."""
+    __tracebackhide__ = True
     for ch in text:
         mark = d.caller.mark()
-        start = time.monotonic()
         d.type(ch)
-        deadline = start + 5
+        deadline = time.monotonic() + 10  # a give-up for an echo that never comes
         while ch.encode() not in d.caller.since(mark):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no echo of {ch!r}")
+            assert time.monotonic() < deadline, f"no echo of {ch!r}"
+            seen = sends_waited(d)
+            assert seen is None, f"the door waits to send to a monitor at {ch!r}: {seen}"
             time.sleep(0.0005)
-        times.append((time.monotonic() - start) * 1000)
-    return times
 
 
 def dropped(path, timeout=10):
@@ -287,23 +307,20 @@ def test_stopped_monitor_does_not_slow_the_caller_and_is_dropped(node, tmux):
     tmux.wait(w, "Press (ENTER) to Continue")
     to_wager_prompt(d)
     tmux.wait(w, "To BBS")
-    attached = statistics.median(echo_latencies(d, "1234567890" * 2))
+    echoes_without_waiting(d, "1234567890" * 2)
     pid = tmux.monitor_pid(w)
     os.kill(pid, signal.SIGSTOP)
     try:
-        # The caller's screens keep going to a monitor that reads nothing.
-        stopped = []
+        # The caller's screens keep going to a monitor that reads nothing, until its
+        # buffers are full and beyond: the door never waits for it to take more (the
+        # benchmark, bench/bench_monitor.py, measures what it costs).
         for _ in range(6):
-            stopped += echo_latencies(d, "9876543210" * 3)
+            echoes_without_waiting(d, "9876543210" * 3)
             d.type("\b" * 30)
         dropped(node.path / "melodarc-node1.sock")  # after its bytes waited three seconds
-        stopped += echo_latencies(d, "abcdefghij")
+        echoes_without_waiting(d, "abcdefghij")
     finally:
         os.kill(pid, signal.SIGCONT)
-    # Generous bounds for a shared machine: a door waiting on the monitor would take
-    # seconds per key; the benchmark (bench/bench_monitor.py) measures the figures.
-    assert statistics.median(stopped) < max(5 * attached, 20), (attached, stopped)
-    assert max(stopped) < 500, stopped
     tmux.wait(w, "closed the monitor connection", timeout=10)
     tmux.wait(w, "EXIT=1")
     assert d.proc.poll() is None
@@ -338,18 +355,16 @@ def test_f5_runs_the_shell_in_the_monitors_terminal(node, tmux):
 def test_listing_and_attaching_never_hold_up_the_callers_keys(node, tmux):
     d = node()
     to_wager_prompt(d)
-    first_keys = []
+    # A door that counted the monitor's traffic as idle wake-ups would stop watching the
+    # caller until its next watch, which the standing clock never brings: no echo.
     for digit in "12345":
         listing = subprocess.run([BINARY, "monitor"], cwd=node.path, capture_output=True,
                                  text=True, timeout=10)
         assert "Jane Caller" in listing.stdout
-        first_keys += echo_latencies(d, digit)
+        echoes_without_waiting(d, digit)
     w = tmux.start("monitor 1")
     tmux.wait(w, "To BBS")
-    first_keys += echo_latencies(d, "6")
-    # A door that counted the monitor's traffic as idle wake-ups would stop watching the
-    # caller until the next whole second.
-    assert max(first_keys) < 250, first_keys
+    echoes_without_waiting(d, "6")
 
 
 def test_caller_hanging_up_during_the_monitors_shell(node, tmux):

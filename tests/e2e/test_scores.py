@@ -8,15 +8,15 @@ import os
 import re
 import subprocess
 import threading
-import time
 
 import pyte
 import pytest
 
 from golden_screen import assert_screen
 from harness import BINARY, FAKETIME_LIB, KEYS
-from support import (ANSWER, NOW, RELOADS, WAGER_PROMPT, YELLOW, game_files, jump_to, node_dir,
-                     start, to_wager_prompt, wait_ended, write_config, write_door_sys)
+from support import (ANSWER, NOW, RELOADS, WAGER_PROMPT, YELLOW, ends_at_once, game_files,
+                     jump_to, node_dir, start, to_wager_prompt, wait_ended, write_config,
+                     write_door_sys)
 
 WHEN = "2026-12-22 10:05:0[0-9]"   # a call started at NOW ends within seconds
 
@@ -87,11 +87,7 @@ def test_hang_up_after_a_win_keeps_the_song_and_ends_at_once(door, tmp_path):
     tmp = node_dir(tmp_path, YELLOW)
     d = start(door, tmp)
     win_one_song(d)
-    began = time.monotonic()
-    d.hang_up()
-    wait_ended(d, timeout=5)
-    took = time.monotonic() - began
-    assert took < 1.0, f"{took:.2f}s from the hang-up to the end"
+    ends_at_once(d, d.hang_up, watching="caller")
     assert moduser(tmp) == b" 10\r\n"
     assert_recorded(tmp, "hang-up", 1, 1, "+10")
 

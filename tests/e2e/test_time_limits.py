@@ -3,10 +3,9 @@ under faketime: the fake clock, which stands still between jumps, is moved past 
 while the door waits at a prompt; the caller's NUL makes the door look at it at once, and
 the monitor says when the door has looked and waits on."""
 
-import time
 
 from harness import KEYS
-from support import (FIRST_PROMPT, RELOADS, expected_door_sys, jump_to, node_dir, nudge, start,
+from support import (FIRST_PROMPT, RELOADS, ends_at_once, expected_door_sys, jump_to, node_dir, nudge, start,
                      status_minutes, wait_ended, written_back)
 
 TIMEOUT_TEXT = "Keyboard timeout after 250.0 minutes . . ."
@@ -55,10 +54,8 @@ def test_a_hang_up_during_the_keyboard_timeout_pause_ends_the_call_at_once(door,
     d.wait_input(FIRST_PROMPT)
     jump_to(d, "2026-12-22 14:10:02")
     d.caller.wait_for(TIMEOUT_TEXT)
-    began = time.monotonic()
-    d.hang_up()
-    wait_ended(d, timeout=5)
-    assert time.monotonic() - began < 1.0
+    d.wait_pausing()
+    ends_at_once(d, d.hang_up, watching="caller")
     assert written_back(tmp) == expected_door_sys(l19=str(999 - 250))
     d.console.wait_for("Carrier lost ... Loading Test BBS")
 

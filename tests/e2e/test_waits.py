@@ -2,7 +2,8 @@
 telnet commands that carry no character and a sysop terminal that died never delay
 the caller's keys; a caller who stops reading, a sysop terminal that stops reading, a
 pause, the error screen and the sysop's shell never hold the door past SIGTERM, SIGHUP
-or the sysop's F8. The door ends within a second and the drop file goes back.
+or the sysop's F8. The door ends with none of its wait left to run (no sleep with a
+time-out after the end came, /proc says) and the drop file goes back.
 
 The fake clock stands still: no watch of the door comes due, and a door waiting at the
 wager prompt sleeps the better part of a minute unless something wakes it. What wakes it
@@ -18,15 +19,12 @@ import time
 import pytest
 
 from harness import BINARY, KEYS, Side, set_winsize
-from support import (FIRST_PROMPT, IAC, NOW, SB, SE, WAGER_PROMPT, expected_door_sys, jump_to,
-                     node_dir, start, to_wager_prompt, wait_ended, written_back)
+from support import (FIRST_PROMPT, IAC, NOW, SB, SE, SIGNALS, WAGER_PROMPT, ends_at_once,
+                     expected_door_sys, jump_to, node_dir, start, to_wager_prompt, wait_ended,
+                     written_back)
 
 NOP = bytes([IAC, 241])
 NAWS = bytes([IAC, SB, 31, 0, 100, 0, 40, IAC, SE])  # a window resized to 100 x 40
-
-# The door's end after a signal or F8 during one of its pauses, drop file written back.
-ENDED_WITHIN_S = 1.0
-
 
 def woken_once_by(d, before, sent, echo=None):
     """The caller sends bytes at the door's sleep before; returns the door's next sleep,
@@ -51,13 +49,6 @@ def telnet_caller(door, tmp):
              before_start=lambda dd: dd.env.update(KARVEL_LINK="telnet:%d" % dd.socket_fd))
     to_wager_prompt(d)
     return d
-
-
-def ended_within(d, seconds=ENDED_WITHIN_S):
-    began = time.monotonic()
-    wait_ended(d, timeout=10)
-    took = time.monotonic() - began
-    assert took < seconds, f"{took:.2f}s to end"
 
 
 # --- waits that bring no character
@@ -144,8 +135,7 @@ def test_a_caller_who_stops_reading_never_holds_the_door(door, tmp_path, caller,
     tmp = node_dir(tmp_path)
     d = stalled_caller(door, tmp, caller)
     assert d.proc.poll() is None
-    end(d)
-    ended_within(d)
+    ends_at_once(d, lambda: end(d), watching=None if end is f8 else SIGNALS)
     assert written_back(tmp) == expected_door_sys()
     if end is f8:
         # F8 ends the call as F8 does: the goodbye goes to the sysop's screen; what
@@ -158,9 +148,9 @@ def test_a_caller_who_stops_reading_never_holds_the_door(door, tmp_path, caller,
 def test_sysop_keys_typed_before_f8_in_a_stalled_send_count(door, tmp_path):
     tmp = node_dir(tmp_path)
     d = stalled_caller(door, tmp, "pty")
-    for key in ("up", "up", "left", "f8"):
+    for key in ("up", "up", "left"):
         d.key(KEYS[key])
-    ended_within(d)
+    ends_at_once(d, lambda: f8(d))
     # Line 15 the security level, line 19 the minutes left: the keys before F8 applied.
     assert written_back(tmp) == expected_door_sys(l15="29", l19="70")
 
@@ -187,8 +177,7 @@ def test_f8_at_a_monitor_while_the_caller_stops_reading(door, tmp_path):
         d.caller.stop_reading()
         d.type(b"x" * 2000)
         d.waiting_to_send()
-        screen.send(KEYS["f8"])
-        ended_within(d)
+        ends_at_once(d, lambda: screen.send(KEYS["f8"]))
         assert written_back(tmp) == expected_door_sys()
     finally:
         if proc.poll() is None:
@@ -216,8 +205,7 @@ def test_a_sysop_terminal_that_stops_reading_never_holds_the_door(door, tmp_path
     while b"7" not in d.caller.since(seen):
         assert time.monotonic() < deadline, "the caller is no longer served"
         time.sleep(0.01)
-    sigterm(d)
-    ended_within(d)
+    ends_at_once(d, lambda: sigterm(d), watching=SIGNALS)
     assert written_back(tmp) == expected_door_sys()
 
 
@@ -278,8 +266,10 @@ def test_a_signal_ends_every_pause_at_once(door, tmp_path, wait, end):
     # What each wait returns at is shown from within the pause, or just before it: a
     # signal then is one the pause finds waiting, as one during it.
     d = wait(door, tmp_path)
-    end(d)
-    ended_within(d)
+    if wait is not sysop_shell:
+        d.wait_pausing()
+    # The shell, hung up, is waited for a moment: its end wakes that wait.
+    ends_at_once(d, lambda: end(d), watching=SIGNALS, cut_short_by="anon_inode:[pidfd]")
     if wait is missing_drop_file:
         # The failure is logged all the same, and no drop file appears.
         log = (tmp_path / "KARVEL.ERR").read_bytes()
