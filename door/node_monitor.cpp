@@ -48,8 +48,9 @@ void TellMonitorWaiting(DoorContext& d) {
                            .CallerSent = d.Io.Link.BytesSent,
                            .TerminalSent = d.Io.Console.BytesWritten,
                            .Line = {}};
-  // With the local display off nothing of the call is shown, the prompt's text neither.
-  if (!d.Io.Console.DisplayOff) {
+  // With the local display off nothing of the call is shown, the prompt's text neither;
+  // with no monitor to tell, the row is not copied at every sleep.
+  if (!d.Io.Console.DisplayOff && monitor::MonitorAttached(d.Monitor)) {
     state.Line = platform::RowText(model, model.Row);
     state.Line.erase(state.Line.find_last_not_of(' ') + 1);
   }
