@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "context/terminal_family.h"
 #include "platform/descriptor.h"
 #include "platform/files/files.h"
 
@@ -17,8 +18,9 @@ struct StartupState {
   int16_t IrqNumber = 0;               // kept for the record
   int16_t EntryMinute = 0;             // minute of the day at start-up
   int16_t CtermTerminal = 0;           // -1: the caller's terminal is CTerm (SyncTERM)
-  int ConsoleFd = -1;                  // the sysop terminal's descriptor, never the caller's
-  platform::OwnedFd ConsoleDevice;     // the KARVEL_CONSOLE device, opened by the door
+  TerminalFamily Family = TerminalFamily::NotAsked;
+  int ConsoleFd = -1;               // the sysop terminal's descriptor, never the caller's
+  platform::OwnedFd ConsoleDevice;  // the KARVEL_CONSOLE device, opened by the door
   // Lines for standard error that wait until the sysop's terminal is given back.
   std::vector<std::string> SysopNotices;
   // A remote call: listen for the node's monitor from its first wait on.
