@@ -72,6 +72,17 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
 }
 
+// A name from the drop file reaches the log and the score file with no byte that a
+// sysop's terminal takes as a control: C0, DEL and the 8-bit CSI 0x9B become "?".
+TEST(RecordCall, TheCallersNameDrivesNoTerminalInEitherFile) {
+  EndedCall call;
+  call.d.Caller.UserName = "Evil\x1b[2J\x9b"
+                           "31m\x7f";
+  RecordCall(call.d, call.g, "quit");
+  EXPECT_TRUE(Get(call.Dir / scores::kGameLogName).ends_with(" caller Evil?[2J?31m?\r\n"));
+  EXPECT_TRUE(Get(call.Dir / scores::kScoreFileName).ends_with("  Evil?[2J?31m?\r\n"));
+}
+
 TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
   EndedCall call;
   std::filesystem::create_directory(call.Dir / scores::kScoreFileName);  // cannot be read as a file
