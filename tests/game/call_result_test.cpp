@@ -10,6 +10,7 @@
 #include "scores/game_log.h"
 #include "scores/score_file.h"
 #include "tests/game/local_game.h"
+#include "tests/support/standard_error.h"
 
 namespace game {
 namespace {
@@ -93,15 +94,38 @@ TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
             "Karvelin: ERROR #  75  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
 }
 
-TEST(RecordCall, ADamagedScoreFileIsSetAsideAndTrappedInTheErrorLog) {
-  EndedCall call;
-  testing_support::Put(call.Dir / scores::kScoreFileName, "not a score\r\n");
-  RecordCall(call.d, call.g, "quit");
-  EXPECT_EQ(Get(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
-  // KARVEL.ERR holds trap lines only: 54 "Bad File Mode" at the score file's line.
-  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
-            "Karvelin: ERROR #  54  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
-  EXPECT_EQ(scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName)).Records.size(), 1u);
+// A damaged score file, or one that outgrew its limit, is set aside and the game begins
+// a new one; KARVEL.ERR holds trap lines only (54 "Bad File Mode", 7 "Out of Memory" at
+// the score file's line), the sysop's line says where the old file went.
+TEST(RecordCall, AScoreFileSetAsideIsLoggedAndToldAndTheGameRecorded) {
+  struct Case {
+    const char* what;
+    int16_t number;
+    const char* told;
+  };
+  const Case kCases[] = {
+      {"damaged", 54, "melodarc: melodarc.scores line 1 (no month at its start): kept as "},
+      {"outgrown", 7,
+       "melodarc: melodarc.scores (larger than the 48 MiB a score file may grow "
+       "to): kept as "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EndedCall call;
+    const std::string path = call.Dir / scores::kScoreFileName;
+    testing_support::Put(path, "not a score\r\n");
+    if (c.number == 7) {
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(scores::kLargestScoreFile + 1)), 0);
+    }
+    const testing_support::CapturedStandardError err;
+    RecordCall(call.d, call.g, "quit");
+    const std::string aside = "melodarc.scores.damaged-20261222-100000";
+    EXPECT_TRUE(Get(call.Dir / aside).starts_with("not a score\r\n"));
+    EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"), "Karvelin: ERROR #  " + std::to_string(c.number) +
+                                                "  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+    EXPECT_EQ(err.Text(), c.told + aside + ", a new score file begun\n");
+    EXPECT_EQ(scores::ParseScoreFile(Get(path)).Records.size(), 1u);
+  }
 }
 
 }  // namespace
