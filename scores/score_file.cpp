@@ -21,7 +21,7 @@ std::string InDir(const std::string& dir, const char* name) {
 }
 
 [[noreturn]] void FailWithErrno(const std::string& path) {
-  platform::ErrorTrap(platform::ErrorNumberFromErrno(errno, path));
+  platform::FileErrorTrap(platform::ErrorNumberFromErrno(errno, path), path);
 }
 
 // The lock is held while the descriptor is open.
