@@ -5,7 +5,9 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/tell_sysop.h"
+#include "game/failure_advice.h"
 #include "game/game.h"
 #include "game/wager_rules.h"
 #include "platform/exits.h"
@@ -49,17 +51,27 @@ void ReportDamage(DoorContext& d, const scores::DamagedScores& damaged) {
   door::TellSysop(d, scores::DamageReport(damaged));
 }
 
-// Runs body; a failure goes to KARVEL.ERR at line and the call goes on.
+// Runs body; a failure goes to the sysop's line and to KARVEL.ERR at line, and the call
+// goes on.
 template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
+  platform::TrappedError failure;
   try {
     body();
+    return;
   } catch (const platform::TrappedError& error) {
-    door::LogError(d, error.Number, line);
+    failure = error;
   } catch (const std::bad_alloc&) {
-    door::LogError(d, 7, line);
+    failure.Number = 7;
   } catch (...) {
-    door::LogError(d, 5, line);
+    failure.Number = 5;
   }
+  failure.Line = line;
+  try {
+    door::TellSysop(d, door::FailureAdvice(door::FactsOfFailure(d, failure), &kFailureAdvice));
+  } catch (...) {
+    // Telling is best effort; the log line still follows.
+  }
+  door::LogError(d, failure.Number, line);
 }
 
 }  // namespace

@@ -84,14 +84,31 @@ TEST(RecordCall, TheCallersNameDrivesNoTerminalInEitherFile) {
   EXPECT_TRUE(Get(call.Dir / scores::kScoreFileName).ends_with("  Evil?[2J?31m?\r\n"));
 }
 
-TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
-  EndedCall call;
-  std::filesystem::create_directory(call.Dir / scores::kScoreFileName);  // cannot be read as a file
-  const Recorded news = RecordCall(call.d, call.g, "quit");
-  EXPECT_FALSE(news.BeatsMonthsBest);
-  EXPECT_NE(Get(call.Dir / scores::kGameLogName).find(" quit "), std::string::npos);
-  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
-            "Karvelin: ERROR #  75  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+// Each result that cannot be kept is the sysop's line on standard error and a line in
+// KARVEL.ERR; the other is kept, and the call ends as it would have.
+TEST(RecordCall, AFailureIsToldAndLoggedAndTheCallEnds) {
+  for (const char* broken : {scores::kScoreFileName, scores::kGameLogName}) {
+    SCOPED_TRACE(broken);
+    EndedCall call;
+    std::filesystem::create_directory(call.Dir / broken);  // cannot be written as a file
+    const testing_support::CapturedStandardError err;
+    const Recorded news = RecordCall(call.d, call.g, "quit");
+    const bool scores_broken = std::string(broken) == scores::kScoreFileName;
+    const std::string line = scores_broken ? "2040" : "2050";
+    EXPECT_EQ(news.BeatsMonthsBest, !scores_broken);
+    EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
+              "Karvelin: ERROR #  75  in Line " + line + "  ON 12-22-2026 AT 10:00:00\r\n");
+    const std::string lost = scores_broken ? "this call's game is not in the score file"
+                                           : "this call's line in the game log is lost";
+    const std::string real_dir = std::filesystem::canonical(call.Dir.Path).string();
+    EXPECT_EQ(err.Text(), "melodarc: " + std::string(broken) + " in " + real_dir +
+                              " is no regular file (a directory, a FIFO or a device), so " + lost +
+                              ": remove it, and the door makes the file anew (KARVEL.ERR: error "
+                              "75 \"Path/File access error\" in line " +
+                              line + ")\n");
+    const std::string other = scores_broken ? scores::kGameLogName : scores::kScoreFileName;
+    EXPECT_NE(Get(call.Dir / other).find("Jane Caller"), std::string::npos);
+  }
 }
 
 // A damaged score file, or one that outgrew its limit, is set aside and the game begins
