@@ -35,7 +35,10 @@ void CheckCall(CheckRun& run);
 // The connection a call would take and the sysop's console.
 void CheckConnectionAndConsole(CheckRun& run);
 // The files beside the door: MODUSER.DAT, music.dat, the title screens, the monitor
-// socket, KARVEL.ERR.
+// socket, then CheckResultFiles.
 void CheckFiles(CheckRun& run);
+// The files that keep a call's result and its failures: the score file and its lock, the
+// game log, KARVEL.ERR.
+void CheckResultFiles(CheckRun& run);
 
 }  // namespace check

@@ -1,5 +1,6 @@
 // The check of the files the game and the door use beside the call: MODUSER.DAT,
-// music.dat and its songs, the title screens, the monitor socket and KARVEL.ERR.
+// music.dat and its songs, the title screens, the monitor socket, then the files of the
+// call's result (check/result_file_items.cpp).
 #include <string>
 
 #include "check/check_run.h"
@@ -7,7 +8,6 @@
 #include "context/error_lines.h"
 #include "game/wager_rules.h"
 #include "monitor/monitor.h"
-#include "platform/error_log.h"
 #include "platform/error_numbers.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -178,21 +178,6 @@ void CheckMonitorSocket(CheckRun& run) {
                              : ""));
 }
 
-void CheckErrorLog(CheckRun& run) {
-  const std::string path = platform::kErrorLogFile;
-  const PathFacts file = ProbePath(path);
-  const std::string shown = Absolute(run, path);
-  const bool writable = file.Exists ? (file.Regular && file.Writable) : ProbePath(".").Writable;
-  if (!writable) {
-    Add(run, Verdict::Warn, "KARVEL.ERR",
-        "user " + run.User + " may not write " + shown +
-            ": failures are then told only on standard error; let that user write it");
-    return;
-  }
-  Add(run, Verdict::Ok, "KARVEL.ERR",
-      shown + (file.Exists ? " (writable)" : " (created at the first failure)"));
-}
-
 }  // namespace
 
 void CheckFiles(CheckRun& run) {
@@ -201,7 +186,7 @@ void CheckFiles(CheckRun& run) {
   CheckTitleScreen(run, "ansi.mus", "ANSI callers");
   CheckTitleScreen(run, "ascii.mus", "plain callers");
   CheckMonitorSocket(run);
-  CheckErrorLog(run);
+  CheckResultFiles(run);
 }
 
 }  // namespace check

@@ -180,7 +180,8 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert set(found) == {"user and directory", "command line", "configuration file",
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
-                          "monitor socket", "KARVEL.ERR"}
+                          "monitor socket", "score file", "score file lock", "game log",
+                          "KARVEL.ERR"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
