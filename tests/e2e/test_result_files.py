@@ -3,7 +3,8 @@ files left in the door's directory by a sysop's LOCAL game, or a door directory 
 not the BBS user's. The check fails each of them with the words the call would use; the
 call plays on, and tells the sysop on standard error what it lost and what to change. A
 LOCAL game that root plays in the BBS user's directory leaves no file that user cannot
-write. The BBS's user is nobody; the cases need root."""
+write. The BBS's user is nobody; those cases need root. A score file that the next call
+will set aside is a warning of the check."""
 
 import os
 import re
@@ -14,13 +15,13 @@ from pathlib import Path
 
 import pytest
 
-from harness import FAKETIME_LIB, KEYS, program_for_other_users
+from harness import BINARY, FAKETIME_LIB, KEYS, program_for_other_users
 from support import (FIRST_PROMPT, RELOADS, WAGER_PROMPT, node_dir, start, to_wager_prompt,
                      wait_ended)
 
 NOBODY = 65534
 
-pytestmark = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: files of another user")
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: files of another user")
 
 
 @pytest.fixture
@@ -73,16 +74,21 @@ def call_as_nobody(door, directory, node):
     return (directory / "stderr.log").read_bytes().decode("latin-1").splitlines()
 
 
-def check_as_nobody(directory):
-    """{item: (status, text)} of melodarc check as nobody, and its exit status."""
+def run_check(directory, user=None):
+    """{item: (status, text)} of melodarc check, as user (or this one), and its exit status."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
-    p = subprocess.run([program_for_other_users(), "check", "door.cfg", "/FD", "*100"],
-                       cwd=directory, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=20, user=NOBODY, group=NOBODY, extra_groups=[])
+    program = BINARY if user is None else program_for_other_users()
+    p = subprocess.run([program, "check", "door.cfg", "/FD", "*100"], cwd=directory, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=20, user=user,
+                       group=user, extra_groups=[] if user is not None else None)
     found = {}
     for line in p.stdout.decode("latin-1").splitlines()[:-1]:
         found[line[6:25].strip()] = (line[:6].strip(), line[25:])
     return p.returncode, found
+
+
+def check_as_nobody(directory):
+    return run_check(directory, NOBODY)
 
 
 def trap_lines(directory):
@@ -138,6 +144,7 @@ LOSING = [
 ]
 
 
+@needs_root
 @pytest.mark.parametrize("make,verdicts,told,trapped", LOSING)
 def test_a_result_the_call_would_lose_fails_the_check_and_is_told(door, shared, make, verdicts,
                                                                   told, trapped):
@@ -168,6 +175,7 @@ def test_a_result_the_call_would_lose_fails_the_check_and_is_told(door, shared, 
         assert (directory / "melodarc.scores").read_bytes() == OLD_SCORES
 
 
+@needs_root
 def test_roots_local_game_in_the_bbs_users_directory_leaves_it_the_files(door, shared):
     directory, node = door_directory(shared, NOBODY)
     d = door(["LOCAL", "*100"], cwd=directory, caller=None)
@@ -190,3 +198,23 @@ def test_roots_local_game_in_the_bbs_users_directory_leaves_it_the_files(door, s
     log = (directory / "melodarc.log").read_bytes().decode().splitlines()
     assert [l.split(" caller ")[1] for l in log] == ["SysOp", "Jane Caller"]
     assert not (directory / "KARVEL.ERR").exists()
+
+
+# A score file the next call sets aside (a call keeps its game all the same): a warning.
+ASIDE = [
+    pytest.param(lambda path: path.write_bytes(OLD_SCORES + b"2026-12 garbage\r\n"),
+                 "melodarc.scores line 3 (", id="damaged"),
+    pytest.param(lambda path: os.truncate(path, 48 * 2**20 + 1),
+                 "melodarc.scores is larger than the 48 MiB a score file may grow to: the next "
+                 "call sets it aside", id="outgrown"),
+]
+
+
+@pytest.mark.parametrize("spoil,words", ASIDE)
+def test_a_score_file_the_next_call_sets_aside_is_a_warning(tmp_path, spoil, words):
+    node_dir(tmp_path)
+    (tmp_path / "melodarc.scores").write_bytes(OLD_SCORES)
+    spoil(tmp_path / "melodarc.scores")
+    status, found = run_check(tmp_path)
+    assert found["score file"][0] == "WARN" and words in found["score file"][1], found
+    assert status == 0, found
