@@ -62,8 +62,8 @@ std::string WithCsiAsWritten(std::string_view name) {
   return written;
 }
 
-// Where an old line's name may still hold 0x9B: a name is read as CallerForFiles would
-// write it, so the name a record holds never drives a terminal.
+// The name is taken as CallerForFiles writes it now, so that no record's name drives a
+// terminal; a line of an older door whose name holds 0x9B raw still reads.
 std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& problem) {
   ScoreRecord r;
   size_t at = 0;

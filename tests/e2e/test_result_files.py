@@ -17,7 +17,7 @@ import pytest
 
 from harness import BINARY, FAKETIME_LIB, KEYS, program_for_other_users
 from support import (FIRST_PROMPT, RELOADS, WAGER_PROMPT, node_dir, start, to_wager_prompt,
-                     wait_ended)
+                     wait_ended, write_config)
 
 NOBODY = 65534
 
@@ -46,10 +46,8 @@ def door_directory(root, owner):
     node_dir(door)
     node = root / "node1"
     node.mkdir(mode=0o755)
-    (door / "door.cfg").write_bytes(
-        (door / "door.cfg").read_bytes().replace(str(door).encode() + b"\r\n",
-                                                 str(node).encode() + b"\r\n"))
-    give([door, door / "DOOR.SYS"], owner)
+    write_config(door / "door.cfg", str(door / "DOOR.SYS"), moduser_dir=str(node))
+    give([door], owner)
     give([node, door / "DOOR.SYS"], NOBODY)
     return door, node
 
