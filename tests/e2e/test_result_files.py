@@ -216,3 +216,23 @@ def test_a_score_file_the_next_call_sets_aside_is_a_warning(tmp_path, spoil, wor
     status, found = run_check(tmp_path)
     assert found["score file"][0] == "WARN" and words in found["score file"][1], found
     assert status == 0, found
+
+
+# A score file past its limit: the call's game begins a new one, and the old file is kept.
+def test_an_outgrown_score_file_is_set_aside_and_the_game_recorded(door, tmp_path):
+    node_dir(tmp_path)
+    (tmp_path / "melodarc.scores").write_bytes(OLD_SCORES)
+    os.truncate(tmp_path / "melodarc.scores", 48 * 2**20 + 1)
+    d = start(door, tmp_path, args=("door.cfg", "/FD", "*100"), caller="stdio", console=False)
+    to_wager_prompt(d)
+    d.type(b"0\r")
+    wait_ended(d)
+    aside = [p for p in os.listdir(tmp_path) if p.startswith("melodarc.scores.damaged-")]
+    assert len(aside) == 1 and os.path.getsize(tmp_path / aside[0]) == 48 * 2**20 + 1
+    records = [l for l in (tmp_path / "melodarc.scores").read_bytes().decode().splitlines()
+               if not l.startswith("#")]
+    assert len(records) == 1 and records[0].endswith("  Jane Caller"), records
+    assert (tmp_path / "stderr.log").read_text() == (
+        "melodarc: melodarc.scores (larger than the 48 MiB a score file may grow to): kept as "
+        f"{aside[0]}, a new score file begun\n")
+    assert trap_lines(tmp_path) == [("7", "2040")]
