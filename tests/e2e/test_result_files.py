@@ -158,6 +158,18 @@ def test_a_result_the_call_would_lose_fails_the_check_and_is_told(door, shared, 
                  "game log": lost("melodarc.log", directory, LOG),
                  "KARVEL.ERR": karvel_err(directory)}[item][len("melodarc: "):]), found[item]
 
+    # Run as root in nobody's directory, the check judges for nobody and says the same.
+    if directory.stat().st_uid == NOBODY:
+        status, as_root = run_check(directory)
+        assert status == 1, as_root
+        for item, verdict in verdicts.items():
+            assert as_root[item][0] == verdict, as_root[item]
+            if verdict != "ok":
+                assert as_root[item][1] == found[item][1]
+            else:
+                assert as_root[item][1].endswith("(judged for user nobody, who owns the door's "
+                                                 "directory: root may write everything)")
+
     lines = call_as_nobody(door, directory, node)
     expected = told(directory)
     assert len(lines) == len(expected), lines
@@ -189,9 +201,9 @@ def test_roots_local_game_in_the_bbs_users_directory_leaves_it_the_files(door, s
         st = os.stat(directory / name)
         assert (st.st_uid, st.st_gid) == (NOBODY, NOBODY), name
 
-    status, found = check_as_nobody(directory)
-    assert [found[item][0] for item in ("score file", "score file lock", "game log",
-                                        "KARVEL.ERR")] == ["ok"] * 4, found
+    for status, found in (check_as_nobody(directory), run_check(directory)):
+        assert [found[item][0] for item in ("score file", "score file lock", "game log",
+                                            "KARVEL.ERR")] == ["ok"] * 4, found
     assert call_as_nobody(door, directory, node) == []
     log = (directory / "melodarc.log").read_bytes().decode().splitlines()
     assert [l.split(" caller ")[1] for l in log] == ["SysOp", "Jane Caller"]
