@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -55,10 +54,12 @@ Judge JudgeFor(const CheckRun& run) {
     judge.Name = entry->pw_name;
     int count = 64;
     std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) >= 0) {
-      groups.resize(static_cast<size_t>(count));
-      judge.Groups.insert(judge.Groups.end(), groups.begin(), groups.end());
+    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
+      groups.resize(static_cast<size_t>(count));  // count now says how many there are
+      if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) count = 0;
     }
+    groups.resize(static_cast<size_t>(count));
+    judge.Groups.insert(judge.Groups.end(), groups.begin(), groups.end());
   }
   judge.Said = " (judged for user " + judge.Name +
                ", who owns the door's directory: root may write everything)";
