@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -192,6 +193,25 @@ std::string DropFileWriteAdvice(const FailureFacts& f) {
   }
 }
 
+std::string LinkAdvice(const FailureFacts& f) {
+  std::string why = "it belongs to " + f.LinkOwner + " and its directory " + f.LinkDirectory +
+                    " to " + f.LinkDirectoryOwner;
+  if (!f.LinkDirectoryWriters.empty())
+    why += ", which " + f.LinkDirectoryWriters + " may write as well";
+  const std::string way = f.Path.empty() || f.Path == f.Link ? "" : " on the way to " + f.Path;
+  return "the door does not follow the symbolic link " + f.Link + way + ": " + why +
+         ". A link is followed when it belongs to the door's user (" + f.User +
+         "), root or the owner of its directory, and nobody else may write that directory: "
+         "put the file (or directory) itself there, or have the directory's owner make the "
+         "link in a directory only that owner may write";
+}
+
+std::string NameOfUser(uid_t uid) {
+  if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr)
+    return entry->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
 std::string UserName() {
   const uid_t uid = ::geteuid();
   if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr)
@@ -225,10 +245,27 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.User = UserName();
   std::error_code ignored;
   f.WorkDir = std::filesystem::current_path(ignored).string();
+  f.Link = error.Link;
+  struct stat link {
+  }, dir{};
+  if (!f.Link.empty() && ::lstat(f.Link.c_str(), &link) == 0) {
+    f.LinkOwner = NameOfUser(link.st_uid);
+    f.LinkDirectory = std::filesystem::path(f.Link).parent_path().string();
+    if (f.LinkDirectory.empty()) f.LinkDirectory = ".";
+    if (::stat(f.LinkDirectory.c_str(), &dir) == 0) {
+      f.LinkDirectoryOwner = NameOfUser(dir.st_uid);
+      const bool group = (dir.st_mode & S_IWGRP) != 0, others = (dir.st_mode & S_IWOTH) != 0;
+      f.LinkDirectoryWriters = group && others ? "its group and others"
+                               : group         ? "its group"
+                               : others        ? "others"
+                                               : "";
+    }
+  }
   return f;
 }
 
 std::string FailureAdvice(const FailureFacts& f, const ProgramAdvice* program) {
+  if (!f.Link.empty()) return LinkAdvice(f) + Tail(f);
   if (program != nullptr && program->ForFailure != nullptr)
     if (std::string advice = program->ForFailure(f); !advice.empty()) return advice + Tail(f);
   std::string advice;

@@ -1,7 +1,10 @@
 #include "dropfiles/drop_file.h"
 
+#include "context/error_lines.h"
 #include "dropfiles/drop_formats.h"
 #include "dropfiles/text_drop_file.h"
+#include "platform/exits.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -63,6 +66,18 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
   if (format->Write != nullptr) return format->Write(io, caller, carried);
   WriteTextDropFile(io, caller.DropFilePath, format->Format(caller, carried), format->WriteLine);
   return {};
+}
+
+void RequireWriteBack(const DropFileIo& io, const CallerRecord& caller) {
+  const DropFormat* format = FormatOfType(caller.DropFileType);
+  if (format == nullptr || !format->WrittenBack) return;
+  int16_t line = format->WriteLine;
+  if (line == 0)
+    line =
+        caller.DropFileType == kUsersSysType ? lines::kUsersSysWrite : format->WriteLines.front();
+  platform::AtErrorLine(line, [&] {
+    platform::RequireWritable(platform::HostPath(io.Paths, caller.DropFilePath, io.Env));
+  });
 }
 
 void FixUpCaller(CallerRecord& caller) {

@@ -167,7 +167,15 @@ OwnedFd OpenFile(const std::string& host_path, int flags, mode_t mode) {
 
 void RequireRegularFile(const std::string& host_path) {
   if (host_path.empty()) return;
-  const PathEnd end = ResolvePathEnd(host_path);
+  PathEnd end;
+  try {
+    end = ResolvePathEnd(host_path);
+  } catch (const TrappedError& error) {
+    // A directory of the path missing: it names nothing, which the reader tells itself.
+    if (error.Link.empty() && (error.Number == kPathNotFound || error.Number == kFileNotFound))
+      return;
+    throw;
+  }
   if (end.Exists) RefuseAllButRegular(end.Facts, host_path);
 }
 

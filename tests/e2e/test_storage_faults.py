@@ -387,7 +387,7 @@ def link_door_sys(tmp, owner):
     target = outside(tmp)
     os.replace(tmp / "DOOR.SYS", target)
     planted(tmp / "DOOR.SYS", target, owner)
-    return target, 9919, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 30, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_node_directory(tmp, owner):
@@ -396,7 +396,7 @@ def link_node_directory(tmp, owner):
     write_door_sys(tmp / "outside" / "DOOR.SYS")
     planted(tmp / "node1", tmp / "outside", owner)
     write_config(tmp / "door.cfg", str(tmp / "node1" / "DOOR.SYS"), moduser_dir=str(tmp))
-    return tmp / "outside" / "DOOR.SYS", 9919, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return tmp / "outside" / "DOOR.SYS", 30, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_karvel_err(tmp, owner):
@@ -426,7 +426,7 @@ def link_pcboard_sys(tmp, owner):
     target = outside(tmp)
     os.replace(tmp / "PCBOARD.SYS", target)
     planted(tmp / "PCBOARD.SYS", target, owner)
-    return target, 9921, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 50, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_users_file(tmp, owner):
@@ -435,8 +435,8 @@ def link_users_file(tmp, owner):
     os.replace(tmp / "USERS", target)
     planted(tmp / "USERS", target, owner)
     # The sysop's Right arrow: a security level to write back into the caller's record.
-    return target, 9921, [(FIRST_PROMPT, sysop_presses("right")),
-                          (FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 70, [(FIRST_PROMPT, sysop_presses("right")),
+                        (FIRST_PROMPT, sysop_presses("f8"))]
 
 
 LINKS = {
@@ -451,7 +451,9 @@ LINKS = {
 
 @needs_root
 @pytest.mark.parametrize("make", list(LINKS.values()), ids=list(LINKS))
-def test_a_link_planted_by_another_user_is_never_written_through(door, tmp_path, make):
+def test_a_link_planted_by_another_user_is_never_followed(door, tmp_path, make):
+    # The drop file and the files it brings along are refused as they are read: the call
+    # ends at its start, at the reader's line, before a game it could not hand back.
     target, line, steps = make(tmp_path, NOBODY)
     before = target.read_bytes()
     d = start(door, tmp_path)
@@ -460,6 +462,10 @@ def test_a_link_planted_by_another_user_is_never_written_through(door, tmp_path,
     assert target.read_bytes() == before, "written through the planted link"
     if line is not None:
         assert_trapped(tmp_path, 70, line)
+        if line != 2010:
+            assert FIRST_PROMPT not in d.caller.text(), "the call was played"
+        told = (tmp_path / "stderr.log").read_bytes()
+        assert b"does not follow the symbolic link" in told, told
 
 
 @pytest.mark.parametrize("make", [link_moduser, link_door_sys, link_node_directory,
