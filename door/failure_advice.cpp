@@ -18,6 +18,7 @@
 #include "link/choose_connection.h"
 #include "platform/environment.h"
 #include "platform/error_numbers.h"
+#include "platform/files/files.h"
 
 namespace door {
 
@@ -28,6 +29,7 @@ using platform::kBadFileName;
 using platform::kDiskFull;
 using platform::kFileNotFound;
 using platform::kInputPastEnd;
+using platform::kOutOfMemory;
 using platform::kPathNotFound;
 using platform::kPermissionDenied;
 
@@ -86,6 +88,9 @@ std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_li
              ", one a line";
     case kAccessError:
       return file + " is a directory or cannot be read: name the file itself";
+    case kOutOfMemory:
+      return file + " is larger than " + std::to_string(platform::kMostBytesRead >> 20) +
+             " MiB, the most the door reads of a file: name this node's configuration file";
     default:
       return file + " could not be read";
   }

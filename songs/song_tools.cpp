@@ -6,6 +6,7 @@
 
 #include "door/error_trap.h"
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -145,7 +146,12 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
   try {
     text = text_path == "-" ? ReadStandardInput() : platform::ReadWholeFile(text_path);
   } catch (const platform::TrappedError& e) {
-    result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
+    if (e.Number == platform::kOutOfMemory)
+      result.Err = "melodarc songs: " + text_name + " is larger than " +
+                   std::to_string(platform::kMostBytesRead >> 20) +
+                   " MiB, the most the door reads of a file; " + shown + " was not changed\n";
+    else
+      result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
     result.Status = 1;
     return result;
   }

@@ -65,6 +65,27 @@ def moduser_dir(tmp, directory):
     write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(directory))
 
 
+def planted_by_nobody(link, target):
+    """A symbolic link another user put in the door's directory (root's alone)."""
+    os.symlink(target, link)
+    os.lchown(link, 65534, 65534)
+
+
+def drop_file_through_a_planted_link(tmp):
+    (tmp / "bbs").mkdir()
+    os.replace(tmp / "DOOR.SYS", tmp / "bbs" / "DOOR.SYS")
+    planted_by_nobody(tmp / "DOOR.SYS", tmp / "bbs" / "DOOR.SYS")
+
+
+def moduser_through_a_planted_link(tmp):
+    (tmp / "elsewhere").mkdir()
+    planted_by_nobody(tmp / "node1", tmp / "elsewhere")
+    moduser_dir(tmp, tmp / "node1")
+
+
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: a link of another user")
+
+
 # A set-up, the command line and environment of the call, the item the check fails (or
 # None), the words of its line, and the call's KARVEL.ERR number and line. The door's
 # own words for the failure are the same in the check and on the call's standard error.
@@ -97,6 +118,12 @@ BROKEN = [
                  {"KARVEL_COM1": "/nonexistent/ttyS0"}, "connection",
                  "the serial device /nonexistent/ttyS0 of COM1 could not be opened", (68, 19),
                  id="serial-port-that-is-not-there-without-fd"),
+    pytest.param(drop_file_through_a_planted_link, ["door.cfg", "/FD", "*100"], {},
+                 "drop file", "does not follow the symbolic link", (70, 30),
+                 id="drop-file-through-another-users-link", marks=needs_root),
+    pytest.param(moduser_through_a_planted_link, ["door.cfg", "/FD", "*100"], {},
+                 "MODUSER.DAT", "does not follow the symbolic link", (70, 2010),
+                 id="moduser-directory-through-another-users-link", marks=needs_root),
 ]
 
 

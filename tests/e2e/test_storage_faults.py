@@ -480,6 +480,81 @@ def test_a_link_of_the_doors_own_user_is_followed(door, tmp_path, make):
     assert target.read_bytes() != before
 
 
+SYSOP = 4242  # an ordinary user who owns /bbs, not the BBS's user the door runs as
+
+
+def sysops_bbs(shared, door_sys_owner=NOBODY):
+    """A BBS tree of the sysop's, reached by the BBS's user (nobody): shared/bbs belongs
+    to the sysop and holds the sysop's links to the node and MODUSER.DAT directories,
+    which belong to nobody; the door's own directory shared/door is nobody's. DOOR.SYS
+    is written with LF line ends, so its write-back (CR LF) shows. The door's directory."""
+    bbs, data, door_dir = shared / "bbs", shared / "data", shared / "door"
+    for path, owner in ((bbs, SYSOP), (data, 0), (data / "node1", NOBODY),
+                        (data / "mod", NOBODY), (door_dir, NOBODY)):
+        path.mkdir(mode=0o755)
+        os.chown(path, owner, owner)
+    write_door_sys(data / "node1" / "DOOR.SYS", line_end="\n")
+    os.chown(data / "node1" / "DOOR.SYS", door_sys_owner, door_sys_owner)
+    planted(bbs / "node1", data / "node1", SYSOP)
+    planted(bbs / "moduser", data / "mod", SYSOP)
+    game_files(door_dir)
+    write_config(door_dir / "door.cfg", str(bbs / "node1" / "DOOR.SYS"),
+                 moduser_dir=str(bbs / "moduser"))
+    for name in os.listdir(door_dir):
+        os.chown(door_dir / name, NOBODY, NOBODY)
+    return door_dir
+
+
+@needs_root
+def test_the_sysops_own_links_in_the_sysops_own_directory_serve_the_bbs_user(door, shared_dir):
+    door_dir = sysops_bbs(shared_dir)
+    d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
+                              argv=nobody_argv("door.cfg", "*100"))
+    assert RELOADS in d.caller.text()
+    assert not (door_dir / "KARVEL.ERR").exists(), (door_dir / "KARVEL.ERR").read_bytes()
+    written = (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes()
+    assert written.startswith(b"COM1:\r\n") and written.count(b"\r\n") == 52, written
+    assert (shared_dir / "data" / "mod" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
+
+
+@needs_root
+def test_a_drop_file_the_door_may_not_write_back_fails_the_call_at_its_start(door, shared_dir):
+    # DOOR.SYS is root's, readable by all: the BBS's user could read it but never hand
+    # it back, so no game is played to lose its minutes at the end.
+    door_dir = sysops_bbs(shared_dir, door_sys_owner=0)
+    before = (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes()
+    d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
+                              argv=nobody_argv("door.cfg", "*100"))
+    assert FIRST_PROMPT not in d.caller.text(), "the call was played"
+    assert_trapped(door_dir, 70, 9919)
+    told = (door_dir / "stderr.log").read_bytes()
+    assert b"user nobody may not write the drop file" in told, told
+    assert (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes() == before
+
+
+@needs_root
+def test_a_root_door_sends_no_file_through_a_title_screen_link_anyone_could_plant(door,
+                                                                                tmp_path):
+    # The door's directory is world-writable and sticky, as /tmp: links there are not
+    # followed, whoever owns them, so a root-only file never reaches the caller.
+    node_dir(tmp_path)
+    os.chmod(tmp_path, 0o1777)
+    secret = tmp_path / "outside"
+    secret.mkdir(mode=0o700)
+    (secret / "shadow").write_bytes(b"ROOT ONLY SECRET\r\n")
+    os.chmod(secret / "shadow", 0o600)
+    for name in ("ansi.mus", "ascii.mus"):
+        os.remove(tmp_path / name)
+        planted(tmp_path / name, secret / "shadow", NOBODY)
+    d = start(door, tmp_path)
+    threading.Thread(target=end_at_first_prompt, args=(d,), daemon=True).start()
+    assert ends_by_itself(d) == 0
+    assert "ROOT ONLY SECRET" not in d.caller.text()
+    assert "ROOT ONLY SECRET" not in d.console.text()
+    log = trap_lines(tmp_path)
+    assert len(log) == 1 and b"ERROR #  70 " in log[0], log
+
+
 # --- the users file gone during a PCBoard call
 
 def test_pcboard_sys_is_written_back_when_the_users_file_vanished(door, tmp_path):
