@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -63,10 +64,17 @@ std::string Tail(const FailureFacts& f) {
          std::string(ErrorText(f.Number)) + "\" in line " + std::to_string(f.Line) + ")";
 }
 
+// A path as a line can show it: one beyond reason cut, its length told.
+std::string Cut(const std::string& path) {
+  constexpr size_t kShown = 100;
+  if (path.size() <= 2 * kShown) return path;
+  return path.substr(0, kShown) + "... (" + std::to_string(path.size()) + " bytes)";
+}
+
 // A configured path, and where it lies on this machine when that differs.
 std::string Shown(const std::string& configured, const std::string& host) {
-  if (host.empty() || strcasecmp(host.c_str(), configured.c_str()) == 0) return configured;
-  return configured + " (here " + host + ")";
+  if (host.empty() || strcasecmp(host.c_str(), configured.c_str()) == 0) return Cut(configured);
+  return Cut(configured) + " (here " + Cut(host) + ")";
 }
 
 std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_lines) {
@@ -117,6 +125,9 @@ std::string DropFileAdvice(const FailureFacts& f) {
     case kPermissionDenied:
       return "user " + f.User + " may not read " + kind +
              ": let that user read the file and its directory";
+    case kBadFileName:
+      return kind + " is a path longer than any file may have (" + std::to_string(PATH_MAX - 1) +
+             " bytes at most): " + fix;
     default:
       return kind + " could not be read";
   }

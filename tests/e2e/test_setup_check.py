@@ -83,6 +83,12 @@ def moduser_through_a_planted_link(tmp):
     moduser_dir(tmp, tmp / "node1")
 
 
+def drop_file_path_beyond_path_max(tmp):
+    # 256 KiB of directories on line 1: refused at once, its memory no square of its length.
+    write_config(tmp / "door.cfg", str(tmp) + "/node" * 52429 + "/DOOR.SYS",
+                 moduser_dir=str(tmp))
+
+
 needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: a link of another user")
 
 
@@ -118,6 +124,9 @@ BROKEN = [
                  {"KARVEL_COM1": "/nonexistent/ttyS0"}, "connection",
                  "the serial device /nonexistent/ttyS0 of COM1 could not be opened", (68, 19),
                  id="serial-port-that-is-not-there-without-fd"),
+    pytest.param(drop_file_path_beyond_path_max, ["door.cfg", "/FD", "*100"], {}, "drop file",
+                 "is a path longer than any file may have (4095 bytes at most)", (64, 30),
+                 id="drop-file-path-longer-than-path-max"),
     pytest.param(drop_file_through_a_planted_link, ["door.cfg", "/FD", "*100"], {},
                  "drop file", "does not follow the symbolic link", (70, 30),
                  id="drop-file-through-another-users-link", marks=needs_root),
