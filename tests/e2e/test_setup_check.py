@@ -83,6 +83,11 @@ def moduser_through_a_planted_link(tmp):
     moduser_dir(tmp, tmp / "node1")
 
 
+def configuration_over_the_read_limit(tmp):
+    with open(tmp / "door.cfg", "r+b") as f:
+        f.truncate((64 << 20) + 1)         # its lines, then zeros: sparse, no disk used
+
+
 def drop_file_path_beyond_path_max(tmp):
     # 256 KiB of directories on line 1: refused at once, its memory no square of its length.
     write_config(tmp / "door.cfg", str(tmp) + "/node" * 52429 + "/DOOR.SYS",
@@ -124,6 +129,9 @@ BROKEN = [
                  {"KARVEL_COM1": "/nonexistent/ttyS0"}, "connection",
                  "the serial device /nonexistent/ttyS0 of COM1 could not be opened", (68, 19),
                  id="serial-port-that-is-not-there-without-fd"),
+    pytest.param(configuration_over_the_read_limit, ["door.cfg", "/FD", "*100"], {},
+                 "configuration file", "is larger than 64 MiB, the most the door reads of a "
+                 "file", (7, 10), id="configuration-file-over-the-read-limit"),
     pytest.param(drop_file_path_beyond_path_max, ["door.cfg", "/FD", "*100"], {}, "drop file",
                  "is a path longer than any file may have (4095 bytes at most)", (64, 30),
                  id="drop-file-path-longer-than-path-max"),
