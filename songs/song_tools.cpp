@@ -124,7 +124,9 @@ SongToolResult ExportSongs(const std::string& song_path, const std::string& text
        "\"melodarc songs import FILE\" makes the song file from this text again."});
   for (const std::string& fault : exported.Faults) result.Err += shown + ": " + fault + "\n";
   if (!exported.Faults.empty()) result.Status = 1;
-  if (text_path.empty() || text_path == "-") {
+  // The standard output by its device name too: the one device a text goes to on purpose
+  // (every other path must be a regular file).
+  if (text_path.empty() || text_path == "-" || text_path == "/dev/stdout") {
     result.Out = text;
     return result;
   }
@@ -141,10 +143,11 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
                            bool append) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
-  const std::string text_name = text_path == "-" ? "standard input" : text_path;
+  const bool from_stdin = text_path == "-" || text_path == "/dev/stdin";
+  const std::string text_name = from_stdin ? "standard input" : text_path;
   std::string text;
   try {
-    text = text_path == "-" ? ReadStandardInput() : platform::ReadWholeFile(text_path);
+    text = from_stdin ? ReadStandardInput() : platform::ReadWholeFile(text_path);
   } catch (const platform::TrappedError& e) {
     if (e.Number == platform::kOutOfMemory)
       result.Err = "melodarc songs: " + text_name + " is larger than " +

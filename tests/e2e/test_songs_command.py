@@ -43,13 +43,16 @@ def test_export_then_import_gives_the_same_file_byte_for_byte(tmp_path):
         assert out.returncode == 0 and out.stderr == b""
         to_file = songs(src, "export", "songs.txt")
         assert to_file.returncode == 0 and (src / "songs.txt").read_bytes() == out.stdout
+        # The standard streams by their device names, the one device a text may be.
+        assert songs(src, "export", "/dev/stdout").stdout == out.stdout
         assert out.stdout.decode("utf-8").startswith(
             f"# Melodarc songs from {src}/music.dat: {len(data) // 237} songs.\n")
         dst = tmp_path / (name + "-back")
         dst.mkdir()
-        back = songs(dst, "import", "-", stdin=out.stdout)
-        assert back.returncode == 0, back.stderr
-        assert (dst / "music.dat").read_bytes() == data
+        for stdin_name in ("-", "/dev/stdin"):
+            back = songs(dst, "import", stdin_name, stdin=out.stdout)
+            assert back.returncode == 0, back.stderr
+            assert (dst / "music.dat").read_bytes() == data
         check = songs(dst, "check")
         assert check.returncode == 0
         assert check.stdout.decode() == \
