@@ -247,4 +247,28 @@ TEST(PlantedLinks, ADoorRunAsAnotherUserFollowsItsOwnRootsAndTheDirectoryOwnersL
   EXPECT_EQ(Get(dir / "node/target"), "nld");
 }
 
+TEST(RequireWritable, AsksNowWhatTheWriteAtTheEndWouldMeet) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door's side as nobody";
+  TempDir dir;
+  fs::permissions(dir.Path, fs::perms(0755));
+  Put(dir / "roots", "read by all, written by root");
+  Put(dir / "mine", "nobody's");
+  ASSERT_EQ(chown((dir / "mine").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const struct {
+    const char* name;
+    int number;
+  } kCases[] = {{"roots", 70}, {"mine", 0}, {"missing", 0}, {"fifo", 75}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    EXPECT_EQ(
+        testing_support::RunAs(kNobody, kNobody,
+                               [&] { return ErrorOf([&] { platform::RequireWritable(path); }); }),
+        c.number);
+  }
+  EXPECT_EQ(Get(dir / "roots"), "read by all, written by root");
+  EXPECT_EQ(Get(dir / "mine"), "nobody's");
+}
+
 }  // namespace
