@@ -68,7 +68,7 @@ std::string Tail(const FailureFacts& f) {
 std::string Cut(const std::string& path) {
   constexpr size_t kShown = 100;
   if (path.size() <= 2 * kShown) return path;
-  return path.substr(0, kShown) + "... (" + std::to_string(path.size()) + " bytes)";
+  return path.substr(0, kShown) + "... of " + std::to_string(path.size()) + " bytes";
 }
 
 // A configured path, and where it lies on this machine when that differs.
@@ -96,6 +96,9 @@ std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_li
              ", one a line";
     case kAccessError:
       return file + " is a directory or cannot be read: name the file itself";
+    case kBadFileName:
+      return file + " is a path longer than any file may have (" + std::to_string(PATH_MAX - 1) +
+             " bytes at most): give the path of this node's configuration file";
     case kOutOfMemory:
       return file + " is larger than " + std::to_string(platform::kMostBytesRead >> 20) +
              " MiB, the most the door reads of a file: name this node's configuration file";
