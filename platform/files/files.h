@@ -19,7 +19,8 @@ namespace platform {
 std::string ParentDirectory(const std::string& host_path);
 
 // Nonzero when the file opens for reading; 0 for anything else, never a failure. A FIFO
-// or a device the door may read counts (and is not opened): its read is refused.
+// or a device the door may read counts (and is not opened), and so does a file behind a
+// symbolic link the door does not follow: their read is refused, and says why.
 int16_t FileExists(const std::string& host_path);
 
 // The door's error number for an errno (ENOENT 53, or 76 when a directory of the path
