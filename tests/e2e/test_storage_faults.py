@@ -2,7 +2,9 @@
 real binary: a drop file, the error log, MODUSER.DAT, the configuration file, a title
 screen or PCBOARD.DAT that is a FIFO or a device; a disk that fills up while the door
 writes; a MODUSER.DAT directory the door's user may not write, or none at all; symbolic
-links planted by another user; the users file gone in the middle of a PCBoard call.
+links planted by another user (never followed, to read or to write) and the sysop's own
+links in the sysop's directory (followed); a drop file the door's user could read but not
+write back; the users file gone in the middle of a PCBoard call.
 
 The full-disk cases mount a tmpfs of 16 KiB (four pages) and fill it; they are skipped
 where mounting is not allowed. The cases of another user need root: the door is run as
@@ -360,7 +362,7 @@ def test_a_moduser_directory_without_its_parent_is_path_not_found(door, tmp_path
     assert not (tmp_path / "bbs").exists()
 
 
-# --- symbolic links planted by another user: never written through
+# --- symbolic links planted by another user: never followed
 
 def planted(link, target, owner):
     os.symlink(target, link)
