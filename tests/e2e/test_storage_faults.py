@@ -507,9 +507,20 @@ def sysops_bbs(shared, door_sys_owner=NOBODY):
     return door_dir
 
 
+def check_as_nobody(door_dir):
+    """melodarc check as the BBS's user: {item: status word} of its lines."""
+    p = subprocess.run([program_for_other_users(), "check", "door.cfg", "/FD", "*100"],
+                       cwd=door_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+                       user=NOBODY, group=NOBODY, extra_groups=[])
+    lines = p.stdout.decode("latin-1").splitlines()[:-1]
+    return {line[6:25].strip(): line[:6].strip() for line in lines}, p.stdout.decode("latin-1")
+
+
 @needs_root
 def test_the_sysops_own_links_in_the_sysops_own_directory_serve_the_bbs_user(door, shared_dir):
     door_dir = sysops_bbs(shared_dir)
+    found, output = check_as_nobody(door_dir)
+    assert found["drop file"] == "ok" and found["MODUSER.DAT"] == "ok", output
     d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
                               argv=nobody_argv("door.cfg", "*100"))
     assert RELOADS in d.caller.text()
@@ -525,6 +536,8 @@ def test_a_drop_file_the_door_may_not_write_back_fails_the_call_at_its_start(doo
     # it back, so no game is played to lose its minutes at the end.
     door_dir = sysops_bbs(shared_dir, door_sys_owner=0)
     before = (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes()
+    found, output = check_as_nobody(door_dir)
+    assert found["drop file"] == "FAIL" and "may not write the drop file" in output, output
     d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
                               argv=nobody_argv("door.cfg", "*100"))
     assert FIRST_PROMPT not in d.caller.text(), "the call was played"
