@@ -3,6 +3,7 @@
 #include "context/error_lines.h"
 #include "dropfiles/drop_formats.h"
 #include "dropfiles/text_drop_file.h"
+#include "dropfiles/users_sys.h"
 #include "platform/exits.h"
 #include "platform/files/open_file.h"
 #include "platform/numbers.h"
@@ -71,13 +72,18 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
 void RequireWriteBack(const DropFileIo& io, const CallerRecord& caller) {
   const DropFormat* format = FormatOfType(caller.DropFileType);
   if (format == nullptr || !format->WrittenBack) return;
-  int16_t line = format->WriteLine;
-  if (line == 0)
-    line =
-        caller.DropFileType == kUsersSysType ? lines::kUsersSysWrite : format->WriteLines.front();
-  platform::AtErrorLine(line, [&] {
-    platform::RequireWritable(platform::HostPath(io.Paths, caller.DropFilePath, io.Env));
-  });
+  const auto require = [&](const std::string& dos_path, int16_t line) {
+    platform::AtErrorLine(
+        line, [&] { platform::RequireWritable(platform::HostPath(io.Paths, dos_path, io.Env)); });
+  };
+  if (caller.DropFileType != kUsersSysType) {
+    require(caller.DropFilePath,
+            format->WriteLine != 0 ? format->WriteLine : format->WriteLines.front());
+    return;
+  }
+  // USERS.SYS is written back with the PCBOARD.SYS record beside it.
+  require(PcboardSysBeside(caller.DropFilePath), lines::kUsersSysPcboardRecordWrite);
+  require(caller.DropFilePath, lines::kUsersSysWrite);
 }
 
 void FixUpCaller(CallerRecord& caller) {
