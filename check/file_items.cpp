@@ -10,6 +10,7 @@
 #include "monitor/monitor.h"
 #include "platform/error_numbers.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 #include "songs/song_file.h"
 #include "songs/song_record.h"
@@ -24,12 +25,22 @@ using platform::kPathNotFound;
 using platform::kPermissionDenied;
 constexpr size_t kSocketPathLimit = 108;  // sun_path, its final NUL included
 
+// A link on path the door would not follow: reported as the door tells it, true.
+bool RefusedLink(CheckRun& run, Verdict status, const std::string& item, const std::string& path,
+                 int16_t line) {
+  const std::string link = platform::RefusedLinkOn(path);
+  if (link.empty()) return false;
+  Add(run, status, item, DoorAdvice(run, {kPermissionDenied, line, path, link}));
+  return true;
+}
+
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the
 // directory may not be written, the file is rewritten in place.
 void CheckModUserPath(CheckRun& run) {
   const std::string host =
       platform::HostPath(run.D.Io.Paths, game::ModUserDosPath(run.ModUserDir), run.D.Io.Env);
   const std::string dir = DirectoryOf(host);
+  if (RefusedLink(run, Verdict::Fail, "MODUSER.DAT", host, lines::kGameModUser)) return;
   const PathFacts directory = ProbePath(dir);
   const PathFacts file = ProbePath(host);
   if (!directory.Exists) {
@@ -109,6 +120,7 @@ void CheckSongFile(CheckRun& run) {
   const auto fail = [&](int16_t number) {
     Add(run, Verdict::Fail, "music.dat", DoorAdvice(run, {number, lines::kGameSongFile, path}));
   };
+  if (RefusedLink(run, Verdict::Fail, "music.dat", path, lines::kGameSongFile)) return;
   if (!file.Exists) return fail(kFileNotFound);
   if (!file.Regular) return fail(kAccessError);
   if (!file.Readable) return fail(kPermissionDenied);
@@ -131,6 +143,7 @@ void CheckSongFile(CheckRun& run) {
 
 void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& for_whom) {
   const std::string path = platform::HostPath(run.D.Io.Paths, name, run.D.Io.Env);
+  if (RefusedLink(run, Verdict::Fail, name, path, lines::kGameDisplay)) return;
   const PathFacts file = ProbePath(path);
   if (!file.Exists || !file.Readable || file.Directory) {
     Add(run, Verdict::Warn, name,

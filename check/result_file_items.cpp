@@ -19,6 +19,7 @@
 #include "platform/error_log.h"
 #include "platform/error_numbers.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "scores/game_log.h"
 #include "scores/score_file.h"
 #include "scores/score_record.h"
@@ -125,6 +126,17 @@ bool MayKeepOwner(const Judge& judge, const FileFacts& file) {
   return file.Owner == (judge.Self ? ::geteuid() : judge.Uid) && InGroup(judge, file.Group);
 }
 
+// A symbolic link the door would not follow on the file's path: the call could not
+// write the file at all.
+bool RefusedLink(CheckRun& run, const std::string& item, const std::string& path, Verdict verdict) {
+  const std::string link = platform::RefusedLinkOn(path);
+  if (link.empty()) return false;
+  Add(run, verdict, item,
+      "the door does not follow the symbolic link " + Absolute(run, link) +
+          " (another user may write its directory): put the file itself there");
+  return true;
+}
+
 void Fail(CheckRun& run, const Judge& judge, const std::string& item, int16_t number, int16_t line,
           const std::string& path) {
   door::FailureFacts facts = door::FactsOfFailure(run.D, {number, line, path});
@@ -136,6 +148,7 @@ void CheckScoreFile(CheckRun& run, const Judge& judge) {
   const std::string path = scores::kScoreFileName;
   const FileFacts file = Look(judge, path, true);
   const std::string item = "score file";
+  if (RefusedLink(run, item, path, Verdict::Fail)) return;
   if (file.Exists && !file.Regular)
     return Fail(run, judge, item, kAccessError, lines::kGameScores, path);
   if (!DirectoryWritable(judge) || (file.Exists && (!file.Readable || !MayKeepOwner(judge, file))))
@@ -176,6 +189,7 @@ void CheckScoreLock(CheckRun& run, const Judge& judge) {
   const std::string path = scores::kScoreLockName;
   const FileFacts file = Look(judge, path, false);
   const std::string item = "score file lock";
+  if (RefusedLink(run, item, path, Verdict::Fail)) return;
   if (file.Exists && !file.Regular)
     return Fail(run, judge, item, kAccessError, lines::kGameScores, path);
   if (file.Exists ? !file.Readable : !DirectoryWritable(judge))
@@ -194,6 +208,7 @@ void CheckGameLog(CheckRun& run, const Judge& judge) {
   const std::string path = scores::kGameLogName;
   const FileFacts file = Look(judge, path, true);
   const std::string item = "game log";
+  if (RefusedLink(run, item, path, Verdict::Fail)) return;
   if (file.Exists && !file.Regular)
     return Fail(run, judge, item, kAccessError, lines::kGameLog, path);
   if (!MayAppend(judge, file))
@@ -209,6 +224,7 @@ void CheckErrorLog(CheckRun& run, const Judge& judge) {
   const std::string path = platform::kErrorLogFile;
   const FileFacts file = Look(judge, path, true);
   const std::string item = "KARVEL.ERR";
+  if (RefusedLink(run, item, path, Verdict::Warn)) return;
   int16_t refused = 0;
   if (file.Exists && !file.Regular)
     refused = kAccessError;

@@ -9,9 +9,11 @@
 #include <filesystem>
 
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 
 namespace songs {
@@ -49,15 +51,16 @@ bool SongFileMissing(const std::string& path) {
 
 bool OpenSongFile(SongFile& file, const std::string& path) {
   CloseSongFile(file);
-  // Without blocking: a FIFO in the song file's place must not hold the door.
-  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.IsOpen()) {
-    if (errno == ENOENT) return false;
-    Fail(path);
+  // A FIFO in the song file's place never holds the door: it is refused (75).
+  platform::PathEnd end;
+  try {
+    end = platform::ResolvePathEnd(path);
+  } catch (const platform::TrappedError& error) {
+    if (error.Number == platform::kPathNotFound && error.Link.empty()) return false;
+    throw;
   }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) Fail(path);
-  if (!S_ISREG(st.st_mode)) platform::ErrorTrap(platform::ErrorNumberFromErrno(EISDIR));
+  if (!end.Exists) return false;
+  platform::OwnedFd fd = platform::OpenAtEnd(end, O_RDONLY, 0, path);
   file.Path = path;
   file.Fd = std::move(fd);
   return true;

@@ -6,6 +6,7 @@
 
 #include "door/error_trap.h"
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -123,7 +124,9 @@ SongToolResult ExportSongs(const std::string& song_path, const std::string& text
        "\"melodarc songs import FILE\" makes the song file from this text again."});
   for (const std::string& fault : exported.Faults) result.Err += shown + ": " + fault + "\n";
   if (!exported.Faults.empty()) result.Status = 1;
-  if (text_path.empty() || text_path == "-") {
+  // The standard output by its device name too: the one device a text goes to on purpose
+  // (every other path must be a regular file).
+  if (text_path.empty() || text_path == "-" || text_path == "/dev/stdout") {
     result.Out = text;
     return result;
   }
@@ -140,12 +143,18 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
                            bool append) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
-  const std::string text_name = text_path == "-" ? "standard input" : text_path;
+  const bool from_stdin = text_path == "-" || text_path == "/dev/stdin";
+  const std::string text_name = from_stdin ? "standard input" : text_path;
   std::string text;
   try {
-    text = text_path == "-" ? ReadStandardInput() : platform::ReadWholeFile(text_path);
+    text = from_stdin ? ReadStandardInput() : platform::ReadWholeFile(text_path);
   } catch (const platform::TrappedError& e) {
-    result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
+    if (e.Number == platform::kOutOfMemory)
+      result.Err = "melodarc songs: " + text_name + " is larger than " +
+                   std::to_string(platform::kMostBytesRead >> 20) +
+                   " MiB, the most the door reads of a file; " + shown + " was not changed\n";
+    else
+      result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
     result.Status = 1;
     return result;
   }

@@ -11,6 +11,7 @@
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/files/new_file_owner.h"
+#include "platform/files/open_file.h"
 
 namespace platform {
 
@@ -34,11 +35,10 @@ void GiveNewLockFile(const OwnedFd& fd, const std::string& path) {
 OwnedFd LockFile(Clock& clock, const std::string& path) {
   // Read-only is enough for flock, so a lock file made by another user (root's editor,
   // the BBS user's node) serves them all.
-  struct stat st {};
-  const bool missing = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (!fd.IsOpen()) Fail(errno, path);
-  if (missing) GiveNewLockFile(fd, path);
+  // A FIFO or a device in its place is refused, never waited on (open_file.h).
+  const PathEnd end = ResolvePathEnd(path);
+  OwnedFd fd = OpenAtEnd(end, O_RDONLY | O_CREAT, 0644, path);
+  if (!end.Exists) GiveNewLockFile(fd, path);
   const int64_t deadline = MonotonicMs(clock) + kLockWaitMs;
   for (;;) {
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;

@@ -15,11 +15,11 @@ namespace platform {
 constexpr int64_t kLockWaitMs = 2000;  // another holder is waited for this long at most
 constexpr int64_t kLockRetryMs = 2;    // between two tries
 
-// Opens path (created 0644 when missing, never through a symbolic link, without waiting
-// on a FIFO) and takes its lock, tried again every kLockRetryMs until kLockWaitMs have
-// passed on clock. Throws TrappedError: 70 (Permission denied, as for a file another node
-// holds) without a path when the lock is not had in time, the errno's number with the
-// lock file's path when it cannot be opened or locked. A lock file root makes in another
+// Opens path (created 0644 when missing; a FIFO, a device or a link the door does not
+// follow is refused, never waited on) and takes its lock, tried again every kLockRetryMs until
+// kLockWaitMs have passed on clock. Throws TrappedError: 70 (Permission denied, as for a file
+// another node holds) without a path when the lock is not had in time, the errno's number with
+// the lock file's path when it cannot be opened or locked. A lock file root makes in another
 // user's directory is that user's (platform/files/new_file_owner.h).
 OwnedFd LockFile(Clock& clock, const std::string& path);
 

@@ -94,14 +94,13 @@ void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string&
 void MakeDirectoryIfMissing(const std::string& host_dir, const std::string& for_path) {
   const PathEnd end = [&] {
     try {
-      return ResolveForWriting(host_dir);
-    } catch (const TrappedError& trap) {
-      FileErrorTrap(trap.Number, for_path);
+      return ResolvePathEnd(host_dir);
+    } catch (TrappedError& trap) {
+      trap.Path = for_path;
+      throw;
     }
   }();
-  struct stat st {};
-  if (fstatat(end.Dir.Get(), end.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
-  if (errno != ENOENT) Fail(errno, for_path);
+  if (end.Exists) return;
   if (mkdirat(end.Dir.Get(), end.Name.c_str(), 0755) != 0) {
     if (errno != EEXIST) Fail(errno, for_path);
     return;
@@ -224,15 +223,14 @@ void WriteAtReserved(int fd, uint64_t offset, std::string_view bytes,
 }
 
 void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
-  RewriteAtEnd(ResolveForWriting(host_path), bytes, host_path);
+  RewriteAtEnd(ResolvePathEnd(host_path), bytes, host_path);
 }
 
 void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacement how) {
   if (how.MakeDirectory) MakeDirectoryIfMissing(ParentDirectory(host_path), host_path);
-  const PathEnd end = ResolveForWriting(host_path);
-  struct stat old {};
-  const bool had = fstatat(end.Dir.Get(), end.Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!had && errno != ENOENT) Fail(errno, host_path);
+  const PathEnd end = ResolvePathEnd(host_path);
+  const struct stat& old = end.Facts;
+  const bool had = end.Exists;
   if (had && !S_ISREG(old.st_mode)) Fail(S_ISDIR(old.st_mode) ? EISDIR : ENXIO, host_path);
   const bool may_rewrite = had && how.InPlaceWhenNotReplaceable;
 
@@ -263,7 +261,7 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacem
 }
 
 void AppendLine(const std::string& host_path, std::string_view line_with_end) {
-  const PathEnd end = ResolveForWriting(host_path);
+  const PathEnd end = ResolvePathEnd(host_path);
   OwnedFd fd;
   try {
     fd = OpenOrCreate(end, O_RDWR | O_APPEND, host_path);
@@ -298,7 +296,7 @@ void AppendLine(const std::string& host_path, std::string_view line_with_end) {
 
 void WriteAt(const std::string& host_path, uint64_t offset, std::string_view bytes, bool create) {
   CheckedFileOffset(offset, bytes.size());
-  OwnedFd fd = OpenForWriting(host_path, O_WRONLY | (create ? O_CREAT : 0));
+  OwnedFd fd = OpenFile(host_path, O_WRONLY | (create ? O_CREAT : 0));
   WriteAtReserved(fd.Get(), offset, bytes, host_path);
   CloseOrFail(fd, host_path);
 }

@@ -43,13 +43,16 @@ def test_export_then_import_gives_the_same_file_byte_for_byte(tmp_path):
         assert out.returncode == 0 and out.stderr == b""
         to_file = songs(src, "export", "songs.txt")
         assert to_file.returncode == 0 and (src / "songs.txt").read_bytes() == out.stdout
+        # The standard streams by their device names, the one device a text may be.
+        assert songs(src, "export", "/dev/stdout").stdout == out.stdout
         assert out.stdout.decode("utf-8").startswith(
             f"# Melodarc songs from {src}/music.dat: {len(data) // 237} songs.\n")
         dst = tmp_path / (name + "-back")
         dst.mkdir()
-        back = songs(dst, "import", "-", stdin=out.stdout)
-        assert back.returncode == 0, back.stderr
-        assert (dst / "music.dat").read_bytes() == data
+        for stdin_name in ("-", "/dev/stdin"):
+            back = songs(dst, "import", stdin_name, stdin=out.stdout)
+            assert back.returncode == 0, back.stderr
+            assert (dst / "music.dat").read_bytes() == data
         check = songs(dst, "check")
         assert check.returncode == 0
         assert check.stdout.decode() == \
@@ -174,3 +177,22 @@ def test_without_a_song_file_export_and_check_say_so(tmp_path):
         assert p.returncode == 1 and p.stdout == b""
         assert p.stderr.decode() == f"melodarc songs: there is no song file {tmp_path}/music.dat\n"
     assert os.listdir(tmp_path) == []
+
+
+def test_a_text_over_the_read_limit_is_refused_whole_and_standard_input_takes_it_all(tmp_path):
+    # Two songs 64 MiB of blank lines apart: a file read in part would import the first
+    # alone and call it done.
+    old = song_record(b"c", b"CDE", b"OLD")
+    (tmp_path / "music.dat").write_bytes(old)
+    text = b"clue: a\nnotes: CDE\ntitle: FIRST\n" + b"\n" * (64 << 20) + \
+        b"clue: b\nnotes: EFG\ntitle: SECOND\n"
+    (tmp_path / "big.txt").write_bytes(text)
+    p = songs(tmp_path, "import", "big.txt")
+    assert p.returncode == 1
+    assert p.stderr.decode() == (f"melodarc songs: big.txt is larger than 64 MiB, the most the "
+                                 f"door reads of a file; {tmp_path}/music.dat was not changed\n")
+    assert (tmp_path / "music.dat").read_bytes() == old
+    p = songs(tmp_path, "import", "-", stdin=text)
+    assert p.returncode == 0, p.stderr
+    assert (tmp_path / "music.dat").read_bytes() == \
+        song_record(b"a", b"CDE", b"FIRST") + song_record(b"b", b"EFG", b"SECOND")

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/exits.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -59,10 +60,13 @@ TEST(LockFile, AnotherHolderIsWaitedForTwoSecondsThenPermissionDenied) {
   EXPECT_EQ(MonotonicMs(clock), kLockWaitMs) << "1000 pauses of 2 ms, and no more";
 }
 
-TEST(LockFile, ALockFileThatCannotBeOpenedGivesItsErrorNumber) {
+TEST(LockFile, ALockFileThatCannotBeOpenedGivesItsErrorNumberWithoutWaiting) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a link owned by another user";
   TempDir dir;
   std::filesystem::create_directory(dir.Path / "dir.lck");
+  ASSERT_EQ(::mkfifo((dir / "fifo.lck").c_str(), 0644), 0);  // nobody at its other end
   ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "link.lck").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "link.lck").c_str(), testing_support::kNobody, 0), 0);
   struct Case {
     const char* name;
     int16_t number;
@@ -70,7 +74,8 @@ TEST(LockFile, ALockFileThatCannotBeOpenedGivesItsErrorNumber) {
   const Case kCases[] = {
       {"missing/music.lck", 76},  // a directory of the path is missing
       {"dir.lck", 75},            // EISDIR
-      {"link.lck", 75},           // a symbolic link is never followed (ELOOP)
+      {"fifo.lck", 75},           // a FIFO is no lock file, and is never waited on
+      {"link.lck", 70},           // another user's link in root's directory
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
