@@ -97,7 +97,7 @@ PathEnd ResolveForWriting(const std::string& host_path) {
       if (!target.empty() && target.front() == '/') at.Dir = OpenDirectoryOf(target, host_path);
       std::deque<std::string> more = PartsOf(target);
       parts.insert(parts.begin(), more.begin(), more.end());
-      at.Name = ".";  // a link to "/" or "." ends in its directory
+      at.Name.assign(1, '.');  // a link to "/" or "." ends in its directory
       continue;
     }
     if (parts.empty()) return {std::move(at.Dir), std::move(part)};
