@@ -173,9 +173,25 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         shutil.rmtree(top)
 
 
-def test_a_game_without_a_song_file_tells_the_sysop_and_creates_none(door, tmp_path):
+ADVICE = ": copy the song pack's music.dat there, or make one with \"melodarc songs import\""
+
+
+@pytest.mark.parametrize("content,said", [
+    (None, "there is no song file {dir}/music.dat"),
+    (b"", "the song file {dir}/music.dat is empty"),
+    (b"just some text\r\n", "the song file {dir}/music.dat holds 16 bytes, less than one "
+                            "237-byte record"),
+    (b" " * 237 * 2 + b"\0" * 40, "the song file {dir}/music.dat holds no song: none of its 2 "
+                                 "records has a title (blanks or zero bytes only); its 514 bytes "
+                                 "are no whole number of 237-byte records"),
+], ids=["missing", "empty", "text", "blank-records"])
+def test_a_game_without_songs_tells_the_sysop_what_is_wrong_with_the_file(door, tmp_path, content,
+                                                                            said):
     node_dir(tmp_path, YELLOW)
-    (tmp_path / "music.dat").unlink()
+    if content is None:
+        (tmp_path / "music.dat").unlink()
+    else:
+        (tmp_path / "music.dat").write_bytes(content)
     d = start(door, tmp_path)
     d.caller.wait_for("Press (ENTER) to Continue")
     d.type(b"\r")
@@ -184,11 +200,10 @@ def test_a_game_without_a_song_file_tells_the_sysop_and_creates_none(door, tmp_p
     d.caller.wait_for("There are no songs to play.")
     d.type(b"\r")
     assert d.wait() == 0
-    assert not (tmp_path / "music.dat").exists()
+    assert (tmp_path / "music.dat").exists() == (content is not None)
     assert not (tmp_path / "KARVEL.ERR").exists()
     lines = (tmp_path / "stderr.log").read_text().splitlines()
-    assert lines == [f"melodarc: there is no song file {tmp_path}/music.dat: copy the song "
-                     "pack's music.dat there, or make one with \"melodarc songs import\""]
+    assert lines == ["melodarc: " + said.format(dir=tmp_path) + ADVICE]
 
 
 def test_a_change_keeps_the_song_files_mode(tmp_path):
