@@ -80,7 +80,9 @@ void ShowSong(EditorIo& io, const SongRecord& song) {
 // What the song check finds in the song as it will be stored; it is saved all the same.
 void ShowWarnings(EditorIo& io, std::string_view clue, std::string_view notes,
                   std::string_view answer) {
-  const auto problems = CheckSong(clue, notes, answer);
+  auto problems = CheckSong(clue, notes, answer);
+  if (const auto cut = ClueCutWarning(FieldText(clue)))
+    problems.insert(problems.begin(), {SongField::Clue, *cut});
   for (size_t i = 0; i < problems.size() && i < kWarningsShown; ++i)
     EditorLine(io, "Warning: " + problems[i].What);
   if (problems.size() > kWarningsShown)

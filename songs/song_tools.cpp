@@ -110,6 +110,17 @@ std::vector<std::string> CheckSongBytes(std::string_view file_bytes) {
   return faults;
 }
 
+std::vector<std::string> SongWarningsOfBytes(std::string_view file_bytes) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < file_bytes.size() / kRecordSize; ++i) {
+    const SongRecord record = SongFromBytes(file_bytes.substr(i * kRecordSize, kRecordSize));
+    if (!HoldsSong(record)) continue;
+    if (const auto cut = ClueCutWarning(record.Clue))
+      warnings.push_back(Record(i) + "warning: " + *cut);
+  }
+  return warnings;
+}
+
 SongToolResult ExportSongs(const std::string& song_path, const std::string& text_path) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
@@ -152,6 +163,10 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
   const SongPack pack = ReadSongPack(text);
   for (const PackError& error : pack.Errors)
     result.Err += text_name + ":" + std::to_string(error.Line) + ": " + error.What + "\n";
+  if (pack.Errors.empty())
+    for (const PackError& warning : pack.Warnings)
+      result.Err +=
+          text_name + ":" + std::to_string(warning.Line) + ": warning: " + warning.What + "\n";
   std::string refused;
   if (!pack.Errors.empty())
     refused = std::to_string(pack.Errors.size()) + " faults";
@@ -209,6 +224,8 @@ SongToolResult CheckSongFile(const std::string& song_path) {
   if (!bytes) return result;
   const std::vector<std::string> faults = CheckSongBytes(*bytes);
   for (const std::string& fault : faults) result.Out += shown + ": " + fault + "\n";
+  for (const std::string& warning : SongWarningsOfBytes(*bytes))
+    result.Out += shown + ": " + warning + "\n";
   const size_t records = bytes->size() / kRecordSize;
   if (faults.empty()) {
     result.Out += shown + ": " + Songs(records) + ", every one sound\n";

@@ -168,6 +168,19 @@ def test_a_song_that_would_not_play_as_typed_is_saved_with_a_warning(door, tmp_p
     assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"A clue", b"hello", b"")
 
 
+def test_a_clue_longer_than_the_callers_row_is_saved_with_a_warning(door, tmp_path):
+    d = editor(door, tmp_path, records(1))
+    answer(d, b"1", "Clue (79 characters long)")
+    for reply, then in ((b"c" * 72, "Ansi Music Notes"), (b"CDE", "ENTER ANSWER"),
+                        (b"CUT", "Enter Another?")):
+        answer(d, reply, then)
+    assert ("Warning: clue: 72 characters; a caller sees the first 71 (the row ends at column "
+            "80)") in flat(d)
+    d.key(b"\r")
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"c" * 72, b"CDE", b"CUT")
+
+
 def test_list_ends_at_q(door, tmp_path):
     songs = records(3)
     d = editor(door, tmp_path, songs)

@@ -174,3 +174,19 @@ def test_without_a_song_file_export_and_check_say_so(tmp_path):
         assert p.returncode == 1 and p.stdout == b""
         assert p.stderr.decode() == f"melodarc songs: there is no song file {tmp_path}/music.dat\n"
     assert os.listdir(tmp_path) == []
+
+
+def test_import_and_check_warn_of_a_clue_longer_than_the_callers_row(tmp_path):
+    long_clue = "x" * 75
+    text = f"clue: {'y' * 71}\nnotes: CDE\ntitle: FITS\n\nclue: {long_clue}\nnotes: CDE\ntitle: CUT\n"
+    (tmp_path / "songs.txt").write_text(text)
+    warning = "clue: 75 characters; a caller sees the first 71 (the row ends at column 80)"
+    p = songs(tmp_path, "import", "songs.txt")
+    assert p.returncode == 0
+    assert p.stderr.decode() == f"songs.txt:5: warning: {warning}\n"
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(long_clue.encode(), b"CDE",
+                                                                      b"CUT")
+    check = songs(tmp_path, "check")
+    assert check.returncode == 0
+    assert check.stdout.decode() == (f"{tmp_path}/music.dat: record 2: warning: {warning}\n"
+                                     f"{tmp_path}/music.dat: 2 songs, every one sound\n")
