@@ -69,6 +69,17 @@ void ChangeFailed(EditorIo& io, const platform::TrappedError& e, std::string_vie
                 std::to_string(e.Number) + "). The song file is as it was.");
 }
 
+// One change of the song file; a signal or a hang-up while it waits for another change
+// to finish ends the editor, the change not made.
+SongChange Change(EditorIo& io, const std::string& path, const ChangeOfSongs& change) {
+  const platform::LockWait wait{
+      io.SignalFd, io.Console ? io.InFd : -1,
+      [&] { EditorLine(io, "Waiting for another change of the song file to finish..."); }};
+  SongChange done = ChangeSongFile(path, change, wait);
+  if (done.Stopped) throw EditorEnd{};
+  return done;
+}
+
 void ShowSong(EditorIo& io, const SongRecord& song) {
   EditorLine(io, "Music Clue :" + song.Clue);
   EditorLine(io, "Music :");
@@ -130,7 +141,7 @@ void AddSongs(EditorIo& io) {
         TypeSong(io, "Answer (79 characters long [ENTER ANSWER WITH ALL CAPITALS] )", nullptr);
     bool full = false;
     try {
-      const SongChange change = ChangeSongFile(now.Path, [&](const std::string& bytes) {
+      const SongChange change = Change(io, now.Path, [&](const std::string& bytes) {
         full = EditorCount(bytes.size()) >= kMaxSongs;
         return full ? std::nullopt : std::optional(WithSongAdded(bytes, SongBytes(song)));
       });
@@ -192,7 +203,7 @@ void EditSong(EditorIo& io) {
       TypeSong(io, "Answer (79 characters long [ENTER ANSWER IN ALL CAPITALS] )", &stored);
   bool changed_meanwhile = false;
   try {
-    ChangeSongFile(now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
+    Change(io, now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
       changed_meanwhile = !StillThere(bytes, *n, shown);
       if (changed_meanwhile) return std::nullopt;
       return WithSongReplaced(bytes, *n, SongBytes(song));
@@ -259,7 +270,7 @@ void DeleteSong(EditorIo& io) {
   bool changed_meanwhile = false;
   try {
     // One read and one write, however many songs the file holds.
-    ChangeSongFile(now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
+    Change(io, now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
       changed_meanwhile = !StillThere(bytes, n, shown);
       if (changed_meanwhile) return std::nullopt;
       return WithoutRecord(bytes, n);

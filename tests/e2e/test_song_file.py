@@ -1,6 +1,7 @@
 """The song file under stress: editors and song tools at once, a full disk, a dead
 terminal, a song file the BBS user may only read, and none at all."""
 
+import fcntl
 import os
 import shutil
 import signal
@@ -142,6 +143,28 @@ def test_the_editor_ends_in_order_when_its_terminal_goes(door, tmp_path, end):
     assert d.wait(5) == 0
     assert (tmp_path / "music.dat").read_bytes() == songs
     assert not any(name.startswith(".melodarc-") for name in os.listdir(tmp_path))
+
+
+@pytest.mark.parametrize("end", HANG_UPS)
+def test_an_editor_waiting_for_another_change_ends_at_a_signal_or_hang_up(door, tmp_path, end):
+    """Another change holds music.lck: the editor says it waits, and a signal or its
+    terminal's hang-up ends it then, while the lock is still held, the change not made."""
+    songs = b"".join(records(b"OLD", 3))
+    (tmp_path / "music.dat").write_bytes(songs)
+    d = door(["EDITOR"], cwd=tmp_path, caller=None)
+    d.console.wait_for(MENU_PROMPT)
+    with open(tmp_path / "music.lck", "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        d.key(b"4\r")
+        d.console.wait_for("Number of Record to Delete:")
+        d.key(b"2\r")
+        d.console.wait_for("Delete this song [Y/N]?")
+        d.key(b"y\r")
+        d.console.wait_for("Waiting for another change of the song file to finish...")
+        end(d)
+        assert d.wait(5) == 0
+    assert (tmp_path / "music.dat").read_bytes() == songs
+    assert "Nothing was deleted" not in d.console.text()
 
 
 def test_a_game_reads_a_song_file_it_may_not_write(door):
