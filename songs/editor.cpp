@@ -155,13 +155,11 @@ void AddSongs(EditorIo& io) {
       return;
     }
     EditorLine(io, "");
-    switch (EnterAnotherChoice(Ask(io, "Enter Another? "))) {
-      case AnotherReply::Again:
-        continue;
-      case AnotherReply::Menu:
-        return;
-      case AnotherReply::End:
-        throw EditorEnd{};
+    for (;;) {
+      const AnotherReply reply = EnterAnotherChoice(Ask(io, "Enter Another? "));
+      if (reply == AnotherReply::Again) break;
+      if (reply == AnotherReply::Menu) return;
+      EditorLine(io, "Y and ENTER adds another song; N and ENTER, or ENTER alone, is the menu.");
     }
   }
 }
@@ -302,17 +300,28 @@ void Menu(EditorIo& io) {
     EditorLine(io, "[4] Delete Music Record");
     EditorLine(io, "[5] Quit");
     EditorLine(io, "");
-    const std::string choice = Ask(io, "? ");
-    if (choice == "1")
-      AddSongs(io);
-    else if (choice == "2")
-      EditSong(io);
-    else if (choice == "3")
-      ListSongs(io);
-    else if (choice == "4")
-      DeleteSong(io);
-    else
-      return;
+    for (;;) {
+      switch (MenuChoiceOf(Ask(io, "? "))) {
+        case MenuChoice::Add:
+          AddSongs(io);
+          break;
+        case MenuChoice::Edit:
+          EditSong(io);
+          break;
+        case MenuChoice::List:
+          ListSongs(io);
+          break;
+        case MenuChoice::Delete:
+          DeleteSong(io);
+          break;
+        case MenuChoice::Quit:
+          return;
+        case MenuChoice::Unknown:
+          EditorLine(io, "Type 1, 2, 3 or 4 and ENTER for a command, 5 and ENTER to quit.");
+          continue;
+      }
+      break;
+    }
   }
 }
 
