@@ -18,6 +18,7 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
     prefix, written = installed
     expected = [prefix / "bin" / "melodarc", prefix / "share" / "man" / "man1" / "melodarc.1"]
     expected += [prefix / "share" / "melodarc" / name for name in SHARE]
+    expected.append(prefix / "share" / "doc" / "melodarc" / "README.md")
     # Nothing outside the prefix (no door directory, no /etc), nothing left out.
     assert sorted(written) == sorted(str(p) for p in expected)
     build = os.path.dirname(BINARY)
@@ -27,6 +28,14 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
         assert filecmp.cmp(share / name, os.path.join(REPO, "data", name), shallow=False), name
     for program in (prefix / "bin" / "melodarc", share / "run.sh"):
         assert os.access(program, os.X_OK), program
+    readme = prefix / "share" / "doc" / "melodarc" / "README.md"
+    assert filecmp.cmp(readme, os.path.join(REPO, "README.md"), shallow=False)
+    # --help and the manual page send the sysop to it.
+    shown = subprocess.run([str(prefix / "bin" / "melodarc"), "--help"], capture_output=True,
+                           text=True, timeout=10)
+    assert shown.returncode == 0 and shown.stdout.endswith(f"tells the rest:\n  {readme}\n")
+    with open(prefix / "share" / "man" / "man1" / "melodarc.1") as f:
+        assert "/share/doc/melodarc/README.md" in f.read()
 
 
 def test_the_installed_program_is_stripped_and_runs(installed, tmp_path):
