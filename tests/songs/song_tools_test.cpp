@@ -101,7 +101,9 @@ TEST(SongTools, AClueLongerThanTheRowIsWarnedOfNotRefused) {
     EXPECT_EQ(pack.Errors.size(), 0u);
     EXPECT_EQ(pack.Songs.size(), 1u);
     ASSERT_EQ(pack.Warnings.size(), c.warning ? 1u : 0u);
-    if (c.warning) EXPECT_EQ(pack.Warnings[0].Line, 1);
+    if (c.warning) {
+      EXPECT_EQ(pack.Warnings[0].Line, 1);
+    }
   }
 }
 
