@@ -29,14 +29,17 @@ constexpr int kCopyLookMs = 50;
 // there are no songs.
 void TellSysopNoSongs(DoorContext& d, const GameState& g) {
   const std::string path = songs::SongFilePath();
-  const std::string advice =
-      ": copy the song pack's music.dat there, or make one with \"melodarc songs import\"";
+  const std::string shown = songs::ShownSongPath(path);
   if (songs::SongFileMissing(path)) {
-    door::TellSysop(d, "there is no song file " + songs::ShownSongPath(path) + advice);
+    door::TellSysop(d, "there is no song file " + shown +
+                           ": copy the song pack's music.dat there, or make one with"
+                           " \"melodarc songs import\"");
     return;
   }
-  door::TellSysop(d, "the song file " + songs::ShownSongPath(path) + " " +
-                         songs::NoSongReason(g.SongFileSize) + advice);
+  // Replaced, not copied over: a copy onto it would empty it under the other nodes.
+  door::TellSysop(d, "the song file " + shown + " " + songs::NoSongReason(g.SongFileSize) +
+                         ": replace it with the song pack's music.dat (copied beside it, then"
+                         " renamed over it), or make it with \"melodarc songs import\"");
 }
 
 uint64_t SongFileSizeNow(const std::string& path) {

@@ -196,7 +196,9 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         shutil.rmtree(top)
 
 
-ADVICE = ": copy the song pack's music.dat there, or make one with \"melodarc songs import\""
+MISSING = ": copy the song pack's music.dat there, or make one with \"melodarc songs import\""
+REPLACE = (": replace it with the song pack's music.dat (copied beside it, then renamed over it),"
+           " or make it with \"melodarc songs import\"")
 
 
 @pytest.mark.parametrize("content,said", [
@@ -226,7 +228,8 @@ def test_a_game_without_songs_tells_the_sysop_what_is_wrong_with_the_file(door, 
     assert (tmp_path / "music.dat").exists() == (content is not None)
     assert not (tmp_path / "KARVEL.ERR").exists()
     lines = (tmp_path / "stderr.log").read_text().splitlines()
-    assert lines == ["melodarc: " + said.format(dir=tmp_path) + ADVICE]
+    assert lines == ["melodarc: " + said.format(dir=tmp_path) +
+                     (MISSING if content is None else REPLACE)]
 
 
 def test_a_change_keeps_the_song_files_mode(tmp_path):
