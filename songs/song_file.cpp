@@ -116,14 +116,19 @@ std::string SongLockPath(const std::string& song_path) {
   return (std::filesystem::path(song_path).parent_path() / "music.lck").string();
 }
 
-SongFileLock LockSongFile(const std::string& song_path) {
+SongFileLock LockSongFile(const std::string& song_path, const platform::LockWait& wait) {
   platform::Clock clock;
-  return {platform::LockFile(clock, SongLockPath(song_path))};
+  return {platform::LockFile(clock, SongLockPath(song_path), wait)};
 }
 
-SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change) {
-  const SongFileLock lock = LockSongFile(song_path);
+SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change,
+                          const platform::LockWait& wait) {
+  const SongFileLock lock = LockSongFile(song_path, wait);
   SongChange result;
+  if (!lock.Fd.IsOpen()) {
+    result.Stopped = true;
+    return result;
+  }
   std::optional<std::string> now = ReadSongFile(song_path);
   result.Created = !now.has_value();
   result.Before = now.value_or("");

@@ -1,6 +1,7 @@
 #include "platform/files/file_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,20 +31,35 @@ void GiveNewLockFile(const OwnedFd& fd, const std::string& path) {
   Fail(error, path);
 }
 
+bool WaitEnded(const LockWait& wait) {
+  pollfd fds[2] = {{wait.SignalFd, POLLIN, 0}, {wait.TerminalFd, 0, 0}};
+  if (::poll(fds, 2, 0) <= 0) return false;
+  return (fds[0].revents & POLLIN) != 0 || (fds[1].revents & (POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
-OwnedFd LockFile(Clock& clock, const std::string& path) {
+OwnedFd LockFile(Clock& clock, const std::string& path) { return LockFile(clock, path, {}); }
+
+OwnedFd LockFile(Clock& clock, const std::string& path, const LockWait& wait) {
   // Read-only is enough for flock, so a lock file made by another user (root's editor,
   // the BBS user's node) serves them all.
   // A FIFO or a device in its place is refused, never waited on (open_file.h).
   const PathEnd end = ResolvePathEnd(path);
   OwnedFd fd = OpenAtEnd(end, O_RDONLY | O_CREAT, 0644, path);
   if (!end.Exists) GiveNewLockFile(fd, path);
-  const int64_t deadline = MonotonicMs(clock) + kLockWaitMs;
+  const int64_t start = MonotonicMs(clock);
+  bool noticed = false;
   for (;;) {
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
     if (errno != EWOULDBLOCK && errno != EINTR) Fail(errno, path);
-    if (MonotonicMs(clock) >= deadline) ErrorTrap(kPermissionDenied);
+    if (WaitEnded(wait)) return OwnedFd();
+    const int64_t waited = MonotonicMs(clock) - start;
+    if (waited >= kLockWaitMs) ErrorTrap(kPermissionDenied);
+    if (!noticed && waited >= kLockNoticeMs && wait.Notice) {
+      noticed = true;
+      wait.Notice();
+    }
     SleepMs(clock, kLockRetryMs);
   }
 }

@@ -116,12 +116,12 @@ PathEnd ResolvePathEnd(const std::string& host_path) {
       const std::string target = LinkTarget(entry, host_path);
       if (!target.empty() && target.front() == '/') {
         at.Dir = OpenDirectoryOf(target, host_path);
-        walked = "/";
+        walked.assign(1, '/');
         dir_known = false;
       }
       std::deque<std::string> more = PartsOf(target);
       parts.insert(parts.begin(), more.begin(), more.end());
-      at.Name = ".";  // a link to "/" or "." ends in its directory
+      at.Name.assign(1, '.');  // a link to "/" or "." ends in its directory
       continue;
     }
     if (parts.empty()) {

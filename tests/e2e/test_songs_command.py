@@ -196,3 +196,43 @@ def test_a_text_over_the_read_limit_is_refused_whole_and_standard_input_takes_it
     assert p.returncode == 0, p.stderr
     assert (tmp_path / "music.dat").read_bytes() == \
         song_record(b"a", b"CDE", b"FIRST") + song_record(b"b", b"EFG", b"SECOND")
+
+
+def test_import_and_check_warn_of_a_clue_longer_than_the_callers_row(tmp_path):
+    long_clue = "x" * 75
+    text = f"clue: {'y' * 71}\nnotes: CDE\ntitle: FITS\n\nclue: {long_clue}\nnotes: CDE\ntitle: CUT\n"
+    (tmp_path / "songs.txt").write_text(text)
+    warning = "clue: 75 characters; a caller sees the first 71 (the row ends at column 80)"
+    p = songs(tmp_path, "import", "songs.txt")
+    assert p.returncode == 0
+    assert p.stderr.decode() == f"songs.txt:5: warning: {warning}\n"
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(long_clue.encode(), b"CDE",
+                                                                      b"CUT")
+    check = songs(tmp_path, "check")
+    assert check.returncode == 0
+    assert check.stdout.decode() == (f"{tmp_path}/music.dat: record 2: warning: {warning}\n"
+                                     f"{tmp_path}/music.dat: 2 songs, every one sound\n")
+
+
+def test_export_to_a_descriptor_the_shell_opened(tmp_path):
+    """/dev/stdout, /dev/fd/N (process substitution's pipe): the descriptor is written as
+    it is; one that is not open is an error."""
+    with open(BUILD_PACK, "rb") as f:
+        (tmp_path / "music.dat").write_bytes(f.read())
+    plain = songs(tmp_path, "export")
+    assert plain.returncode == 0 and plain.stdout.startswith(b"# Melodarc songs from ")
+    for path in ("/dev/stdout", "/proc/self/fd/1"):
+        p = songs(tmp_path, "export", path)
+        assert (p.returncode, p.stdout, p.stderr) == (0, plain.stdout, b""), path
+    read_end, write_end = os.pipe()
+    p = subprocess.Popen([BINARY, "songs", "export", f"/dev/fd/{write_end}"], cwd=tmp_path,
+                         pass_fds=[write_end], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        got = pipe.read()
+    out, err = p.communicate(timeout=30)
+    assert (p.returncode, out, err, got) == (0, b"", b"", plain.stdout)
+    closed = songs(tmp_path, "export", "/dev/fd/9")
+    assert closed.returncode == 1
+    assert closed.stderr.decode() == "melodarc songs: cannot write /dev/fd/9: Bad file descriptor\n"
+    assert sorted(os.listdir(tmp_path)) == ["music.dat"]

@@ -3,6 +3,7 @@
 // and writer of files.h.
 #include "platform/files/open_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
