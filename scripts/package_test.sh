@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package and its rebuild (scripts/package.sh), then proves them on this
+# machine (tests/package): install with apt-get, a new door with its check and a local
+# call, the upgrade, remove and purge. Installs into /usr and purges it at the end: run
+# it on a machine where melodarc is not installed from elsewhere.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The unit tests ran on this tree already (scripts/test.sh) unless DEB_BUILD_OPTIONS says.
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=4 nocheck}"
+first=$(scripts/package.sh)
+rebuilt=$(scripts/package.sh --rebuild)
+MELODARC_DEBS="$first $rebuilt" /usr/bin/python3 -m pytest tests/package -q -p no:cacheprovider

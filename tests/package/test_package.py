@@ -1,0 +1,199 @@
+"""The Debian package as a sysop meets it on this machine: what the .deb holds and how its
+program was built, then its whole life through apt: install, a new door and a local call
+on it, an upgrade to a rebuilt package, remove and purge, with the door's directory
+untouched throughout. scripts/package_test.sh builds the two packages and names them in
+MELODARC_DEBS (the first, then the rebuilt one); the package is purged at the end
+whatever happens."""
+
+import hashlib
+import os
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "e2e"))
+
+from harness import Door  # noqa: E402
+from support import WAGER_PROMPT, write_config, write_door_sys  # noqa: E402
+
+SHARE = "/usr/share/melodarc"
+LOGROTATE = "/etc/logrotate.d/melodarc"
+OWN_SONGS = ("clue:  A song of the sysop's own, which no upgrade may replace\n"
+             "notes: T120O3L4CDEFGAB\n"
+             "title: THE SYSOPS OWN SONG\n")
+
+
+def run(*argv, cwd=None, check=True):
+    done = subprocess.run(list(argv), cwd=cwd, capture_output=True, text=True,
+                          env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"},
+                          stdin=subprocess.DEVNULL, timeout=300)
+    if check:
+        assert done.returncode == 0, f"{argv}: {done.stdout}{done.stderr}"
+    return done
+
+
+def field(deb, name):
+    return run("dpkg-deb", "-f", deb, name).stdout.strip()
+
+
+def installed_version():
+    """The installed version of melodarc, None when it is not installed."""
+    done = run("dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", "melodarc", check=False)
+    status, _, version = done.stdout.partition(" ")
+    return version if done.returncode == 0 and status == "installed" else None
+
+
+def apt_install(deb):
+    """apt-get install ./NAME.deb, as a sysop types it in the package's directory."""
+    run("apt-get", "install", "-y", "./" + os.path.basename(deb), cwd=os.path.dirname(deb))
+
+
+def snapshot(directory):
+    """Every entry under directory: a file's digest and mode, a link's target."""
+    seen = {}
+    for root, dirs, files in os.walk(directory):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            if os.path.islink(path):
+                seen[path] = ("link", os.readlink(path))
+            elif os.path.isfile(path):
+                with open(path, "rb") as f:
+                    seen[path] = (hashlib.sha256(f.read()).hexdigest(), st.st_mode)
+            else:
+                seen[path] = ("dir", st.st_mode)
+    return seen
+
+
+@pytest.fixture(scope="module")
+def debs():
+    named = os.environ.get("MELODARC_DEBS", "").split()
+    if len(named) != 2 or not all(os.path.isfile(p) for p in named):
+        pytest.fail("MELODARC_DEBS must name the package and its rebuild "
+                    "(scripts/package_test.sh builds both)")
+    if installed_version() is not None:
+        pytest.fail("melodarc is installed on this machine already: the test would replace it")
+    yield [os.path.abspath(p) for p in named]
+    if run("dpkg-query", "-W", "melodarc", check=False).returncode == 0:
+        run("apt-get", "purge", "-y", "melodarc", check=False)
+
+
+def test_the_package_holds_the_program_its_files_and_one_conffile(debs, tmp_path):
+    deb = debs[0]
+    listed = run("dpkg-deb", "--contents", deb).stdout.splitlines()
+    files = sorted(line.split()[-1].lstrip(".") for line in listed if not line.startswith("d"))
+    assert files == sorted(
+        ["/usr/bin/melodarc", LOGROTATE, "/usr/share/man/man1/melodarc.1.gz",
+         "/usr/share/doc/melodarc/README.md.gz", "/usr/share/doc/melodarc/changelog.gz",
+         "/usr/share/doc/melodarc/copyright"]
+        + [f"{SHARE}/{name}" for name in ("music.dat", "ansi.mus", "ascii.mus", "melodarc.cfg",
+                                           "run.sh", "melodarc.logrotate")])
+    control = tmp_path / "control"
+    run("dpkg-deb", "--control", deb, str(control))
+    assert (control / "conffiles").read_text().split() == [LOGROTATE]
+    # Nothing run at install or removal: no maintainer script touches a door.
+    assert not [name for name in ("preinst", "postinst", "prerm", "postrm")
+                if (control / name).exists()]
+    assert field(deb, "Version") == "2.0.0"
+
+    root = tmp_path / "root"
+    run("dpkg-deb", "--extract", deb, str(root))
+    program = str(root / "usr/bin/melodarc")
+    assert run(program, "--version").stdout == "melodarc " + field(deb, "Version") + "\n"
+    # The hardening of dpkg-buildflags: a position-independent program, its relocations
+    # read-only after a load that binds every symbol, the stack protector, and the
+    # checked forms of the C library's functions (_FORTIFY_SOURCE).
+    header = run("readelf", "-W", "--file-header", "--program-headers", "--dynamic",
+                 program).stdout
+    assert "DYN (Position-Independent Executable file)" in header
+    assert "GNU_RELRO" in header and "BIND_NOW" in header and "PIE" in header
+    symbols = run("readelf", "-W", "--dyn-syms", program).stdout
+    assert "__stack_chk_fail" in symbols
+    assert any(word.startswith("__") and "_chk@" in word for word in symbols.split()
+               if not word.startswith("__stack_chk"))
+    sections = run("readelf", "-W", "--section-headers", program).stdout
+    assert ".debug_info" not in sections  # the debugging information is in melodarc-dbgsym
+    # The rotation in /etc is the shipped one, read by logrotate as empty until the sysop
+    # names a door directory and its user in it.
+    etc = (root / LOGROTATE.lstrip("/")).read_text()
+    shipped = (root / SHARE.lstrip("/") / "melodarc.logrotate").read_text()
+    stanza = [line for line in shipped.splitlines() if not line.startswith("#")]
+    assert stanza and all("#" + line in etc.splitlines() for line in stanza)
+    assert all(line.startswith("#") for line in etc.splitlines())
+
+
+def local_call(door_dir):
+    """A local call through the door directory's link to the installed program: the
+    title, the instructions, a wager of 10 lost at the first wrong answer, no other song."""
+    d = Door([], door_dir, caller=None, env={"KARVEL_WAV": str(door_dir / "tune.wav")},
+             argv=[str(door_dir / "melodarc"), "LOCAL", "*100"])
+    try:
+        d.console.wait_for("Press (ENTER) to Continue")
+        d.key(b"\r")
+        d.console.wait_for("INSTRUCTIONS")
+        d.key(b"\r")
+        d.console.wait_for(WAGER_PROMPT)
+        d.key(b"10\r")
+        d.console.wait_for("ANSWER :")
+        d.key(b"NO SUCH SONG\r")
+        d.console.wait_for("Want to Try Again")
+        d.key(b"n")
+        d.console.wait_for("Want to try another one")
+        d.key(b"n")
+        d.console.wait_for("Your Total Winnings/Losses Were : -10")
+        assert d.wait(timeout=20) == 0
+    finally:
+        d.close()
+    os.unlink(door_dir / "tune.wav")
+    return (door_dir / "MODUSER.DAT").read_bytes()
+
+
+def test_install_a_door_and_a_call_upgrade_remove_and_purge(debs, tmp_path):
+    first, rebuilt = debs
+    apt_install(first)
+    assert installed_version() == field(first, "Version")
+    assert run("man", "-w", "melodarc").stdout.strip() == "/usr/share/man/man1/melodarc.1.gz"
+    assert run("logrotate", "-d", LOGROTATE).returncode == 0
+
+    # A new door as the README sets one up: the link to the program, the song pack and
+    # the title screens copied in, a node's configuration file and its drop file.
+    door_dir = tmp_path / "door"
+    door_dir.mkdir()
+    os.symlink("/usr/bin/melodarc", door_dir / "melodarc")
+    for name in ("music.dat", "ansi.mus", "ascii.mus"):
+        run("cp", f"{SHARE}/{name}", str(door_dir))
+    write_door_sys(door_dir / "DOOR.SYS")
+    write_config(door_dir / "node1.cfg", str(door_dir / "DOOR.SYS"), moduser_dir=str(door_dir))
+    checked = run(str(door_dir / "melodarc"), "check", "node1.cfg", "/FD", "*100",
+                  cwd=door_dir, check=False)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    assert checked.stdout.rstrip().endswith("A call with this set-up would work.")
+    assert local_call(door_dir) == b"-10\r\n"
+
+    # The sysop's own songs and rotation, which the upgrade must keep.
+    (door_dir / "own.txt").write_text(OWN_SONGS)
+    run(str(door_dir / "melodarc"), "songs", "import", "own.txt", cwd=door_dir)
+    with open(LOGROTATE, "a") as f:
+        f.write("# the sysop's line\n")
+    door_before = snapshot(door_dir)
+
+    apt_install(rebuilt)
+    assert installed_version() == field(rebuilt, "Version") != field(first, "Version")
+    assert snapshot(door_dir) == door_before
+    assert open(LOGROTATE).read().endswith("# the sysop's line\n")
+    exported = run(str(door_dir / "melodarc"), "songs", "export", cwd=door_dir).stdout
+    assert [l for l in exported.splitlines() if l and not l.startswith("#")] == \
+        OWN_SONGS.splitlines()
+
+    run("apt-get", "remove", "-y", "melodarc")
+    assert installed_version() is None
+    assert not os.path.exists("/usr/bin/melodarc") and not os.path.exists(SHARE)
+    assert os.path.exists(LOGROTATE)  # a conffile stays until the purge
+    assert snapshot(door_dir) == door_before
+
+    run("apt-get", "purge", "-y", "melodarc")
+    assert run("dpkg-query", "-W", "melodarc", check=False).returncode != 0
+    assert not os.path.exists(LOGROTATE)
+    assert snapshot(door_dir) == door_before
