@@ -21,7 +21,7 @@ PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 # The arm64 cross build and its runs under qemu (scripts/arm64.sh); the :arm64 libraries
 # need the architecture added to dpkg first (add_arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static libasound2-dev:arm64 zlib1g-dev:arm64
-  libgtest-dev:arm64)
+  libgtest-dev:arm64 libstdc++6:arm64 libfaketime:arm64)
 
 # Lets apt install arm64 packages beside the machine's own (a multiarch dpkg).
 add_arm64() {

@@ -3,10 +3,12 @@ program was built, then its whole life through apt: install, a new door and a lo
 on it, an upgrade to a rebuilt package, remove and purge, with the door's directory
 untouched throughout. scripts/package_test.sh builds the two packages and names them in
 MELODARC_DEBS (the first, then the rebuilt one); the package is purged at the end
-whatever happens."""
+whatever happens. scripts/arm64.sh names the arm64 package there and runs the first test
+alone, the program under qemu."""
 
 import hashlib
 import os
+import re
 import subprocess
 import sys
 
@@ -18,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from harness import Door  # noqa: E402
 from support import WAGER_PROMPT, write_config, write_door_sys  # noqa: E402
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHARE = "/usr/share/melodarc"
 LOGROTATE = "/etc/logrotate.d/melodarc"
 OWN_SONGS = ("clue:  A song of the sysop's own, which no upgrade may replace\n"
@@ -67,21 +70,35 @@ def snapshot(directory):
     return seen
 
 
+def named_debs():
+    named = os.environ.get("MELODARC_DEBS", "").split()
+    if not named or not all(os.path.isfile(p) for p in named):
+        pytest.fail("MELODARC_DEBS must name the packages (scripts/package_test.sh builds them)")
+    return [os.path.abspath(p) for p in named]
+
+
+def runner(deb):
+    """What runs the package's program here: itself, or qemu for another architecture."""
+    arch = field(deb, "Architecture")
+    if arch == run("dpkg", "--print-architecture").stdout.strip():
+        return []
+    return ["/usr/bin/qemu-" + {"arm64": "aarch64", "armhf": "arm"}.get(arch, arch) + "-static"]
+
+
 @pytest.fixture(scope="module")
 def debs():
-    named = os.environ.get("MELODARC_DEBS", "").split()
-    if len(named) != 2 or not all(os.path.isfile(p) for p in named):
-        pytest.fail("MELODARC_DEBS must name the package and its rebuild "
-                    "(scripts/package_test.sh builds both)")
+    """The package and its rebuild, for this machine's architecture."""
+    named = [deb for deb in named_debs() if not runner(deb)]
+    if len(named) != 2:
+        pytest.fail("MELODARC_DEBS must name the package and its rebuild")
     if installed_version() is not None:
         pytest.fail("melodarc is installed on this machine already: the test would replace it")
-    yield [os.path.abspath(p) for p in named]
+    yield named
     if run("dpkg-query", "-W", "melodarc", check=False).returncode == 0:
         run("apt-get", "purge", "-y", "melodarc", check=False)
 
 
-def test_the_package_holds_the_program_its_files_and_one_conffile(debs, tmp_path):
-    deb = debs[0]
+def check_contents(deb, tmp):
     listed = run("dpkg-deb", "--contents", deb).stdout.splitlines()
     files = sorted(line.split()[-1].lstrip(".") for line in listed if not line.startswith("d"))
     assert files == sorted(
@@ -90,18 +107,21 @@ def test_the_package_holds_the_program_its_files_and_one_conffile(debs, tmp_path
          "/usr/share/doc/melodarc/copyright"]
         + [f"{SHARE}/{name}" for name in ("music.dat", "ansi.mus", "ascii.mus", "melodarc.cfg",
                                            "run.sh", "melodarc.logrotate")])
-    control = tmp_path / "control"
+    tmp.mkdir(parents=True)
+    control = tmp / "control"
     run("dpkg-deb", "--control", deb, str(control))
     assert (control / "conffiles").read_text().split() == [LOGROTATE]
     # Nothing run at install or removal: no maintainer script touches a door.
     assert not [name for name in ("preinst", "postinst", "prerm", "postrm")
                 if (control / name).exists()]
-    assert field(deb, "Version") == "2.0.0"
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        version = re.search(r"project\(melodarc VERSION (\S+)", f.read()).group(1)
+    assert field(deb, "Version").split("+")[0] == version
 
-    root = tmp_path / "root"
+    root = tmp / "root"
     run("dpkg-deb", "--extract", deb, str(root))
     program = str(root / "usr/bin/melodarc")
-    assert run(program, "--version").stdout == "melodarc " + field(deb, "Version") + "\n"
+    assert run(*runner(deb), program, "--version").stdout == f"melodarc {version}\n"
     # The hardening of dpkg-buildflags: a position-independent program, its relocations
     # read-only after a load that binds every symbol, the stack protector, and the
     # checked forms of the C library's functions (_FORTIFY_SOURCE).
@@ -122,6 +142,11 @@ def test_the_package_holds_the_program_its_files_and_one_conffile(debs, tmp_path
     stanza = [line for line in shipped.splitlines() if not line.startswith("#")]
     assert stanza and all("#" + line in etc.splitlines() for line in stanza)
     assert all(line.startswith("#") for line in etc.splitlines())
+
+
+def test_the_package_holds_the_program_its_files_and_one_conffile(tmp_path):
+    for deb in named_debs():
+        check_contents(deb, tmp_path / os.path.basename(deb))
 
 
 def local_call(door_dir):
