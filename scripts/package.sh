@@ -32,6 +32,8 @@ mkdir -p "$source"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
   tar --null -T - -cf - | tar -xf - -C "$source"
+# The unit tests read the sample drop files of ../shared beside the tree.
+[ -d ../shared ] && ln -s "$(cd ../shared && pwd)" "$out/shared"
 if [ -n "$rebuild" ]; then
   version="$version+rebuild1"
   {
