@@ -17,7 +17,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libasound2-dev console-setup-li
 TEST_PACKAGES=(libgtest-dev clang clang-format python3 python3-pytest python3-pexpect python3-pyte faketime tmux
   groff-base man-db logrotate hjson-go)
 # The Debian package's build and its check (scripts/package.sh).
-PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian debootstrap)
 # The arm64 cross build and its runs under qemu (scripts/arm64.sh); the :arm64 libraries
 # need the architecture added to dpkg first (add_arm64).
 ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static libasound2-dev:arm64 zlib1g-dev:arm64

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and its rebuild (scripts/package.sh), then proves them on this
 # machine (tests/package): install with apt-get, a new door with its check and a local
-# call, the upgrade, remove and purge. Installs into /usr and purges it at the end: run
+# call, the upgrade, remove and purge, and the install on a minimal Debian made with
+# debootstrap in a chroot. Installs into /usr and purges it at the end: run
 # it on a machine where melodarc is not installed from elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."

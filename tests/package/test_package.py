@@ -1,7 +1,7 @@
-"""The Debian package as a sysop meets it on this machine: what the .deb holds and how its
-program was built, then its whole life through apt: install, a new door and a local call
+"""The Debian package as a sysop meets it: what the .deb holds and how its program was
+built; its whole life through apt on this machine: install, a new door and a local call
 on it, an upgrade to a rebuilt package, remove and purge, with the door's directory
-untouched throughout. scripts/package_test.sh builds the two packages and names them in
+untouched throughout; and its install on a minimal Debian in a chroot, with a call. scripts/package_test.sh builds the two packages and names them in
 MELODARC_DEBS (the first, then the rebuilt one); the package is purged at the end
 whatever happens. scripts/arm64.sh names the arm64 package there and runs the first test
 alone, the program under qemu."""
@@ -9,6 +9,7 @@ alone, the program under qemu."""
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -23,6 +24,7 @@ from support import WAGER_PROMPT, write_config, write_door_sys  # noqa: E402
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHARE = "/usr/share/melodarc"
 LOGROTATE = "/etc/logrotate.d/melodarc"
+MIRROR = os.environ.get("MELODARC_DEBIAN_MIRROR", "http://deb.debian.org/debian")
 OWN_SONGS = ("clue:  A song of the sysop's own, which no upgrade may replace\n"
              "notes: T120O3L4CDEFGAB\n"
              "title: THE SYSOPS OWN SONG\n")
@@ -149,11 +151,11 @@ def test_the_package_holds_the_program_its_files_and_one_conffile(tmp_path):
         check_contents(deb, tmp_path / os.path.basename(deb))
 
 
-def local_call(door_dir):
-    """A local call through the door directory's link to the installed program: the
-    title, the instructions, a wager of 10 lost at the first wrong answer, no other song."""
-    d = Door([], door_dir, caller=None, env={"KARVEL_WAV": str(door_dir / "tune.wav")},
-             argv=[str(door_dir / "melodarc"), "LOCAL", "*100"])
+def local_call(door_dir, argv, wav):
+    """A local call in door_dir (argv starts the program there, wav is KARVEL_WAV as the
+    program sees it): the title, the instructions, a wager of 10 lost at the first wrong
+    answer, no other song. What MODUSER.DAT says at the end."""
+    d = Door([], door_dir, caller=None, env={"KARVEL_WAV": wav}, argv=argv)
     try:
         d.console.wait_for("Press (ENTER) to Continue")
         d.key(b"\r")
@@ -171,7 +173,9 @@ def local_call(door_dir):
         assert d.wait(timeout=20) == 0
     finally:
         d.close()
-    os.unlink(door_dir / "tune.wav")
+    os.unlink(door_dir / "tune.wav")  # the tune of the song was played
+    assert (door_dir / "stderr.log").read_bytes() == b""
+    os.unlink(door_dir / "stderr.log")
     return (door_dir / "MODUSER.DAT").read_bytes()
 
 
@@ -195,7 +199,9 @@ def test_install_a_door_and_a_call_upgrade_remove_and_purge(debs, tmp_path):
                   cwd=door_dir, check=False)
     assert checked.returncode == 0, checked.stdout + checked.stderr
     assert checked.stdout.rstrip().endswith("A call with this set-up would work.")
-    assert local_call(door_dir) == b"-10\r\n"
+    program = str(door_dir / "melodarc")
+    assert local_call(door_dir, [program, "LOCAL", "*100"], str(door_dir / "tune.wav")) == \
+        b"-10\r\n"
 
     # The sysop's own songs and rotation, which the upgrade must keep.
     (door_dir / "own.txt").write_text(OWN_SONGS)
@@ -222,3 +228,23 @@ def test_install_a_door_and_a_call_upgrade_remove_and_purge(debs, tmp_path):
     assert run("dpkg-query", "-W", "melodarc", check=False).returncode != 0
     assert not os.path.exists(LOGROTATE)
     assert snapshot(door_dir) == door_before
+
+
+def test_a_clean_debian_installs_it_with_apt_alone_and_plays_a_call(debs, tmp_path):
+    """A minimal Debian 12 in a chroot (debootstrap's minbase, which has neither ALSA nor
+    the console fonts): apt-get install of the package brings whatever it needs from
+    Debian, and a door set up from /usr/share/melodarc plays a local call."""
+    root = tmp_path / "debian"
+    try:
+        run("debootstrap", "--variant=minbase", "bookworm", str(root), MIRROR)
+        shutil.copy(debs[0], root / "tmp")
+        name = os.path.basename(debs[0])
+        run("chroot", str(root), "sh", "-c", "apt-get update && cd /tmp && "
+            f"DEBIAN_FRONTEND=noninteractive apt-get install -y ./{name}")
+        run("chroot", str(root), "sh", "-c", "mkdir /srv/door && cd /srv/door && "
+            "ln -s /usr/bin/melodarc melodarc && "
+            "cp /usr/share/melodarc/music.dat /usr/share/melodarc/*.mus .")
+        argv = ["chroot", str(root), "sh", "-c", "cd /srv/door && exec ./melodarc LOCAL '*100'"]
+        assert local_call(root / "srv/door", argv, "/srv/door/tune.wav") == b"-10\r\n"
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
