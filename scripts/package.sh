@@ -23,6 +23,18 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ "$arch" = "$(dpkg --print-architecture)" ] && arch=""
+if [ -n "$arch" ] && [ "$arch" != arm64 ]; then
+  echo "scripts/package.sh: a cross build is set up for arm64 only" >&2
+  exit 2
+fi
+# What the build needs, installed with apt-get where it is missing (root or sudo).
+. scripts/deps.sh
+if [ -n "$arch" ]; then
+  add_arm64
+  install_missing "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${ARM64_PACKAGES[@]}"
+else
+  install_missing "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" libgtest-dev
+fi
 out="build-deb${arch:+-$arch}${rebuild:+-rebuild}"
 version=$(dpkg-parsechangelog -S Version)
 source="$out/melodarc-$version"
