@@ -10,4 +10,9 @@ cd "$(dirname "$0")/.."
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=4 nocheck}"
 first=$(scripts/package.sh)
 rebuilt=$(scripts/package.sh --rebuild)
-MELODARC_DEBS="$first $rebuilt" /usr/bin/python3 -m pytest tests/package -q -p no:cacheprovider
+# apt-get, dpkg and chroot need root: as another user the tests run under sudo.
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo --preserve-env=MELODARC_DEBS,MELODARC_DEBIAN_MIRROR
+  PYTHONDONTWRITEBYTECODE=1)
+MELODARC_DEBS="$first $rebuilt" "${sudo[@]}" /usr/bin/python3 -m pytest tests/package -q \
+  -p no:cacheprovider
