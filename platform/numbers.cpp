@@ -61,8 +61,8 @@ double ReadNumber(std::string_view text) {
 
 namespace {
 
-// Both roundings without libm (the door does not load it): the truncated whole number
-// and the fraction it leaves, which is exact for every double (beyond 2^52 there is none).
+// Both roundings in plain arithmetic, whatever the rounding mode: the truncated whole
+// number and the fraction it leaves, which is exact for every double (beyond 2^52 there is none).
 enum class Half { ToEven, AwayFromZero };
 
 int64_t RoundWhole(double value, Half half) {

@@ -86,7 +86,7 @@ int SemitoneOf(char note) {
 }
 
 // Equal temperament, A of octave 2 (note 34) at 440 Hz: 440 x 2^(k/12) for k semitones
-// above it, from the twelve ratios of an octave and whole octaves, without libm's pow.
+// above it, from the twelve ratios of an octave and whole octaves.
 double FrequencyOf(int note_number) {
   static constexpr double kSemitoneRatios[12] = {
       1.0,

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, then builds and runs every test: the
 # unit tests, the same under AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# run of every fuzz target, and the end-to-end tests against build/melodarc.
+# run of every fuzz target, the end-to-end tests against build/melodarc, the Debian
+# package through its install, upgrade and purge, and the arm64 build under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+add_arm64
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
+  "${ARM64_PACKAGES[@]}"
 jobs=$(nproc)
 shopt -s nullglob
 
@@ -53,5 +56,13 @@ set +e
 /usr/bin/python3 -m pytest tests/e2e -q -p no:cacheprovider
 status=$?
 set -e
-[ "$status" -eq 5 ] && echo "no end-to-end tests were collected"
-exit "$status"
+if [ "$status" -ne 0 ]; then
+  [ "$status" -eq 5 ] && echo "no end-to-end tests were collected"
+  exit "$status"
+fi
+
+echo "== Debian package"
+scripts/package_test.sh
+
+echo "== arm64"
+scripts/arm64.sh

@@ -9,6 +9,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import BINARY, Door  # noqa: E402
 
 
+@pytest.fixture(scope="session", autouse=True)
+def program_on_path(tmp_path_factory):
+    """A bare `melodarc` in a shell line the tests run is the build under test, never a
+    melodarc installed on the machine (the Debian package's /usr/bin/melodarc)."""
+    directory = tmp_path_factory.mktemp("path")
+    os.symlink(BINARY, directory / "melodarc")
+    os.environ["PATH"] = f"{directory}{os.pathsep}{os.environ.get('PATH', '')}"
+    yield
+
+
 @pytest.fixture
 def door(tmp_path):
     """Starts doors in tmp_path; every door started is killed at the end of the test."""

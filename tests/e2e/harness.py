@@ -25,7 +25,9 @@ import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# MELODARC_FAKETIME_LIB: the fake clock's library for a build of another architecture.
+FAKETIME_LIB = os.environ.get("MELODARC_FAKETIME_LIB",
+                              "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 
 ESC = b"\x1b"
 MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)

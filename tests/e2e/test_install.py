@@ -1,5 +1,5 @@
 """`cmake --install build --prefix PREFIX` as a sysop runs it: what lands where, the
-stripped program, the man page, and the logrotate file that ships with it."""
+stripped program, the man page, the README, and the logrotate file that ships with it."""
 
 import filecmp
 import grp
@@ -26,6 +26,8 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
     assert filecmp.cmp(share / "music.dat", os.path.join(build, "music.dat"), shallow=False)
     for name in ("ansi.mus", "ascii.mus", "melodarc.cfg", "run.sh", "melodarc.logrotate"):
         assert filecmp.cmp(share / name, os.path.join(REPO, "data", name), shallow=False), name
+    assert filecmp.cmp(prefix / "share" / "doc" / "melodarc" / "README.md",
+                       os.path.join(REPO, "README.md"), shallow=False)
     for program in (prefix / "bin" / "melodarc", share / "run.sh"):
         assert os.access(program, os.X_OK), program
     readme = prefix / "share" / "doc" / "melodarc" / "README.md"

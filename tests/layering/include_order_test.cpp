@@ -40,7 +40,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
 };
 
 // Folders of the tree that hold no C++ of the program's layers.
-const std::set<std::string> kNotCode = {".git", ".ci", "bench", "data", "doc", "scripts"};
+const std::set<std::string> kNotCode = {".git", ".ci", "bench", "data", "debian", "doc", "scripts"};
 
 // A test folder uses its layer, what that layer may use, and the shared test support;
 // the fuzz targets sit on top of everything. Anything else may include nothing.
