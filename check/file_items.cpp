@@ -1,6 +1,7 @@
 // The check of the files the game and the door use beside the call: MODUSER.DAT,
 // music.dat and its songs, the title screens, the monitor socket and KARVEL.ERR.
 #include <string>
+#include <vector>
 
 #include "check/check_run.h"
 #include "check/path_facts.h"
@@ -24,6 +25,37 @@ using platform::kPathNotFound;
 using platform::kPermissionDenied;
 constexpr size_t kSocketPathLimit = 108;  // sun_path, its final NUL included
 
+// A missing MODUSER.DAT directory is made at the first write, with every missing level
+// above it: the nearest level there must be a directory this user may write.
+void CheckModUserDirectoryToMake(CheckRun& run, const std::string& host) {
+  const std::string dir = DirectoryOf(host);
+  std::vector<std::string> missing{dir};
+  std::string level = DirectoryOf(dir);
+  while (!ProbePath(level).Exists && DirectoryOf(level) != level) {
+    missing.push_back(level);
+    level = DirectoryOf(level);
+  }
+  const PathFacts nearest = ProbePath(level);
+  if (!nearest.Directory) {
+    Add(run, Verdict::Fail, "MODUSER.DAT",
+        DoorAdvice(run, {kPathNotFound, lines::kGameModUser, host}));
+    return;
+  }
+  if (!nearest.Writable) {
+    Add(run, Verdict::Fail, "MODUSER.DAT",
+        DoorAdvice(run, {kPermissionDenied, lines::kGameModUser, host}));
+    return;
+  }
+  std::string above;
+  for (size_t i = missing.size(); i-- > 1;)
+    above += (above.empty() ? "" : ", ") + Absolute(run, missing[i]);
+  Add(run, Verdict::Ok, "MODUSER.DAT",
+      Absolute(run, dir) + " does not exist yet: the door creates it" +
+          (above.empty() ? std::string()
+                         : " and the levels above it that are missing (" + above + ")") +
+          " (mode 0755) in " + Absolute(run, level) + " when it first writes MODUSER.DAT");
+}
+
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the
 // directory may not be written, the file is rewritten in place.
 void CheckModUserPath(CheckRun& run) {
@@ -33,16 +65,7 @@ void CheckModUserPath(CheckRun& run) {
   const PathFacts directory = ProbePath(dir);
   const PathFacts file = ProbePath(host);
   if (!directory.Exists) {
-    const bool parent_there = ProbePath(DirectoryOf(dir)).Directory;
-    if (parent_there) {
-      Add(run, Verdict::Ok, "MODUSER.DAT",
-          Absolute(run, dir) +
-              " does not exist yet: the door creates it (mode 0755) when it first writes "
-              "MODUSER.DAT");
-      return;
-    }
-    Add(run, Verdict::Fail, "MODUSER.DAT",
-        DoorAdvice(run, {kPathNotFound, lines::kGameModUser, host}));
+    CheckModUserDirectoryToMake(run, host);
     return;
   }
   if (!directory.Directory) {

@@ -206,6 +206,17 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.Number = error.Number;
   f.Line = error.Line;
   f.Path = error.Path;
+  if (!f.Path.empty()) {
+    std::error_code missing;
+    std::filesystem::path level = std::filesystem::path(f.Path).parent_path();
+    if (level.empty()) level = ".";
+    if (!std::filesystem::exists(level, missing)) {
+      while (!std::filesystem::exists(level, missing) && level.has_relative_path())
+        level = level.parent_path().empty() ? "." : level.parent_path();
+      f.NearestLevel = level.string();
+      f.NearestLevelIsDirectory = std::filesystem::is_directory(level, missing);
+    }
+  }
   const CommandMarkers markers = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   f.ConfigPath = ConfigPathAsGiven(d);
   f.ConfigLines = d.Startup.ConfigFile.Lines.size();

@@ -14,7 +14,11 @@ namespace door {
 struct FailureFacts {
   int16_t Number = 0;
   int16_t Line = 0;
-  std::string Path;          // the file the failure concerns, when a file operation failed
+  std::string Path;  // the file the failure concerns, when a file operation failed
+  // When the directory of Path does not exist: the nearest level above it that does, and
+  // whether that level is a directory.
+  std::string NearestLevel;
+  bool NearestLevelIsDirectory = false;
   std::string ConfigPath;    // the first word of the command line, as given
   size_t ConfigLines = 0;    // lines of the configuration file as read
   std::string DropFilePath;  // configuration line 1 (upper case, substituted)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/files/open_file.h"
@@ -72,9 +73,17 @@ void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string&
   CloseOrFail(fd, host_path);
 }
 
-// A failure is trapped with the path of the file the directory is made for.
+// A failure is trapped with the path of the file the directory is made for. Missing
+// levels above it are made first, each by the same rule.
 void MakeDirectoryIfMissing(const std::string& host_dir, const std::string& for_path) {
   const PathEnd end = [&] {
+    try {
+      return ResolveForWriting(host_dir);
+    } catch (const TrappedError& trap) {
+      const std::string parent = ParentDirectory(host_dir);
+      if (trap.Number != kPathNotFound || parent == host_dir) FileErrorTrap(trap.Number, for_path);
+    }
+    MakeDirectoryIfMissing(ParentDirectory(host_dir), for_path);
     try {
       return ResolveForWriting(host_dir);
     } catch (const TrappedError& trap) {

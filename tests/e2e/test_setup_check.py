@@ -12,7 +12,8 @@ import tempfile
 import pytest
 
 from harness import BINARY, program_for_other_users
-from support import (FIRST_PROMPT, NOW, node_dir, start, write_config, write_door_sys)
+from support import (FIRST_PROMPT, NOW, node_dir, start, to_wager_prompt, write_config,
+                     write_door_sys)
 
 NOT_AVAILABLE = "Sorry, this door is not available right now. The sysop has been told."
 
@@ -82,10 +83,11 @@ BROKEN = [
                  ["door.cfg", "/FD", "*100"], {}, "drop file",
                  "is of no format the door reads: name one of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
                  "DOOR32.SYS, CALLINFO.BBS", (64, 12), id="unknown-drop-file-name"),
-    pytest.param(lambda tmp: moduser_dir(tmp, tmp / "gone" / "node1"),
+    pytest.param(lambda tmp: ((tmp / "plain").write_bytes(b"x"),
+                              moduser_dir(tmp, tmp / "plain" / "bbs" / "node1")),
                  ["door.cfg", "/FD", "*100"], {}, "MODUSER.DAT",
-                 "/gone/node1 (named in door.cfg) does not exist: create it", (76, 2010),
-                 id="moduser-directory-and-its-parent-missing"),
+                 "/plain/bbs/node1 (named in door.cfg) cannot be made: ", (76, 2010),
+                 id="moduser-directory-below-a-plain-file"),
     pytest.param(lambda tmp: door32(tmp, 0, 0), ["door.cfg", "*100"], {}, "connection",
                  "DOOR32.SYS says comm type 0 (local) and the command line has no /FD. Add /FD",
                  (68, 21), id="door32-type-0-without-fd-and-no-sysop-terminal"),
@@ -269,12 +271,39 @@ def test_permissions_as_the_bbs_user():
             "FAIL", f"user nobody may not write MODUSER.DAT in {node}: give that user the "
             f"directory (chown nobody {node}) or name one in door.cfg that it may write "
             "(KARVEL.ERR: error 70 \"Permission denied\" in line 2010)"), output
+        # A missing directory in one this user may not write: the door could not make it.
+        moduser_dir(tmp, node / "bbs" / "node1")
+        status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
+        assert found["MODUSER.DAT"] == (
+            "FAIL", f"user nobody may not make the MODUSER.DAT directory {node}/bbs/node1 "
+            f"(named in door.cfg): that user may not write {node}; create it for that user "
+            f"(mkdir -p {node}/bbs/node1 && chown nobody {node}/bbs/node1) or name one in "
+            "door.cfg that it may write (KARVEL.ERR: error 70 \"Permission denied\" in line "
+            "2010)"), output
+        moduser_dir(tmp, node)
         os.chmod(tmp / "music.dat", 0o600)
         status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
         assert found["music.dat"][0] == "FAIL", output
         assert "user nobody may not open the song file music.dat" in found["music.dat"][1]
     finally:
         shutil.rmtree(shared, ignore_errors=True)
+
+
+def test_moduser_directory_missing_two_levels_is_made_by_the_call(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    moduser_dir(tmp, tmp / "bbs" / "game" / "node1")
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    assert status == 0, output
+    assert found["MODUSER.DAT"] == (
+        "ok", f"{tmp}/bbs/game/node1 does not exist yet: the door creates it and the levels "
+        f"above it that are missing ({tmp}/bbs, {tmp}/bbs/game) (mode 0755) in {tmp} when it "
+        "first writes MODUSER.DAT"), output
+    d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False)
+    to_wager_prompt(d, timeout=15)
+    assert (tmp / "bbs" / "game" / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
+    d.type(b"0\r")
+    assert d.wait(timeout=15) == 0
+    assert not (tmp / "KARVEL.ERR").exists()
 
 
 def test_check_without_a_configuration_file_is_a_usage_error(tmp_path):
