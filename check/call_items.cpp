@@ -144,21 +144,52 @@ void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format, const st
         DoorAdvice(run, {kPermissionDenied, lines::kUsersSysPcboardWrite, users_host}));
 }
 
+// --drop-file: the copy is read by the reader of the configured name, so it must carry
+// that name (in any letter case). False when it does not.
+bool ReadCopyInstead(CheckRun& run, const dropfiles::DropFormat& format) {
+  DoorContext& d = run.D;
+  const std::string copy = Absolute(run, run.DropFileCopy);
+  const std::string copy_dos = platform::UpperCase(copy);
+  if (dropfiles::FormatNamed(copy_dos) != &format) {
+    const std::string name(format.Name == "DORINFO" ? "DORINFOx.DEF" : format.Name);
+    Add(run, Verdict::Fail, "drop file",
+        "the copy " + run.DropFileCopy + " given with --drop-file is not named " + name +
+            " as line 1 of " + door::ConfigPathAsGiven(d) +
+            " names it: give the copy that name (in any letter case)");
+    return false;
+  }
+  d.Caller.DropFilePath = copy_dos;
+  platform::RememberSpelling(d.Io.Paths, copy_dos, copy, d.Io.Env);
+  return true;
+}
+
 void CheckDropFile(CheckRun& run) {
   if (!run.ConfigRead) {
     Add(run, Verdict::Skipped, "drop file", "not checked: the configuration file comes first");
     return;
   }
   DoorContext& d = run.D;
-  const std::string& dos_path = d.Caller.DropFilePath;
-  const dropfiles::DropFormat* format = dropfiles::FormatNamed(dos_path);
+  const std::string configured = d.Caller.DropFilePath;
+  const dropfiles::DropFormat* format = dropfiles::FormatNamed(configured);
+  const std::string configured_host = platform::HostPath(d.Io.Paths, configured, d.Io.Env);
+  const bool copy = !run.DropFileCopy.empty() && format != nullptr;
+  if (copy && !ReadCopyInstead(run, *format)) return;
+  const std::string dos_path = d.Caller.DropFilePath;
   const std::string host = platform::HostPath(d.Io.Paths, dos_path, d.Io.Env);
   dropfiles::DropFileResult read;
   try {
     read = dropfiles::ReadDropFile({d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)},
                                    d.Startup.ConfigFile, d.Caller, d.Carried);
   } catch (const platform::TrappedError& error) {
+    d.Caller.DropFilePath = configured;
     Add(run, Verdict::Fail, "drop file", DoorAdvice(run, error));
+    return;
+  }
+  // What the call reads and writes back is the configured file, whatever was read here.
+  d.Caller.DropFilePath = configured;
+  if (copy && read.Failure == dropfiles::DropFileFailure::FileMissing) {
+    Add(run, Verdict::Fail, "drop file",
+        "the copy " + run.DropFileCopy + " given with --drop-file does not exist");
     return;
   }
   switch (read.Failure) {
@@ -168,14 +199,15 @@ void CheckDropFile(CheckRun& run) {
     case dropfiles::DropFileFailure::FileMissing: {
       // Most packages write the drop file only while they start the door for a call.
       const bool dir_there = ProbePath(DirectoryOf(host)).Directory;
+      run.Unchecked.push_back("the drop file's values (it is not there now)");
       Add(run, Verdict::Warn, "drop file",
           dos_path + (host != dos_path ? " (here " + host + ")" : std::string()) +
               (dir_there ? " is not there now"
                          : " is not there now, nor its directory " + DirectoryOf(host)) +
               ": most BBS packages write it when they start the door. Check that line 1 of " +
               door::ConfigPathAsGiven(d) +
-              " is where this node's BBS writes it, and run the check during a call (or on a "
-              "copy) to read its values");
+              " is where this node's BBS writes it, and run the check during a call (or give "
+              "a copy: --drop-file FILE) to read its values");
       return;
     }
     case dropfiles::DropFileFailure::PcboardSysShort:
@@ -192,9 +224,16 @@ void CheckDropFile(CheckRun& run) {
   dropfiles::FixUpCaller(d.Caller);
   run.DropFileRead = true;
   const std::string name(format->Name == "DORINFO" ? "DORINFOx.DEF" : format->Name);
-  Add(run, Verdict::Ok, "drop file",
-      Absolute(run, host) + ": " + name +
-          (format->WrittenBack ? ", written back at the end of the call" : ", never written back"));
+  const std::string written_back =
+      format->WrittenBack ? ", written back at the end of the call" : ", never written back";
+  if (copy) {
+    Add(run, Verdict::Ok, "drop file",
+        Absolute(run, host) + ": " + name + ", read in place of " + Absolute(run, configured_host) +
+            written_back);
+    if (ProbePath(configured_host).Exists) CheckWriteBack(run, *format, configured_host);
+    return;
+  }
+  Add(run, Verdict::Ok, "drop file", Absolute(run, host) + ": " + name + written_back);
   CheckWriteBack(run, *format, host);
 }
 

@@ -28,9 +28,10 @@ void CheckUserAndDirectory(CheckRun& run) {
 
 }  // namespace
 
-std::vector<Finding> CheckSetUp(const std::vector<std::string>& arguments,
-                                const platform::Environment& env) {
+CheckReport CheckSetUp(const CheckOptions& options, const platform::Environment& env) {
+  const std::vector<std::string>& arguments = options.CallArguments;
   CheckRun run;
+  run.DropFileCopy = options.DropFileCopy;
   run.D.Io.Env = env;
   run.D.Io.Clock = platform::Clock{};
   run.D.Startup.Arguments = arguments;
@@ -42,7 +43,7 @@ std::vector<Finding> CheckSetUp(const std::vector<std::string>& arguments,
   CheckUserAndDirectory(run);
   CheckCall(run);
   CheckFiles(run);
-  return run.Findings;
+  return {std::move(run.Findings), std::move(run.Unchecked)};
 }
 
 }  // namespace check

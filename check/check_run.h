@@ -20,7 +20,9 @@ struct CheckRun {
   std::string ModUserDir;  // the configuration's MODUSER.DAT line
   std::string User;        // who runs the check, as the door's messages name it
   std::string WorkDir;
+  std::string DropFileCopy;  // --drop-file: read in place of the configured drop file
   std::vector<Finding> Findings;
+  std::vector<std::string> Unchecked;  // what could not be seen now
 };
 
 void Add(CheckRun& run, Verdict status, std::string item, std::string text);

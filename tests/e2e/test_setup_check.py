@@ -306,6 +306,66 @@ def test_moduser_directory_missing_two_levels_is_made_by_the_call(door, tmp_path
     assert not (tmp / "KARVEL.ERR").exists()
 
 
+# Between calls the drop file is not there: the check says what it could not see and how
+# to see it, never that a call would work; given a copy, it reads that in its place.
+def test_without_the_drop_file_the_verdict_names_what_was_not_checked(tmp_path):
+    tmp = node_dir(tmp_path)
+    door32(tmp, 0, 0)
+    (tmp / "DOOR32.SYS").rename(tmp / "saved.sys")
+    status, found, output = run_check(tmp, ["door.cfg", "*100"])
+    assert status == 0, output
+    last = output.rstrip().splitlines()[-1]
+    assert "would work" not in last, output
+    assert last == ("Nothing was found wrong, but this check could not see all that a call needs: "
+                    "the drop file's values (it is not there now); the connection the drop file "
+                    "names. Check again during a call, or with a copy of the drop file: melodarc "
+                    "check door.cfg *100 --drop-file FILE"), output
+    assert found["drop-file values"][0] == "--"
+    state, text = found["connection"]
+    assert state == "WARN", output
+    assert "comm type 0" in text and "add /FD" in text and "comm type 2" in text, text
+
+    copy = tmp / "copy"
+    copy.mkdir()
+    (tmp / "saved.sys").rename(copy / "door32.sys")
+    before = snapshot(tmp)
+    status, found, output = run_check(tmp, ["door.cfg", "*100", "--drop-file",
+                                            "copy/door32.sys"])
+    assert status == 1, output                         # comm type 0 and no /FD
+    assert found["drop file"] == ("ok", f"{copy}/door32.sys: DOOR32.SYS, read in place of "
+                                        f"{tmp}/DOOR32.SYS, never written back"), output
+    assert found["drop-file values"][1].startswith("Jane Caller, node 3, 60 minutes left")
+    assert found["connection"][0] == "FAIL" and "comm type 0 (local)" in found["connection"][1]
+    assert snapshot(tmp) == before
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100",
+                                            f"--drop-file={copy}/door32.sys"])
+    assert status == 0 and output.rstrip().endswith("A call with this set-up would work."), output
+    (copy / "door32.sys").rename(copy / "saved.sys")
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100", "--drop-file",
+                                            "copy/saved.sys"])
+    assert status == 1 and found["drop file"] == (
+        "FAIL", "the copy copy/saved.sys given with --drop-file is not named DOOR32.SYS as line "
+        "1 of door.cfg names it: give the copy that name (in any letter case)"), output
+
+
+def test_without_the_drop_file_and_fd_the_serial_port_and_its_alternative_are_named(tmp_path):
+    tmp = node_dir(tmp_path)
+    (tmp / "DOOR.SYS").unlink()
+    status, found, output = run_check(tmp, ["door.cfg", "*100"], {"KARVEL_COM1": "/dev/null"})
+    assert status == 0, output
+    state, text = found["connection"]
+    assert state == "WARN" and "(COM1 is /dev/null)" in text and "needs /FD" in text, output
+    assert "would work" not in output
+
+
+def test_drop_file_option_without_its_file_is_a_usage_error(tmp_path):
+    tmp = node_dir(tmp_path)
+    p = subprocess.run([BINARY, "check", "door.cfg", "--drop-file"], cwd=tmp,
+                       capture_output=True, timeout=10)
+    assert p.returncode == 2 and b"[--drop-file FILE]" in p.stderr
+    assert p.stdout == b""
+
+
 def test_check_without_a_configuration_file_is_a_usage_error(tmp_path):
     p = subprocess.run([BINARY, "check"], cwd=tmp_path, capture_output=True, timeout=10)
     assert p.returncode == 2
