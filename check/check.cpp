@@ -43,6 +43,7 @@ CheckReport CheckSetUp(const CheckOptions& options, const platform::Environment&
   CheckUserAndDirectory(run);
   CheckCall(run);
   CheckFiles(run);
+  CheckOtherNodes(run);
   return {std::move(run.Findings), std::move(run.Unchecked)};
 }
 

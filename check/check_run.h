@@ -39,5 +39,8 @@ void CheckConnectionAndConsole(CheckRun& run);
 // The files beside the door: MODUSER.DAT, music.dat, the title screens, the monitor
 // socket, KARVEL.ERR.
 void CheckFiles(CheckRun& run);
+// The other configuration files beside this one: none may name its drop file or its
+// MODUSER.DAT directory.
+void CheckOtherNodes(CheckRun& run);
 
 }  // namespace check

@@ -182,7 +182,7 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert set(found) == {"user and directory", "command line", "configuration file",
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
-                          "monitor socket", "KARVEL.ERR"}
+                          "monitor socket", "KARVEL.ERR", "other nodes"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
@@ -304,6 +304,47 @@ def test_moduser_directory_missing_two_levels_is_made_by_the_call(door, tmp_path
     d.type(b"0\r")
     assert d.wait(timeout=15) == 0
     assert not (tmp / "KARVEL.ERR").exists()
+
+
+# Another node's configuration file beside this one, as a sysop makes it by copying: the
+# node's drop file line, its MODUSER.DAT line, and the clashes the check fails.
+OTHER_NODES = [
+    pytest.param("{tmp}/DOOR.SYS", "{tmp}", ["drop file", "MODUSER.DAT directory"],
+                 id="copied-and-not-edited"),
+    pytest.param("{tmp}/node2/DOOR.SYS", "{tmp}", ["MODUSER.DAT directory"],
+                 id="own-drop-file-shared-moduser-directory"),
+    pytest.param("{tmp}/NODE2/../door.sys", "{tmp}/node2", ["drop file"],
+                 id="same-drop-file-spelled-otherwise"),
+    pytest.param("{tmp}/node2/DOOR.SYS", "{tmp}/node2", [], id="each-node-its-own"),
+    pytest.param("{tmp}/%PCBNODE%/DOOR.SYS", "{tmp}/node2", [], id="drop-file-by-node-token"),
+]
+
+
+@pytest.mark.parametrize("drop_file,moduser,clashes", OTHER_NODES)
+def test_two_nodes_on_one_drop_file_or_moduser_directory_fail(tmp_path, drop_file, moduser,
+                                                              clashes):
+    tmp = node_dir(tmp_path)
+    (tmp / "node2").mkdir()
+    (tmp / "NODE2").mkdir()
+    write_config(tmp / "node2.cfg", drop_file.format(tmp=tmp), moduser_dir=moduser.format(tmp=tmp))
+    (tmp / "notes.txt").write_bytes(b"not a configuration\r\n" * 6)
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    lines = [line for line in output.splitlines() if line[6:25].strip() == "other nodes"]
+    if not clashes:
+        assert status == 0, output
+        assert lines == ["ok    other nodes        1 other configuration file beside door.cfg, "
+                         "none naming its drop file or its MODUSER.DAT directory"], output
+        return
+    assert status == 1, output
+    assert [line[:6].strip() for line in lines] == ["FAIL"] * len(clashes), output
+    for line, clash in zip(lines, clashes):
+        assert line[25:].startswith(f"node2.cfg names the same {clash} "), output
+    if "drop file" in clashes:
+        assert f"drop file {tmp}/DOOR.SYS as door.cfg: one node's callers would play as the " \
+               "other node's last caller" in output
+    if "MODUSER.DAT directory" in clashes:
+        assert f"MODUSER.DAT directory {tmp} as door.cfg: each node's result overwrites the " \
+               "other's" in output
 
 
 # Between calls the drop file is not there: the check says what it could not see and how
