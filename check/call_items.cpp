@@ -92,8 +92,8 @@ void ReportConfiguration(CheckRun& run) {
   const dropfiles::CallerRecord& c = run.D.Caller;
   Add(run, Verdict::Ok, "configuration file",
       Absolute(run, platform::HostPath(run.D.Io.Paths, run.Markers.ConfigPath, run.D.Io.Env)) +
-          ": drop file " + c.DropFilePath + ", BBS " + Quoted(c.BbsName) + ", sysop " +
-          c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
+          ": drop file " + door::DropFileAsWritten(run.D) + ", BBS " + Quoted(c.BbsName) +
+          ", sysop " + c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
 }
 
 void CheckDrives(CheckRun& run) {
@@ -170,6 +170,7 @@ void CheckDropFile(CheckRun& run) {
   }
   DoorContext& d = run.D;
   const std::string configured = d.Caller.DropFilePath;
+  const std::string as_written = door::DropFileAsWritten(d);
   const dropfiles::DropFormat* format = dropfiles::FormatNamed(configured);
   const std::string configured_host = platform::HostPath(d.Io.Paths, configured, d.Io.Env);
   const bool copy = !run.DropFileCopy.empty() && format != nullptr;
@@ -201,7 +202,7 @@ void CheckDropFile(CheckRun& run) {
       const bool dir_there = ProbePath(DirectoryOf(host)).Directory;
       run.Unchecked.push_back("the drop file's values (it is not there now)");
       Add(run, Verdict::Warn, "drop file",
-          dos_path + (host != dos_path ? " (here " + host + ")" : std::string()) +
+          as_written + (host != as_written ? " (here " + host + ")" : std::string()) +
               (dir_there ? " is not there now"
                          : " is not there now, nor its directory " + DirectoryOf(host)) +
               ": most BBS packages write it when they start the door. Check that line 1 of " +

@@ -220,7 +220,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   const CommandMarkers markers = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   f.ConfigPath = ConfigPathAsGiven(d);
   f.ConfigLines = d.Startup.ConfigFile.Lines.size();
-  f.DropFilePath = d.Caller.DropFilePath;
+  f.DropFilePath = DropFileAsWritten(d);
   f.Door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   f.Door32CommType = d.Carried.Door32CommType;
   f.Door32Handle = d.Carried.Door32Handle;

@@ -21,7 +21,7 @@ struct FailureFacts {
   bool NearestLevelIsDirectory = false;
   std::string ConfigPath;    // the first word of the command line, as given
   size_t ConfigLines = 0;    // lines of the configuration file as read
-  std::string DropFilePath;  // configuration line 1 (upper case, substituted)
+  std::string DropFilePath;  // configuration line 1 as written (substituted)
   bool Door32 = false;       // a DOOR32.SYS was read
   int64_t Door32CommType = 0;
   int64_t Door32Handle = -1;

@@ -347,6 +347,46 @@ def test_two_nodes_on_one_drop_file_or_moduser_directory_fail(tmp_path, drop_fil
                "other's" in output
 
 
+# A call on a drop file that no BBS wrote for it: the one the node's last call left (a
+# configuration copied from another node, a BBS that writes elsewhere) plays as that
+# call's caller; the sysop is told, and the call still plays.
+def test_a_drop_file_left_by_the_last_call_is_told_to_the_sysop(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    told = []
+    for rewrite in (False, False, True):
+        if rewrite:
+            # The BBS writes it for this call's caller.
+            write_door_sys(tmp / "DOOR.SYS", {10: "John Q. Nextcaller"})
+        d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False)
+        to_wager_prompt(d, timeout=15)
+        d.type(b"0\r")
+        assert d.wait(timeout=15) == 0
+        told.append((tmp / "stderr.log").read_bytes().decode("latin-1"))
+    assert told[0] == "" and told[2] == "", told
+    assert re.fullmatch(
+        rf"melodarc: the drop file {re.escape(str(tmp))}/DOOR\.SYS has not been written since "
+        r"the last call on node 1 ended \(\d\d-\d\d-\d{4} \d\d:\d\d\): this call plays as that "
+        r"call's caller; make line 1 of door\.cfg the file the BBS writes for this node \(each "
+        r"node's configuration its own node's drop file\)\n", told[1]), told[1]
+    assert not (tmp / "KARVEL.ERR").exists()
+
+
+def test_a_drop_file_older_than_a_day_is_told_to_the_sysop(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    day_ago = os.stat(tmp / "DOOR.SYS").st_mtime - 2 * 86400
+    os.utime(tmp / "DOOR.SYS", (day_ago, day_ago))
+    d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False,
+              faketime=None)
+    to_wager_prompt(d, timeout=15)
+    d.type(b"0\r")
+    assert d.wait(timeout=15) == 0
+    err = (tmp / "stderr.log").read_bytes().decode("latin-1")
+    assert err.startswith(f"melodarc: the drop file {tmp}/DOOR.SYS was written "), err
+    assert ", more than a day ago: if the BBS writes this call's drop file elsewhere, this " \
+           "call plays as an old caller; make line 1 of door.cfg" in err
+    assert err.count("\n") == 1
+
+
 # Between calls the drop file is not there: the check says what it could not see and how
 # to see it, never that a call would work; given a copy, it reads that in its place.
 def test_without_the_drop_file_the_verdict_names_what_was_not_checked(tmp_path):
