@@ -238,6 +238,18 @@ void CheckDropFile(CheckRun& run) {
   CheckWriteBack(run, *format, host);
 }
 
+// What the drop file says of the caller's terminal. Most formats give colour, not ANSI:
+// the probe at the start of the call switches ANSI on when the terminal answers.
+std::string TerminalText(const dropfiles::CallerRecord& c) {
+  if (c.AnsiMode != 0) return ", ANSI";
+  std::string text;
+  if (c.DropFileType == dropfiles::kDoorSysType)
+    text = ", DOOR.SYS line 20 " + Quoted(c.GraphicsText) +
+           (c.ColorMode != 0 ? " (graphics): colour on" : ": colour off");
+  return text + ", ANSI when the caller's terminal answers the door's probe at the start of the "
+                "call";
+}
+
 void CheckDropFileValues(CheckRun& run) {
   if (!run.DropFileRead) {
     Add(run, Verdict::Skipped, "drop-file values", "not checked: no drop file was read");
@@ -248,7 +260,7 @@ void CheckDropFileValues(CheckRun& run) {
   std::string text = (name.empty() ? std::string("no caller's name") : name) + ", node " +
                      std::to_string(c.NodeNumber) + ", " + std::to_string(c.MinutesLeft) +
                      " minutes left, security level " + std::to_string(c.SecurityLevel) +
-                     (c.AnsiMode != 0 ? ", ANSI" : ", no ANSI");
+                     TerminalText(c);
   if (c.ComPort > 0) text += ", COM" + std::to_string(c.ComPort);
   if (!c.BaudText.empty()) text += ", connected at " + c.BaudText;
   if (c.DropFileType == dropfiles::kDoor32SysType)

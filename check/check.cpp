@@ -40,6 +40,7 @@ CheckReport CheckSetUp(const CheckOptions& options, const platform::Environment&
   const door::FailureFacts facts = door::FactsOfFailure(run.D, {});
   run.User = facts.User;
   run.WorkDir = facts.WorkDir;
+  run.Shared = facts.Shared;
   CheckUserAndDirectory(run);
   CheckCall(run);
   CheckFiles(run);

@@ -8,6 +8,7 @@
 #include "context/door_context.h"
 #include "door/start_door.h"
 #include "platform/exits.h"
+#include "platform/shared_files.h"
 
 namespace check {
 
@@ -20,7 +21,8 @@ struct CheckRun {
   std::string ModUserDir;  // the configuration's MODUSER.DAT line
   std::string User;        // who runs the check, as the door's messages name it
   std::string WorkDir;
-  std::string DropFileCopy;  // --drop-file: read in place of the configured drop file
+  platform::SharedFiles Shared;  // where the song pack and the title screens are to copy
+  std::string DropFileCopy;      // --drop-file: read in place of the configured drop file
   std::vector<Finding> Findings;
   std::vector<std::string> Unchecked;  // what could not be seen now
 };

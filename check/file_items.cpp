@@ -145,21 +145,23 @@ void CheckSongFile(CheckRun& run) {
     Add(run, Verdict::Fail, "music.dat",
         Absolute(run, path) +
             " holds no song: every caller is told \"There are no songs to play.\"; copy the "
-            "song pack (build/music.dat) there or add songs with melodarc EDITOR");
+            "song pack " +
+            run.Shared.SongPack + " there or add songs with melodarc EDITOR");
     return;
   }
   Add(run, Verdict::Ok, "music.dat",
       Absolute(run, path) + ": " + std::to_string(songs) + (songs == 1 ? " song" : " songs"));
 }
 
-void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& for_whom) {
+void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& shared,
+                      const std::string& for_whom) {
   const std::string path = platform::HostPath(run.D.Io.Paths, name, run.D.Io.Env);
   const PathFacts file = ProbePath(path);
   if (!file.Exists || !file.Readable || file.Directory) {
     Add(run, Verdict::Warn, name,
         std::string(file.Exists ? "may not be read by user " + run.User : "is not") + " in " +
             run.WorkDir + ": " + for_whom +
-            " see \"File not found!\" instead of the title screen; copy data/" + name + " there");
+            " see \"File not found!\" instead of the title screen; copy " + shared + " there");
     return;
   }
   Add(run, Verdict::Ok, name, Absolute(run, path));
@@ -221,8 +223,8 @@ void CheckErrorLog(CheckRun& run) {
 void CheckFiles(CheckRun& run) {
   CheckModUser(run);
   CheckSongFile(run);
-  CheckTitleScreen(run, "ansi.mus", "ANSI callers");
-  CheckTitleScreen(run, "ascii.mus", "plain callers");
+  CheckTitleScreen(run, "ansi.mus", run.Shared.AnsiTitle, "ANSI callers");
+  CheckTitleScreen(run, "ascii.mus", run.Shared.AsciiTitle, "plain callers");
   CheckMonitorSocket(run);
   CheckErrorLog(run);
 }

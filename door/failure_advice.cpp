@@ -236,6 +236,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.User = UserName();
   std::error_code ignored;
   f.WorkDir = std::filesystem::current_path(ignored).string();
+  f.Shared = platform::FindSharedFiles();
   return f;
 }
 

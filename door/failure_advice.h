@@ -7,6 +7,7 @@
 
 #include "context/door_context.h"
 #include "platform/exits.h"
+#include "platform/shared_files.h"
 
 namespace door {
 
@@ -30,10 +31,11 @@ struct FailureFacts {
   std::string KarvelLink;   // the environment's KARVEL_LINK
   std::string KarvelConsole;
   int16_t ComPort = 0;
-  std::string SerialDevice;  // the device of ComPort the door opens without "/FD"
-  int SerialError = 0;       // errno of its open
-  std::string User;          // the user the door runs as
-  std::string WorkDir;       // the door's working directory: KARVEL.ERR, the program's files
+  std::string SerialDevice;      // the device of ComPort the door opens without "/FD"
+  int SerialError = 0;           // errno of its open
+  std::string User;              // the user the door runs as
+  std::string WorkDir;           // the door's working directory: KARVEL.ERR, the program's files
+  platform::SharedFiles Shared;  // the song pack and title screens to copy from
 };
 
 // What the program above the door says of its own failures, which the door knows

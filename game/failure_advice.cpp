@@ -67,7 +67,7 @@ std::string SongFileAdvice(const FailureFacts& f) {
              ": let that user read it (chmod a+r music.dat)";
     case kFileNotFound:
     case kPathNotFound:
-      return file + " does not exist: copy the song pack (build/music.dat) there";
+      return file + " does not exist: copy the song pack " + f.Shared.SongPack + " there";
     case kAccessError:
       return file + " is a directory or cannot be read: put the song file there";
     default:

@@ -12,6 +12,7 @@
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
+#include "platform/shared_files.h"
 #include "scores/credits.h"
 #include "screen/print_coded.h"
 #include "songs/draw_song.h"
@@ -25,8 +26,8 @@ namespace {
 // caller is told there are no songs.
 void TellSysopNoSongFile(const std::string& path) {
   const std::string line = "melodarc: there is no song file " + songs::ShownSongPath(path) +
-                           ": copy the song pack's music.dat there, or make one with"
-                           " \"melodarc songs import\"\n";
+                           ": copy the song pack " + platform::FindSharedFiles().SongPack +
+                           " there, or make one with \"melodarc songs import\"\n";
   [[maybe_unused]] const bool written = platform::WriteAll(2, line);
 }
 

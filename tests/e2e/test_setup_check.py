@@ -186,8 +186,10 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
-    assert found["drop-file values"][1] == ("Jane Caller, node 1, 60 minutes left, security "
-                                            "level 30, no ANSI, COM1, connected at 38400")
+    assert found["drop-file values"][1] == (
+        "Jane Caller, node 1, 60 minutes left, security level 30, DOOR.SYS line 20 \"GR\" "
+        "(graphics): colour on, ANSI when the caller's terminal answers the door's probe at the "
+        "start of the call, COM1, connected at 38400")
     assert "the standard input and output the BBS hands over (/FD)" in found["connection"][1]
     assert re.search(r"/music\.dat: \d+ songs$", found["music.dat"][1])
     assert found["monitor socket"][1] == str(tmp / "melodarc-node1.sock")
