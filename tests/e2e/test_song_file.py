@@ -187,8 +187,9 @@ def test_a_game_without_a_song_file_tells_the_sysop_and_creates_none(door, tmp_p
     assert not (tmp_path / "music.dat").exists()
     assert not (tmp_path / "KARVEL.ERR").exists()
     lines = (tmp_path / "stderr.log").read_text().splitlines()
+    pack = os.path.join(os.path.dirname(BINARY), "music.dat")   # the build's own
     assert lines == [f"melodarc: there is no song file {tmp_path}/music.dat: copy the song "
-                     "pack's music.dat there, or make one with \"melodarc songs import\""]
+                     f"pack {pack} there, or make one with \"melodarc songs import\""]
 
 
 def test_a_change_keeps_the_song_files_mode(tmp_path):
