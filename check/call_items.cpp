@@ -9,6 +9,7 @@
 #include "check/path_facts.h"
 #include "context/error_lines.h"
 #include "door/drop_file.h"
+#include "door/drop_file_age.h"
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/drop_formats.h"
@@ -144,6 +145,26 @@ void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format, const st
         DoorAdvice(run, {kPermissionDenied, lines::kUsersSysPcboardWrite, users_host}));
 }
 
+// Between calls the drop file is the last call's; during a call that would mean the BBS
+// writes this node's drop file elsewhere.
+std::string AgeText(CheckRun& run) {
+  const door::DropFileAgeFacts age = door::AgeOfCallsDropFile(run.D);
+  switch (age.Age) {
+    case door::DropFileAge::Fresh:
+      return {};
+    case door::DropFileAge::SinceLastCall:
+      return "; it is still the one the last call on node " + std::to_string(age.Node) + " left (" +
+             door::WhenText(age.LastCallEnded) +
+             "): right between calls, but during a call the BBS writes this node's drop file "
+             "elsewhere";
+    case door::DropFileAge::OlderThanADay:
+      return "; it was written " + door::WhenText(age.Written) +
+             ", more than a day ago: during a call that means the BBS writes this node's drop "
+             "file elsewhere";
+  }
+  return {};
+}
+
 // --drop-file: the copy is read by the reader of the configured name, so it must carry
 // that name (in any letter case). False when it does not.
 bool ReadCopyInstead(CheckRun& run, const dropfiles::DropFormat& format) {
@@ -234,7 +255,8 @@ void CheckDropFile(CheckRun& run) {
     if (ProbePath(configured_host).Exists) CheckWriteBack(run, *format, configured_host);
     return;
   }
-  Add(run, Verdict::Ok, "drop file", Absolute(run, host) + ": " + name + written_back);
+  Add(run, Verdict::Ok, "drop file",
+      Absolute(run, host) + ": " + name + written_back + AgeText(run));
   CheckWriteBack(run, *format, host);
 }
 

@@ -41,7 +41,8 @@ int64_t SecondsNow(const DoorContext& d) {
   return d.Io.Clock.Manual ? d.Io.Clock.ManualEpochSeconds : static_cast<int64_t>(::time(nullptr));
 }
 
-// "12-22-2026 10:05", local time.
+}  // namespace
+
 std::string WhenText(int64_t seconds) {
   const auto at = static_cast<time_t>(seconds);
   tm local{};
@@ -50,6 +51,8 @@ std::string WhenText(int64_t seconds) {
   std::strftime(text, sizeof text, "%m-%d-%Y %H:%M", &local);
   return text;
 }
+
+namespace {
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
@@ -99,9 +102,10 @@ DropFileAge AgeOfDropFile(const FileIdentity& now, const std::optional<FileIdent
 
 std::string StampPath(int16_t node) { return "melodarc-node" + std::to_string(node) + ".last"; }
 
-void TellOldDropFile(DoorContext& d) {
+DropFileAgeFacts AgeOfCallsDropFile(DoorContext& d) {
+  DropFileAgeFacts facts{.Node = NodeOf(d)};
   const std::optional<FileIdentity> now = Identify(DropFileHostPath(d));
-  if (!now) return;
+  if (!now) return facts;
   std::optional<FileIdentity> last;
   const std::string stamp = StampPath(NodeOf(d));
   try {
@@ -109,20 +113,28 @@ void TellOldDropFile(DoorContext& d) {
   } catch (const platform::TrappedError&) {
     // An unreadable stamp says nothing of the drop file.
   }
+  facts.Written = now->ModifiedSeconds;
+  if (last) facts.LastCallEnded = last->ModifiedSeconds;
+  facts.Age = AgeOfDropFile(*now, last, SecondsNow(d));
+  return facts;
+}
+
+void TellOldDropFile(DoorContext& d) {
+  const DropFileAgeFacts age = AgeOfCallsDropFile(d);
   const std::string shown = "the drop file " + DropFileAsWritten(d);
   const std::string fix = "make line 1 of " + ConfigPathAsGiven(d) +
                           " the file the BBS writes for this node (each node's configuration "
                           "its own node's drop file)";
-  switch (AgeOfDropFile(*now, last, SecondsNow(d))) {
+  switch (age.Age) {
     case DropFileAge::Fresh:
       return;
     case DropFileAge::SinceLastCall:
       TellSysop(d, shown + " has not been written since the last call on node " +
-                       std::to_string(NodeOf(d)) + " ended (" + WhenText(last->ModifiedSeconds) +
+                       std::to_string(age.Node) + " ended (" + WhenText(age.LastCallEnded) +
                        "): this call plays as that call's caller; " + fix);
       return;
     case DropFileAge::OlderThanADay:
-      TellSysop(d, shown + " was written " + WhenText(now->ModifiedSeconds) +
+      TellSysop(d, shown + " was written " + WhenText(age.Written) +
                        ", more than a day ago: if the BBS writes this call's drop file "
                        "elsewhere, this call plays as an old caller; " +
                        fix);

@@ -38,6 +38,17 @@ DropFileAge AgeOfDropFile(const FileIdentity& now, const std::optional<FileIdent
 // Where a node's stamp lies in the door's directory.
 std::string StampPath(int16_t node);
 
+// The verdict on the drop file of d as it is now, with the node's stamp; Fresh when the
+// file is not there.
+struct DropFileAgeFacts {
+  DropFileAge Age = DropFileAge::Fresh;
+  int16_t Node = 1;
+  int64_t Written = 0;        // the drop file's modification time, seconds since 1970
+  int64_t LastCallEnded = 0;  // the stamp's: the end of the node's last call
+};
+DropFileAgeFacts AgeOfCallsDropFile(DoorContext& d);
+// "12-22-2026 10:05", local time.
+std::string WhenText(int64_t seconds);
 // At the start of a call, after the drop file was read: a line on standard error when it
 // was not written for this call.
 void TellOldDropFile(DoorContext& d);

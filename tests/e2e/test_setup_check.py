@@ -359,7 +359,9 @@ def test_a_drop_file_left_by_the_last_call_is_told_to_the_sysop(door, tmp_path):
         if rewrite:
             # The BBS writes it for this call's caller.
             write_door_sys(tmp / "DOOR.SYS", {10: "John Q. Nextcaller"})
-        d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False)
+        # The real clock: the files' times are then the ones the check sees after.
+        d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False,
+                  faketime=None)
         to_wager_prompt(d, timeout=15)
         d.type(b"0\r")
         assert d.wait(timeout=15) == 0
@@ -371,6 +373,13 @@ def test_a_drop_file_left_by_the_last_call_is_told_to_the_sysop(door, tmp_path):
         r"call's caller; make line 1 of door\.cfg the file the BBS writes for this node \(each "
         r"node's configuration its own node's drop file\)\n", told[1]), told[1]
     assert not (tmp / "KARVEL.ERR").exists()
+    # Between calls the check reads the file the last call left, and says so.
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    assert status == 0, output
+    assert re.search(r"DOOR\.SYS, written back at the end of the call; it is still the one the "
+                     r"last call on node 1 left \(\d\d-\d\d-\d{4} \d\d:\d\d\): right between "
+                     r"calls, but during a call the BBS writes this node's drop file elsewhere$",
+                     found["drop file"][1]), output
 
 
 def test_a_drop_file_older_than_a_day_is_told_to_the_sysop(door, tmp_path):
