@@ -32,7 +32,7 @@ std::string UsageText(const std::string& readme) {
          "  melodarc CONFIGFILE [LOCAL] [/FD] [/nn | %IRQ%] [*CREDITS]\n"
          "                             a call, as the BBS starts the door for one caller\n"
          "  melodarc LOCAL [*CREDITS]  a local game at this terminal, as the sysop\n"
-         "  melodarc check CONFIGFILE [the call's options]\n"
+         "  melodarc check CONFIGFILE [the call's options] [--drop-file FILE]\n"
          "                             check a node's set-up as its call would use it\n"
          "  melodarc monitor [NODE | SOCKET]\n"
          "                             watch and drive a node's console\n"

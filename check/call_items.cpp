@@ -9,6 +9,7 @@
 #include "check/path_facts.h"
 #include "context/error_lines.h"
 #include "door/drop_file.h"
+#include "door/drop_file_age.h"
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
 #include "dropfiles/drop_formats.h"
@@ -16,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 
 namespace check {
@@ -92,8 +94,8 @@ void ReportConfiguration(CheckRun& run) {
   const dropfiles::CallerRecord& c = run.D.Caller;
   Add(run, Verdict::Ok, "configuration file",
       Absolute(run, platform::HostPath(run.D.Io.Paths, run.Markers.ConfigPath, run.D.Io.Env)) +
-          ": drop file " + c.DropFilePath + ", BBS " + Quoted(c.BbsName) + ", sysop " +
-          c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
+          ": drop file " + door::DropFileAsWritten(run.D) + ", BBS " + Quoted(c.BbsName) +
+          ", sysop " + c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
 }
 
 void CheckDrives(CheckRun& run) {
@@ -147,21 +149,85 @@ void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format) {
         DoorAdvice(run, {kPermissionDenied, lines::kUsersSysPcboardWrite, users_host}));
 }
 
+// A copy was read: whether this user may write back the configured drop file itself.
+void CheckWriteBackTo(CheckRun& run, const dropfiles::DropFormat& format, const std::string& host) {
+  if (!format.WrittenBack) return;
+  const int16_t line = format.WriteLine != 0 ? format.WriteLine : lines::kPcboardSysWrite;
+  if (const std::string link = platform::RefusedLinkOn(host); !link.empty()) {
+    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, {kPermissionDenied, line, host, link}));
+    return;
+  }
+  if (!ProbePath(host).Writable)
+    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, {kPermissionDenied, line, host}));
+}
+
+// Between calls the drop file is the last call's; during a call that would mean the BBS
+// writes this node's drop file elsewhere.
+std::string AgeText(CheckRun& run) {
+  const door::DropFileAgeFacts age = door::AgeOfCallsDropFile(run.D);
+  switch (age.Age) {
+    case door::DropFileAge::Fresh:
+      return {};
+    case door::DropFileAge::SinceLastCall:
+      return "; it is still the one the last call on node " + std::to_string(age.Node) + " left (" +
+             door::WhenText(age.LastCallEnded) +
+             "): right between calls, but during a call the BBS writes this node's drop file "
+             "elsewhere";
+    case door::DropFileAge::OlderThanADay:
+      return "; it was written " + door::WhenText(age.Written) +
+             ", more than a day ago: during a call that means the BBS writes this node's drop "
+             "file elsewhere";
+  }
+  return {};
+}
+
+// --drop-file: the copy is read by the reader of the configured name, so it must carry
+// that name (in any letter case). False when it does not.
+bool ReadCopyInstead(CheckRun& run, const dropfiles::DropFormat& format) {
+  DoorContext& d = run.D;
+  const std::string copy = Absolute(run, run.DropFileCopy);
+  const std::string copy_dos = platform::UpperCase(copy);
+  if (dropfiles::FormatNamed(copy_dos) != &format) {
+    const std::string name(format.Name == "DORINFO" ? "DORINFOx.DEF" : format.Name);
+    Add(run, Verdict::Fail, "drop file",
+        "the copy " + run.DropFileCopy + " given with --drop-file is not named " + name +
+            " as line 1 of " + door::ConfigPathAsGiven(d) +
+            " names it: give the copy that name (in any letter case)");
+    return false;
+  }
+  d.Caller.DropFilePath = copy_dos;
+  platform::RememberSpelling(d.Io.Paths, copy_dos, copy, d.Io.Env);
+  return true;
+}
+
 void CheckDropFile(CheckRun& run) {
   if (!run.ConfigRead) {
     Add(run, Verdict::Skipped, "drop file", "not checked: the configuration file comes first");
     return;
   }
   DoorContext& d = run.D;
-  const std::string& dos_path = d.Caller.DropFilePath;
-  const dropfiles::DropFormat* format = dropfiles::FormatNamed(dos_path);
+  const std::string configured = d.Caller.DropFilePath;
+  const std::string as_written = door::DropFileAsWritten(d);
+  const dropfiles::DropFormat* format = dropfiles::FormatNamed(configured);
+  const std::string configured_host = platform::HostPath(d.Io.Paths, configured, d.Io.Env);
+  const bool copy = !run.DropFileCopy.empty() && format != nullptr;
+  if (copy && !ReadCopyInstead(run, *format)) return;
+  const std::string dos_path = d.Caller.DropFilePath;
   const std::string host = platform::HostPath(d.Io.Paths, dos_path, d.Io.Env);
   dropfiles::DropFileResult read;
   try {
     read = dropfiles::ReadDropFile({d.Io.Env, d.Io.Paths, platform::Now(d.Io.Clock)},
                                    d.Startup.ConfigFile, d.Caller, d.Carried);
   } catch (const platform::TrappedError& error) {
+    d.Caller.DropFilePath = configured;
     Add(run, Verdict::Fail, "drop file", DoorAdvice(run, error));
+    return;
+  }
+  // What the call reads and writes back is the configured file, whatever was read here.
+  d.Caller.DropFilePath = configured;
+  if (copy && read.Failure == dropfiles::DropFileFailure::FileMissing) {
+    Add(run, Verdict::Fail, "drop file",
+        "the copy " + run.DropFileCopy + " given with --drop-file does not exist");
     return;
   }
   switch (read.Failure) {
@@ -171,14 +237,15 @@ void CheckDropFile(CheckRun& run) {
     case dropfiles::DropFileFailure::FileMissing: {
       // Most packages write the drop file only while they start the door for a call.
       const bool dir_there = ProbePath(DirectoryOf(host)).Directory;
+      run.Unchecked.push_back("the drop file's values (it is not there now)");
       Add(run, Verdict::Warn, "drop file",
-          dos_path + (host != dos_path ? " (here " + host + ")" : std::string()) +
+          as_written + (host != as_written ? " (here " + host + ")" : std::string()) +
               (dir_there ? " is not there now"
                          : " is not there now, nor its directory " + DirectoryOf(host)) +
               ": most BBS packages write it when they start the door. Check that line 1 of " +
               door::ConfigPathAsGiven(d) +
-              " is where this node's BBS writes it, and run the check during a call (or on a "
-              "copy) to read its values");
+              " is where this node's BBS writes it, and run the check during a call (or give "
+              "a copy: --drop-file FILE) to read its values");
       return;
     }
     case dropfiles::DropFileFailure::PcboardSysShort:
@@ -195,10 +262,30 @@ void CheckDropFile(CheckRun& run) {
   dropfiles::FixUpCaller(d.Caller);
   run.DropFileRead = true;
   const std::string name(format->Name == "DORINFO" ? "DORINFOx.DEF" : format->Name);
+  const std::string written_back =
+      format->WrittenBack ? ", written back at the end of the call" : ", never written back";
+  if (copy) {
+    Add(run, Verdict::Ok, "drop file",
+        Absolute(run, host) + ": " + name + ", read in place of " + Absolute(run, configured_host) +
+            written_back);
+    if (ProbePath(configured_host).Exists) CheckWriteBackTo(run, *format, configured_host);
+    return;
+  }
   Add(run, Verdict::Ok, "drop file",
-      Absolute(run, host) + ": " + name +
-          (format->WrittenBack ? ", written back at the end of the call" : ", never written back"));
+      Absolute(run, host) + ": " + name + written_back + AgeText(run));
   CheckWriteBack(run, *format);
+}
+
+// What the drop file says of the caller's terminal. Most formats give colour, not ANSI:
+// the probe at the start of the call switches ANSI on when the terminal answers.
+std::string TerminalText(const dropfiles::CallerRecord& c) {
+  if (c.AnsiMode != 0) return ", ANSI";
+  std::string text;
+  if (c.DropFileType == dropfiles::kDoorSysType)
+    text = ", DOOR.SYS line 20 " + Quoted(c.GraphicsText) +
+           (c.ColorMode != 0 ? " (graphics): colour on" : ": colour off");
+  return text + ", ANSI when the caller's terminal answers the door's probe at the start of the "
+                "call";
 }
 
 void CheckDropFileValues(CheckRun& run) {
@@ -211,7 +298,7 @@ void CheckDropFileValues(CheckRun& run) {
   std::string text = (name.empty() ? std::string("no caller's name") : name) + ", node " +
                      std::to_string(c.NodeNumber) + ", " + std::to_string(c.MinutesLeft) +
                      " minutes left, security level " + std::to_string(c.SecurityLevel) +
-                     (c.AnsiMode != 0 ? ", ANSI" : ", no ANSI");
+                     TerminalText(c);
   if (c.ComPort > 0) text += ", COM" + std::to_string(c.ComPort);
   if (!c.BaudText.empty()) text += ", connected at " + c.BaudText;
   if (c.DropFileType == dropfiles::kDoor32SysType)

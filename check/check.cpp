@@ -28,9 +28,10 @@ void CheckUserAndDirectory(CheckRun& run) {
 
 }  // namespace
 
-std::vector<Finding> CheckSetUp(const std::vector<std::string>& arguments,
-                                const platform::Environment& env) {
+CheckReport CheckSetUp(const CheckOptions& options, const platform::Environment& env) {
+  const std::vector<std::string>& arguments = options.CallArguments;
   CheckRun run;
+  run.DropFileCopy = options.DropFileCopy;
   run.D.Io.Env = env;
   run.D.Io.Clock = platform::Clock{};
   run.D.Startup.Arguments = arguments;
@@ -39,10 +40,12 @@ std::vector<Finding> CheckSetUp(const std::vector<std::string>& arguments,
   const door::FailureFacts facts = door::FactsOfFailure(run.D, {});
   run.User = facts.User;
   run.WorkDir = facts.WorkDir;
+  run.Shared = facts.Shared;
   CheckUserAndDirectory(run);
   CheckCall(run);
   CheckFiles(run);
-  return run.Findings;
+  CheckOtherNodes(run);
+  return {std::move(run.Findings), std::move(run.Unchecked)};
 }
 
 }  // namespace check

@@ -8,6 +8,7 @@
 #include "context/door_context.h"
 #include "door/start_door.h"
 #include "platform/exits.h"
+#include "platform/shared_files.h"
 
 namespace check {
 
@@ -20,7 +21,10 @@ struct CheckRun {
   std::string ModUserDir;  // the configuration's MODUSER.DAT line
   std::string User;        // who runs the check, as the door's messages name it
   std::string WorkDir;
+  platform::SharedFiles Shared;  // where the song pack and the title screens are to copy
+  std::string DropFileCopy;      // --drop-file: read in place of the configured drop file
   std::vector<Finding> Findings;
+  std::vector<std::string> Unchecked;  // what could not be seen now
 };
 
 void Add(CheckRun& run, Verdict status, std::string item, std::string text);
@@ -40,5 +44,9 @@ void CheckFiles(CheckRun& run);
 // The files that keep a call's result and its failures: the score file and its lock, the
 // game log, KARVEL.ERR.
 void CheckResultFiles(CheckRun& run);
+
+// The other configuration files beside this one: none may name its drop file or its
+// MODUSER.DAT directory.
+void CheckOtherNodes(CheckRun& run);
 
 }  // namespace check

@@ -1,5 +1,6 @@
 // The check of the caller's connection and the sysop's console: ChooseCallerLink and
 // ChooseConsole decide, as in a call, with what the shell can know of the descriptors.
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "context/error_lines.h"
 #include "door/run_program.h"
 #include "door/start_door.h"
+#include "dropfiles/drop_formats.h"
 #include "link/choose_connection.h"
 #include "platform/error_numbers.h"
 
@@ -60,13 +62,48 @@ void CheckSerialDevice(CheckRun& run, const callerlink::LinkTarget& target) {
           " (no /FD: the door drives the port, and the carrier is its DCD line)");
 }
 
+// Without /FD the drop file names the connection; when it is not there now, what each
+// value the BBS may write would do.
+void CheckConnectionWithoutDropFile(CheckRun& run) {
+  const dropfiles::DropFormat* format =
+      run.ConfigRead ? dropfiles::FormatNamed(run.D.Caller.DropFilePath) : nullptr;
+  if (format == nullptr ||
+      std::any_of(run.Findings.begin(), run.Findings.end(), [](const Finding& f) {
+        return f.Status == Verdict::Fail && f.Item == "drop file";
+      })) {
+    Add(run, Verdict::Skipped, "connection", "not checked: it depends on the drop file");
+    return;
+  }
+  run.Unchecked.push_back("the connection the drop file names");
+  if (format->DropFileType == dropfiles::kDoor32SysType) {
+    Add(run, Verdict::Warn, "connection",
+        "no /FD, so DOOR32.SYS decides, and it is not there now: when the BBS writes comm type "
+        "0 (local; what a BBS that hands the caller over on standard input and output may "
+        "write), the call ends at once with \"Device unavailable\", as a local call with no "
+        "sysop terminal: then add /FD. When it writes comm type 2 with the socket it hands "
+        "over, the door plays on that socket");
+    return;
+  }
+  const int16_t port = run.D.Caller.ComPort > 0 ? run.D.Caller.ComPort : 1;
+  const std::string com = "COM" + std::to_string(port);
+  const std::string device = callerlink::SerialDevicePath(
+      port, platform::GetEnv(run.D.Io.Env, "KARVEL_COM" + std::to_string(port)));
+  Add(run, Verdict::Warn, "connection",
+      "no /FD, so the door opens the serial port the drop file names, and it is not there now "
+      "(" +
+          com + " is " + (device.empty() ? std::string("no device") : device) +
+          "): right for a modem on that port. A BBS that hands the caller over on standard "
+          "input and output (every telnet BBS) needs /FD, or every call ends with \"Device "
+          "unavailable\"");
+}
+
 void CheckConnection(CheckRun& run) {
   if (run.Markers.Local == 1) {
     CheckLocalConsole(run, "a LOCAL call");
     return;
   }
   if (!run.DropFileRead && run.Markers.FossilMode != 1) {
-    Add(run, Verdict::Skipped, "connection", "not checked: it depends on the drop file");
+    CheckConnectionWithoutDropFile(run);
     return;
   }
   DoorContext& d = run.D;

@@ -2,6 +2,7 @@
 // music.dat and its songs, the title screens, the monitor socket, then the files of the
 // call's result (check/result_file_items.cpp).
 #include <string>
+#include <vector>
 
 #include "check/check_run.h"
 #include "check/path_facts.h"
@@ -34,6 +35,37 @@ bool RefusedLink(CheckRun& run, Verdict status, const std::string& item, const s
   return true;
 }
 
+// A missing MODUSER.DAT directory is made at the first write, with every missing level
+// above it: the nearest level there must be a directory this user may write.
+void CheckModUserDirectoryToMake(CheckRun& run, const std::string& host) {
+  const std::string dir = DirectoryOf(host);
+  std::vector<std::string> missing{dir};
+  std::string level = DirectoryOf(dir);
+  while (!ProbePath(level).Exists && DirectoryOf(level) != level) {
+    missing.push_back(level);
+    level = DirectoryOf(level);
+  }
+  const PathFacts nearest = ProbePath(level);
+  if (!nearest.Directory) {
+    Add(run, Verdict::Fail, "MODUSER.DAT",
+        DoorAdvice(run, {kPathNotFound, lines::kGameModUser, host}));
+    return;
+  }
+  if (!nearest.Writable) {
+    Add(run, Verdict::Fail, "MODUSER.DAT",
+        DoorAdvice(run, {kPermissionDenied, lines::kGameModUser, host}));
+    return;
+  }
+  std::string above;
+  for (size_t i = missing.size(); i-- > 1;)
+    above += (above.empty() ? "" : ", ") + Absolute(run, missing[i]);
+  Add(run, Verdict::Ok, "MODUSER.DAT",
+      Absolute(run, dir) + " does not exist yet: the door creates it" +
+          (above.empty() ? std::string()
+                         : " and the levels above it that are missing (" + above + ")") +
+          " (mode 0755) in " + Absolute(run, level) + " when it first writes MODUSER.DAT");
+}
+
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the
 // directory may not be written, the file is rewritten in place.
 void CheckModUserPath(CheckRun& run) {
@@ -44,16 +76,7 @@ void CheckModUserPath(CheckRun& run) {
   const PathFacts directory = ProbePath(dir);
   const PathFacts file = ProbePath(host);
   if (!directory.Exists) {
-    const bool parent_there = ProbePath(DirectoryOf(dir)).Directory;
-    if (parent_there) {
-      Add(run, Verdict::Ok, "MODUSER.DAT",
-          Absolute(run, dir) +
-              " does not exist yet: the door creates it (mode 0755) when it first writes "
-              "MODUSER.DAT");
-      return;
-    }
-    Add(run, Verdict::Fail, "MODUSER.DAT",
-        DoorAdvice(run, {kPathNotFound, lines::kGameModUser, host}));
+    CheckModUserDirectoryToMake(run, host);
     return;
   }
   if (!directory.Directory) {
@@ -134,14 +157,16 @@ void CheckSongFile(CheckRun& run) {
     Add(run, Verdict::Fail, "music.dat",
         Absolute(run, path) +
             " holds no song: every caller is told \"There are no songs to play.\"; copy the "
-            "song pack (build/music.dat) there or add songs with melodarc EDITOR");
+            "song pack " +
+            run.Shared.SongPack + " there or add songs with melodarc EDITOR");
     return;
   }
   Add(run, Verdict::Ok, "music.dat",
       Absolute(run, path) + ": " + std::to_string(songs) + (songs == 1 ? " song" : " songs"));
 }
 
-void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& for_whom) {
+void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& shared,
+                      const std::string& for_whom) {
   const std::string path = platform::HostPath(run.D.Io.Paths, name, run.D.Io.Env);
   if (RefusedLink(run, Verdict::Fail, name, path, lines::kGameDisplay)) return;
   const PathFacts file = ProbePath(path);
@@ -149,7 +174,7 @@ void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string&
     Add(run, Verdict::Warn, name,
         std::string(file.Exists ? "may not be read by user " + run.User : "is not") + " in " +
             run.WorkDir + ": " + for_whom +
-            " see \"File not found!\" instead of the title screen; copy data/" + name + " there");
+            " see \"File not found!\" instead of the title screen; copy " + shared + " there");
     return;
   }
   Add(run, Verdict::Ok, name, Absolute(run, path));
@@ -196,8 +221,8 @@ void CheckMonitorSocket(CheckRun& run) {
 void CheckFiles(CheckRun& run) {
   CheckModUser(run);
   CheckSongFile(run);
-  CheckTitleScreen(run, "ansi.mus", "ANSI callers");
-  CheckTitleScreen(run, "ascii.mus", "plain callers");
+  CheckTitleScreen(run, "ansi.mus", run.Shared.AnsiTitle, "ANSI callers");
+  CheckTitleScreen(run, "ascii.mus", run.Shared.AsciiTitle, "plain callers");
   CheckMonitorSocket(run);
   CheckResultFiles(run);
 }

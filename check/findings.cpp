@@ -79,23 +79,61 @@ int ExitStatus(const std::vector<Finding>& findings) {
   return 0;
 }
 
+CheckOptions ReadCheckOptions(const std::vector<std::string>& arguments) {
+  CheckOptions options;
+  constexpr std::string_view kDropFile = "--drop-file";
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == kDropFile) {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        options.Usage = true;
+        return options;
+      }
+      options.DropFileCopy = arguments[++i];
+    } else if (word.starts_with(std::string(kDropFile) + "=")) {
+      options.DropFileCopy = word.substr(kDropFile.size() + 1);
+      if (options.DropFileCopy.empty()) options.Usage = true;
+    } else {
+      options.CallArguments.push_back(word);
+    }
+  }
+  if (options.CallArguments.empty() || platform::Trim(options.CallArguments[0]).empty())
+    options.Usage = true;
+  return options;
+}
+
+std::string VerdictLine(const CheckReport& report, const CheckOptions& options) {
+  if (ExitStatus(report.Findings) != 0)
+    return "A call with this set-up would fail: mend the lines marked FAIL.\n";
+  if (report.Unchecked.empty()) return "A call with this set-up would work.\n";
+  std::string unchecked;
+  for (size_t i = 0; i < report.Unchecked.size(); ++i)
+    unchecked += (i == 0 ? "" : "; ") + report.Unchecked[i];
+  std::string words;
+  for (const std::string& word : options.CallArguments) words += " " + word;
+  return "Nothing was found wrong, but this check could not see all that a call needs: " +
+         unchecked +
+         ". Check again during a call, or with a copy of the drop file: melodarc check" + words +
+         " --drop-file FILE\n";
+}
+
 int RunCheck(const std::vector<std::string>& arguments, const platform::Environment& env) {
-  if (arguments.empty() || platform::Trim(arguments[0]).empty()) {
+  const CheckOptions options = ReadCheckOptions(arguments);
+  if (options.Usage) {
     if (!platform::WriteAll(STDERR_FILENO,
-                            "usage: melodarc check CONFIGFILE [options as the BBS passes them]\n"
+                            "usage: melodarc check CONFIGFILE [options as the BBS passes them] "
+                            "[--drop-file FILE]\n"
                             "       melodarc check LOCAL\n")) {
       // The exit status says it.
     }
     return kUsageStatus;
   }
-  const std::vector<Finding> findings = CheckSetUp(arguments, env);
+  const CheckReport checked = CheckSetUp(options, env);
   std::string report;
-  for (const Finding& finding : findings) report += FindingLine(finding);
-  const int status = ExitStatus(findings);
-  report += status == 0 ? "A call with this set-up would work.\n"
-                        : "A call with this set-up would fail: mend the lines marked FAIL.\n";
+  for (const Finding& finding : checked.Findings) report += FindingLine(finding);
+  report += VerdictLine(checked, options);
   Print(report);
-  return status;
+  return ExitStatus(checked.Findings);
 }
 
 }  // namespace check

@@ -14,10 +14,13 @@ struct StartupState {
   std::vector<std::string> Arguments;  // argv[1..] as given
   std::string CommandText;             // arguments joined by single blanks, letters a-z in capitals
   platform::TextFile ConfigFile;       // left open after StartDoor for the game's line
-  int16_t FossilMode = 0;              // 1 with "/FD"
-  int16_t IrqNumber = 0;               // kept for the record
-  int16_t EntryMinute = 0;             // minute of the day at start-up
-  int16_t CtermTerminal = 0;           // -1: the caller's terminal is CTerm (SyncTERM)
+  // Configuration line 1 as the sysop wrote it (trimmed, substituted, its letter case
+  // kept): what the sysop's messages name. DropFilePath keeps it upper-cased.
+  std::string DropFileAsWritten;
+  int16_t FossilMode = 0;     // 1 with "/FD"
+  int16_t IrqNumber = 0;      // kept for the record
+  int16_t EntryMinute = 0;    // minute of the day at start-up
+  int16_t CtermTerminal = 0;  // -1: the caller's terminal is CTerm (SyncTERM)
   TerminalFamily Family = TerminalFamily::NotAsked;
   int ConsoleFd = -1;               // the sysop terminal's descriptor, never the caller's
   platform::OwnedFd ConsoleDevice;  // the KARVEL_CONSOLE device, opened by the door

@@ -23,6 +23,10 @@ std::string ConfigPathAsGiven(const DoorContext& d) {
   return ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).ConfigPath;
 }
 
+std::string DropFileAsWritten(const DoorContext& d) {
+  return d.Startup.DropFileAsWritten.empty() ? d.Caller.DropFilePath : d.Startup.DropFileAsWritten;
+}
+
 CommandMarkers ReadCommandMarkers(std::string_view command_text, const platform::Environment& env) {
   CommandMarkers m;
   const size_t blank = command_text.find(' ');

@@ -102,14 +102,14 @@ std::string UnknownDropFileAdvice(const DoorContext& d) {
 }
 
 std::string PcboardSysShortAdvice(const DoorContext& d) {
-  return "the drop file " + d.Caller.DropFilePath +
+  return "the drop file " + DropFileAsWritten(d) +
          " holds less than the 128 bytes of a PCBOARD.SYS record: have the BBS write "
          "PCBOARD.SYS for this door, or name another drop file on line 1 of " +
          ConfigPathAsGiven(d);
 }
 
 std::string NoConnectRateAdvice(const DoorContext& d) {
-  return "the drop file " + d.Caller.DropFilePath +
+  return "the drop file " + DropFileAsWritten(d) +
          " gives no connect rate (PCBOARD.SYS offset 18): the BBS must write the caller's "
          "connection there";
 }

@@ -245,10 +245,22 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.Number = error.Number;
   f.Line = error.Line;
   f.Path = error.Path;
+  // A path the door refused as too long is not walked: each level's parent is a copy.
+  if (!f.Path.empty() && f.Path.size() < PATH_MAX) {
+    std::error_code missing;
+    std::filesystem::path level = std::filesystem::path(f.Path).parent_path();
+    if (level.empty()) level = ".";
+    if (!std::filesystem::exists(level, missing)) {
+      while (!std::filesystem::exists(level, missing) && level.has_relative_path())
+        level = level.parent_path().empty() ? "." : level.parent_path();
+      f.NearestLevel = level.string();
+      f.NearestLevelIsDirectory = std::filesystem::is_directory(level, missing);
+    }
+  }
   const CommandMarkers markers = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env);
   f.ConfigPath = ConfigPathAsGiven(d);
   f.ConfigLines = d.Startup.ConfigFile.Lines.size();
-  f.DropFilePath = d.Caller.DropFilePath;
+  f.DropFilePath = DropFileAsWritten(d);
   f.Door32 = d.Caller.DropFileType == dropfiles::kDoor32SysType;
   f.Door32CommType = d.Carried.Door32CommType;
   f.Door32Handle = d.Carried.Door32Handle;
@@ -280,6 +292,7 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
                                                : "";
     }
   }
+  f.Shared = platform::FindSharedFiles();
   return f;
 }
 

@@ -7,6 +7,7 @@
 
 #include "context/door_context.h"
 #include "platform/exits.h"
+#include "platform/shared_files.h"
 
 namespace door {
 
@@ -14,10 +15,14 @@ namespace door {
 struct FailureFacts {
   int16_t Number = 0;
   int16_t Line = 0;
-  std::string Path;          // the file the failure concerns, when a file operation failed
+  std::string Path;  // the file the failure concerns, when a file operation failed
+  // When the directory of Path does not exist: the nearest level above it that does, and
+  // whether that level is a directory.
+  std::string NearestLevel;
+  bool NearestLevelIsDirectory = false;
   std::string ConfigPath;    // the first word of the command line, as given
   size_t ConfigLines = 0;    // lines of the configuration file as read
-  std::string DropFilePath;  // configuration line 1 (upper case, substituted)
+  std::string DropFilePath;  // configuration line 1 as written (substituted)
   bool Door32 = false;       // a DOOR32.SYS was read
   int64_t Door32CommType = 0;
   int64_t Door32Handle = -1;
@@ -37,6 +42,7 @@ struct FailureFacts {
   std::string LinkDirectory;
   std::string LinkDirectoryOwner;
   std::string LinkDirectoryWriters;  // "its group", "others", "its group and others" or empty
+  platform::SharedFiles Shared;      // the song pack and title screens to copy from
 };
 
 // What the program above the door says of its own failures, which the door knows

@@ -6,6 +6,7 @@
 
 #include "door/caller_wait.h"
 #include "door/drop_file.h"
+#include "door/drop_file_age.h"
 #include "door/start_door.h"
 #include "link/link.h"
 #include "platform/console/console.h"
@@ -83,6 +84,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
     }
     screen::SendHeldOutput(d);  // the goodbye reaches the caller before the write-back
     WriteDropFile(d);
+    if (d.Caller.DropFileType != 0) RememberDropFile(d);
     if (goodbye && d.Io.Link.Open && d.End.How != CallEnd::SysopExit) HoldLastScreen(d, false);
   }
 

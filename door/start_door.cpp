@@ -9,6 +9,7 @@
 
 #include "context/error_lines.h"
 #include "door/drop_file.h"
+#include "door/drop_file_age.h"
 #include "door/error_trap.h"
 #include "door/failure_advice.h"
 #include "door/leave_door.h"
@@ -30,6 +31,8 @@
 namespace door {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 using platform::AtErrorLine;
 using platform::kDeviceUnavailable;
@@ -147,14 +150,17 @@ void ReadConfiguration(DoorContext& d, const std::string& path) {
   platform::RememberSpelling(d.Io.Paths, path, ConfigPathAsGiven(d), d.Io.Env);
   platform::OpenTextFile(file, platform::HostPath(d.Io.Paths, path, d.Io.Env));
   dropfiles::CallerRecord& c = d.Caller;
-  const std::string drop_file_line = platform::Trim(platform::ReadLine(file));
+  std::string first_line = platform::ReadLine(file);
+  // An editor's UTF-8 byte-order mark is no part of the drop file's name.
+  if (first_line.starts_with(kByteOrderMark)) first_line.erase(0, kByteOrderMark.size());
+  const std::string drop_file_line = platform::Trim(first_line);
   c.DropFilePath = platform::UpperCase(drop_file_line);
   c.BbsName = platform::ReadLine(file);
   c.SysopFirstName = platform::ReadLine(file);
   c.SysopLastName = platform::ReadLine(file);
   c.DropFilePath = SubstituteEnvironment(c.DropFilePath, d.Io.Env);
-  platform::RememberSpelling(d.Io.Paths, c.DropFilePath,
-                             SubstituteEnvironment(drop_file_line, d.Io.Env), d.Io.Env);
+  d.Startup.DropFileAsWritten = SubstituteEnvironment(drop_file_line, d.Io.Env);
+  platform::RememberSpelling(d.Io.Paths, c.DropFilePath, d.Startup.DropFileAsWritten, d.Io.Env);
   c.BbsName = platform::Trim(c.BbsName);
   c.SysopFirstName = platform::Trim(c.SysopFirstName);
   c.SysopLastName = platform::Trim(c.SysopLastName);
@@ -197,6 +203,7 @@ void StartDoor(DoorContext& d) {
     if (path.empty()) NoConfigurationFile(d);
     AtErrorLine(lines::kConfigFile, [&] { ReadConfiguration(d, path); });
     AtErrorLine(lines::kStartDropFile, [&] { ReadDropFile(d); });
+    TellOldDropFile(d);
   }
 
   AtErrorLine(lines::kStartFixUp, [&] { dropfiles::FixUpCaller(d.Caller); });

@@ -26,6 +26,8 @@ struct CallerLinkChoice {
 CallerLinkChoice ChooseCallerLink(const DoorContext& d, callerlink::ConnectionFacts facts);
 // The configuration file as the command line spells it (CommandText has it in capitals).
 std::string ConfigPathAsGiven(const DoorContext& d);
+// The drop file as configuration line 1 spells it (DropFilePath has it in capitals).
+std::string DropFileAsWritten(const DoorContext& d);
 void StartDoor(DoorContext& d);
 void DetectAnsi(DoorContext& d);
 // Once per call after DetectAnsi: is the caller's terminal CTerm (SyncTERM)?

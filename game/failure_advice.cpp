@@ -39,9 +39,18 @@ std::string ModUserAdvice(const FailureFacts& f) {
   switch (f.Number) {
     case kPathNotFound:
     case kFileNotFound:
+      if (!f.NearestLevel.empty() && !f.NearestLevelIsDirectory)
+        return "the MODUSER.DAT directory " + dir + " (named in " + f.ConfigPath +
+               ") cannot be made: " + f.NearestLevel +
+               " is no directory; name a directory that exists or can be made";
       return "the MODUSER.DAT directory " + dir + " (named in " + f.ConfigPath +
              ") does not exist: create it for user " + f.User + " (mkdir -p " + dir + ")";
     case kPermissionDenied:
+      if (!f.NearestLevel.empty())
+        return "user " + f.User + " may not make the MODUSER.DAT directory " + dir + " (named in " +
+               f.ConfigPath + "): that user may not write " + f.NearestLevel +
+               "; create it for that user (mkdir -p " + dir + " && chown " + f.User + " " + dir +
+               ") or name one in " + f.ConfigPath + " that it may write";
       return "user " + f.User + " may not write MODUSER.DAT in " + dir +
              ": give that user the directory (chown " + f.User + " " + dir + ") or name one in " +
              f.ConfigPath + " that it may write";
@@ -60,7 +69,7 @@ std::string SongFileAdvice(const FailureFacts& f) {
              ": let that user read it (chmod a+r music.dat)";
     case kFileNotFound:
     case kPathNotFound:
-      return file + " does not exist: copy the song pack (build/music.dat) there";
+      return file + " does not exist: copy the song pack " + f.Shared.SongPack + " there";
     case kAccessError:
       return file + " is a directory or cannot be read: put the song file there";
     default:

@@ -13,6 +13,7 @@
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
+#include "platform/shared_files.h"
 #include "scores/credits.h"
 #include "screen/print_coded.h"
 #include "songs/draw_song.h"
@@ -31,14 +32,16 @@ void TellSysopNoSongs(DoorContext& d, const GameState& g) {
   const std::string path = songs::SongFilePath();
   const std::string shown = songs::ShownSongPath(path);
   if (songs::SongFileMissing(path)) {
-    door::TellSysop(d, "there is no song file " + shown +
-                           ": copy the song pack's music.dat there, or make one with"
+    door::TellSysop(d, "there is no song file " + shown + ": copy the song pack " +
+                           platform::FindSharedFiles().SongPack +
+                           " there, or make one with"
                            " \"melodarc songs import\"");
     return;
   }
   // Replaced, not copied over: a copy onto it would empty it under the other nodes.
   door::TellSysop(d, "the song file " + shown + " " + songs::NoSongReason(g.SongFileSize) +
-                         ": replace it with the song pack's music.dat (copied beside it, then"
+                         ": replace it with the song pack " + platform::FindSharedFiles().SongPack +
+                         " (copied beside it, then"
                          " renamed over it), or make it with \"melodarc songs import\"");
 }
 

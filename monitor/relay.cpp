@@ -308,7 +308,13 @@ int List(const platform::Environment& env) {
     ::closedir(dir);
   }
   if (found.empty()) {
-    Say("No node is listening in " + ShownPath(pattern.Directory) + ".");
+    // "." read as the end of a sentence would name the parent: the directory in full.
+    std::string shown = pattern.Directory;
+    if (shown == ".") {
+      char cwd[4096];
+      if (::getcwd(cwd, sizeof cwd) != nullptr) shown = cwd;
+    }
+    Say("No node is listening in \"" + ShownPath(shown) + "\".");
     return 1;
   }
   Show(STDOUT_FILENO, "Node  Caller                          Time\n");

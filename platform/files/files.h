@@ -64,8 +64,8 @@ void RewriteInPlace(const std::string& host_path, std::string_view bytes);
 // that could not keep them is a failure (70) and the old file stays. Through a symbolic
 // link the link's target is replaced.
 struct Replacement {
-  // A missing directory of the file is made (mode 0755 under the umask) when the
-  // directory above it exists.
+  // A missing directory of the file is made (mode 0755 under the umask), with every
+  // missing level above it.
   bool MakeDirectory = false;
   // A directory the door may not write, or an owner it cannot give a new file: the file
   // is rewritten in place instead, when it exists (RewriteInPlace).

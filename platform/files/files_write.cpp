@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/files/new_file_owner.h"
@@ -90,9 +91,21 @@ void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string&
   CloseOrFail(fd, host_path);
 }
 
-// A failure is trapped with the path of the file the directory is made for.
+// A failure is trapped with the path of the file the directory is made for. Missing
+// levels above it are made first, each by the same rule.
 void MakeDirectoryIfMissing(const std::string& host_dir, const std::string& for_path) {
   const PathEnd end = [&] {
+    try {
+      return ResolvePathEnd(host_dir);
+    } catch (TrappedError& trap) {
+      // A missing level above is made first; a refused link or any other failure stands.
+      const std::string parent = ParentDirectory(host_dir);
+      if (trap.Number != kPathNotFound || parent == host_dir || !trap.Link.empty()) {
+        trap.Path = for_path;
+        throw;
+      }
+    }
+    MakeDirectoryIfMissing(ParentDirectory(host_dir), for_path);
     try {
       return ResolvePathEnd(host_dir);
     } catch (TrappedError& trap) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "door/drop_file.h"
+#include "door/drop_file_age.h"
 #include "door/start_door.h"
 #include "dropfiles/drop_file.h"
 #include "platform/clock.h"
@@ -14,6 +15,7 @@
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "tests/support/caller_end.h"
+#include "tests/support/fake_monitor.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -46,6 +48,7 @@ std::string ReadAll(const std::string& path) {
 class LeaveDoorCall : public ::testing::Test {
  protected:
   TempDir dir;
+  testing_support::InDirectory door_directory{dir.Path};  // the node's stamp goes there
   DoorContext d = HeadlessContext();
   CallerEnd caller;
   std::string drop_file;
@@ -95,6 +98,11 @@ TEST_F(LeaveDoorCall, CarrierLossOptionShowsNothingButWritesBack) {
   EXPECT_EQ(sent.find("Thank"), std::string::npos);
   EXPECT_EQ(sent.find("reloads"), std::string::npos);
   EXPECT_EQ(Line19(), "42");
+  // The node's next call can tell whether the BBS wrote the drop file again.
+  const auto stamp = door::ParseStamp(ReadAll(dir / door::StampPath(d.Caller.NodeNumber)));
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->Path, drop_file);
+  EXPECT_EQ(stamp->Size, static_cast<int64_t>(std::filesystem::file_size(drop_file)));
 }
 
 TEST_F(LeaveDoorCall, AnsiGoodbyeIsCentred) {

@@ -156,6 +156,37 @@ TEST(ReadConfiguration, FindsTheFilesAsSpelledAndReadsNoDirectoryOnTheWayOut) {
   }
 }
 
+TEST(ReadConfiguration, TheSysopsMessagesNameLineOneAsWrittenWithoutAByteOrderMark) {
+  struct Case {
+    std::string line_one;
+    std::string as_written;
+    std::string drop_file_path;  // what the door opens it by
+  };
+  const Case kCases[] = {
+      {"/Sbbs/Node1/Exitinfo.bbs", "/Sbbs/Node1/Exitinfo.bbs", "/SBBS/NODE1/EXITINFO.BBS"},
+      {"\xEF\xBB\xBF  /sbbs/node1/exitinfo.bbs ", "/sbbs/node1/exitinfo.bbs",
+       "/SBBS/NODE1/EXITINFO.BBS"},
+      // The variable's value keeps its letter case in both.
+      {"%PCBDIR%exitinfo.bbs", "/Sbbs/Node1/exitinfo.bbs", "/Sbbs/Node1/EXITINFO.BBS"},
+  };
+  TempDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line_one);
+    std::ofstream(dir / "node1.cfg", std::ios::binary)
+        << c.line_one << "\r\nTest BBS\r\nJane\r\nDoe\r\n\r\n";
+    DoorContext d = HeadlessContext();
+    d.Io.Env.Values["PCBDIR"] = "/Sbbs/Node1/";
+    d.Startup.Arguments = {dir / "node1.cfg", "/FD"};
+    d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
+    door::ReadConfiguration(d,
+                            door::ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).ConfigPath);
+    EXPECT_EQ(d.Caller.DropFilePath, c.drop_file_path);
+    EXPECT_EQ(door::DropFileAsWritten(d), c.as_written);
+    const std::string advice = door::UnknownDropFileAdvice(d);
+    EXPECT_EQ(advice.rfind("the drop file " + c.as_written + " on line 1 of ", 0), 0u) << advice;
+  }
+}
+
 TEST(ChooseConsole, OnlyTheNamedTerminalOutsideALocalCall) {
   using door::ConsoleSource;
   struct Case {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/exits.h"
 #include "tests/door/caller_line.h"
+#include "tests/support/fake_monitor.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ TEST(CarrierLost, LocalMessageAndNothingToTheCaller) {
 
 TEST(CarrierLost, LocalDisplayOffStillWritesTheDropFileBack) {
   testing_support::TempDir dir;
+  testing_support::InDirectory door_directory(dir.Path);
   CallerLine line;
   line.d.Startup.CommandText = "DOOR.CFG";
   line.d.Caller.DropFileType = 3;

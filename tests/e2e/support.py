@@ -19,6 +19,12 @@ RELOADS = "Please wait while Test BBS reloads."
 # the score file and the score file's lock.
 CALL_RECORDS = ["melodarc.log", "melodarc.scores", "melodarc.scores.lock"]
 
+
+def drop_file_stamp(node=1):
+    """What a remote call that ends through the door's way out leaves beside them: the
+    drop file as that call left it, remembered for the node's next call."""
+    return f"melodarc-node{node}.last"
+
 # Telnet commands a caller's client sends on a raw socket.
 IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 

@@ -22,7 +22,7 @@ import tomllib
 import pytest
 
 from harness import REPO
-from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, SIGNALS, WAGER_PROMPT, WILL,
+from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, SIGNALS, WAGER_PROMPT, WILL, drop_file_stamp,
                      ends_at_once, fenced_blocks, filler, i16, pcboard_sys_record, put,
                      readme_section, to_wager_prompt, users_file_record)
 
@@ -524,7 +524,8 @@ def test_dos_era_pcboard_on_a_serial_line(door, tmp_path, installed):
     assert (drive_c / "pcb" / "main" / "users").read_bytes() == bytes(users)
     assert [p.name.upper() for p in (drive_c / "pcb" / "melodarc").iterdir()] == ["MODUSER.DAT"]
     assert sorted(p.name for p in door_dir.iterdir()) == sorted(
-        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg", GLOB_BAIT] + CALL_RECORDS)
+        ["melodarc", "music.dat", "ansi.mus", "ascii.mus", "pcb.cfg", GLOB_BAIT,
+         drop_file_stamp()] + CALL_RECORDS)
 
 
 @pytest.mark.parametrize("package", ["Synchronet", "ENiGMA"])

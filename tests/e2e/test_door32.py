@@ -9,7 +9,8 @@ import time
 import pytest
 
 from harness import KEYS, Side
-from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, ends_at_once,
+from support import (CALL_RECORDS, DO, IAC, NOW, SB, SE, WAGER_PROMPT, WILL, drop_file_stamp,
+                     ends_at_once,
                      game_files, to_wager_prompt, write_config)
 
 # What a telnet client sends unasked: window size, terminal type, echo and binary.
@@ -83,7 +84,7 @@ def test_socket_named_on_line_2_plays_to_the_wager_and_ends_at_hang_up(
     assert not (game_dir / "KARVEL.ERR").exists()
     assert sorted(p.name for p in game_dir.iterdir()) == sorted(
         ["ansi.mus", "ascii.mus", "music.dat", "door.cfg", "stderr.log", ".faketime", file_name,
-         "MODUSER.DAT"] + CALL_RECORDS)
+         "MODUSER.DAT", drop_file_stamp(3)] + CALL_RECORDS)
 
 
 def test_type_0_with_fd_takes_a_cooked_pty_on_the_standard_streams(door, game_dir):

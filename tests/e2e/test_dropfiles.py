@@ -251,6 +251,9 @@ def call_ended_by_f8(door, tmp_path, drop_name, extra, expected):
         want = before[path] if want is None else want
         assert after[path] == want, f"{path} differs"
     new = set(after) - set(before) - HARNESS_FILES
+    stamps = {p for p in new if re.fullmatch(r"melodarc-node\d+\.last", p)}
+    assert len(stamps) == 1, new
+    new -= stamps
     assert new == set(CALL_RECORDS), f"files that should not be there: {new - set(CALL_RECORDS)}"
 
 

@@ -52,7 +52,27 @@ def test_the_installed_program_is_stripped_and_runs(installed, tmp_path):
     done = subprocess.run([str(program), "monitor"], cwd=tmp_path, capture_output=True,
                           text=True, timeout=10)
     assert done.returncode == 1
-    assert "No node is listening" in done.stdout + done.stderr
+    assert f'No node is listening in "{tmp_path}".' in done.stdout + done.stderr
+
+
+# The advice names the files to copy where they are: under the prefix for the installed
+# program, in the build and the source tree for the build's own.
+def test_the_advice_names_the_shared_files_of_the_program_that_runs(installed, tmp_path):
+    prefix, _ = installed
+    share = prefix / "share" / "melodarc"
+    (tmp_path / "node1").mkdir()
+    (tmp_path / "node1.cfg").write_bytes(
+        f"{tmp_path}/node1/DOOR.SYS\r\nTest BBS\r\nJane\r\nDoe\r\n{tmp_path}/node1\r\n".encode())
+    (tmp_path / "music.dat").write_bytes(b" " * 237)
+    build = os.path.dirname(BINARY)
+    for program, song_pack, title in (
+            (prefix / "bin" / "melodarc", share / "music.dat", share / "ansi.mus"),
+            (BINARY, os.path.join(build, "music.dat"), os.path.join(REPO, "data", "ansi.mus"))):
+        done = subprocess.run([str(program), "check", "node1.cfg", "/FD", "*100"], cwd=tmp_path,
+                              capture_output=True, text=True, timeout=20)
+        assert done.returncode == 1, done.stdout
+        assert f"copy the song pack {song_pack} there or add songs" in done.stdout, done.stdout
+        assert f"copy {title} there" in done.stdout, done.stdout
 
 
 def test_the_man_page_renders_without_warnings_and_covers_the_commands_and_variables(

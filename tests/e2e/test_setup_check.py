@@ -12,7 +12,8 @@ import tempfile
 import pytest
 
 from harness import BINARY, program_for_other_users
-from support import (FIRST_PROMPT, NOW, node_dir, start, write_config, write_door_sys)
+from support import (FIRST_PROMPT, NOW, node_dir, start, to_wager_prompt, write_config,
+                     write_door_sys)
 
 NOT_AVAILABLE = "Sorry, this door is not available right now. The sysop has been told."
 
@@ -114,10 +115,11 @@ BROKEN = [
                  ["door.cfg", "/FD", "*100"], {}, "drop file",
                  "is of no format the door reads: name one of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
                  "DOOR32.SYS, CALLINFO.BBS", (64, 12), id="unknown-drop-file-name"),
-    pytest.param(lambda tmp: moduser_dir(tmp, tmp / "gone" / "node1"),
+    pytest.param(lambda tmp: ((tmp / "plain").write_bytes(b"x"),
+                              moduser_dir(tmp, tmp / "plain" / "bbs" / "node1")),
                  ["door.cfg", "/FD", "*100"], {}, "MODUSER.DAT",
-                 "/gone/node1 (named in door.cfg) does not exist: create it", (76, 2010),
-                 id="moduser-directory-and-its-parent-missing"),
+                 "/plain/bbs/node1 (named in door.cfg) cannot be made: ", (76, 2010),
+                 id="moduser-directory-below-a-plain-file"),
     pytest.param(lambda tmp: door32(tmp, 0, 0), ["door.cfg", "*100"], {}, "connection",
                  "DOOR32.SYS says comm type 0 (local) and the command line has no /FD. Add /FD",
                  (68, 21), id="door32-type-0-without-fd-and-no-sysop-terminal"),
@@ -225,12 +227,14 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
                           "monitor socket", "score file", "score file lock", "game log",
-                          "KARVEL.ERR"}
+                          "KARVEL.ERR", "other nodes"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
-    assert found["drop-file values"][1] == ("Jane Caller, node 1, 60 minutes left, security "
-                                            "level 30, no ANSI, COM1, connected at 38400")
+    assert found["drop-file values"][1] == (
+        "Jane Caller, node 1, 60 minutes left, security level 30, DOOR.SYS line 20 \"GR\" "
+        "(graphics): colour on, ANSI when the caller's terminal answers the door's probe at the "
+        "start of the call, COM1, connected at 38400")
     assert "the standard input and output the BBS hands over (/FD)" in found["connection"][1]
     assert re.search(r"/music\.dat: \d+ songs$", found["music.dat"][1])
     assert found["monitor socket"][1] == str(tmp / "melodarc-node1.sock")
@@ -314,12 +318,189 @@ def test_permissions_as_the_bbs_user():
             "FAIL", f"user nobody may not write MODUSER.DAT in {node}: give that user the "
             f"directory (chown nobody {node}) or name one in door.cfg that it may write "
             "(KARVEL.ERR: error 70 \"Permission denied\" in line 2010)"), output
+        # A missing directory in one this user may not write: the door could not make it.
+        moduser_dir(tmp, node / "bbs" / "node1")
+        status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
+        assert found["MODUSER.DAT"] == (
+            "FAIL", f"user nobody may not make the MODUSER.DAT directory {node}/bbs/node1 "
+            f"(named in door.cfg): that user may not write {node}; create it for that user "
+            f"(mkdir -p {node}/bbs/node1 && chown nobody {node}/bbs/node1) or name one in "
+            "door.cfg that it may write (KARVEL.ERR: error 70 \"Permission denied\" in line "
+            "2010)"), output
+        moduser_dir(tmp, node)
         os.chmod(tmp / "music.dat", 0o600)
         status, found, output = run_check(tmp, ["door.cfg", "/FD", "*5"], user=65534)
         assert found["music.dat"][0] == "FAIL", output
         assert "user nobody may not open the song file music.dat" in found["music.dat"][1]
     finally:
         shutil.rmtree(shared, ignore_errors=True)
+
+
+def test_moduser_directory_missing_two_levels_is_made_by_the_call(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    moduser_dir(tmp, tmp / "bbs" / "game" / "node1")
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    assert status == 0, output
+    assert found["MODUSER.DAT"] == (
+        "ok", f"{tmp}/bbs/game/node1 does not exist yet: the door creates it and the levels "
+        f"above it that are missing ({tmp}/bbs, {tmp}/bbs/game) (mode 0755) in {tmp} when it "
+        "first writes MODUSER.DAT"), output
+    d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False)
+    to_wager_prompt(d, timeout=15)
+    assert (tmp / "bbs" / "game" / "node1" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
+    d.type(b"0\r")
+    assert d.wait(timeout=15) == 0
+    assert not (tmp / "KARVEL.ERR").exists()
+
+
+# Another node's configuration file beside this one, as a sysop makes it by copying: the
+# node's drop file line, its MODUSER.DAT line, and the clashes the check fails.
+OTHER_NODES = [
+    pytest.param("{tmp}/DOOR.SYS", "{tmp}", ["drop file", "MODUSER.DAT directory"],
+                 id="copied-and-not-edited"),
+    pytest.param("{tmp}/node2/DOOR.SYS", "{tmp}", ["MODUSER.DAT directory"],
+                 id="own-drop-file-shared-moduser-directory"),
+    pytest.param("{tmp}/NODE2/../door.sys", "{tmp}/node2", ["drop file"],
+                 id="same-drop-file-spelled-otherwise"),
+    pytest.param("{tmp}/node2/DOOR.SYS", "{tmp}/node2", [], id="each-node-its-own"),
+    pytest.param("{tmp}/%PCBNODE%/DOOR.SYS", "{tmp}/node2", [], id="drop-file-by-node-token"),
+]
+
+
+@pytest.mark.parametrize("drop_file,moduser,clashes", OTHER_NODES)
+def test_two_nodes_on_one_drop_file_or_moduser_directory_fail(tmp_path, drop_file, moduser,
+                                                              clashes):
+    tmp = node_dir(tmp_path)
+    (tmp / "node2").mkdir()
+    (tmp / "NODE2").mkdir()
+    write_config(tmp / "node2.cfg", drop_file.format(tmp=tmp), moduser_dir=moduser.format(tmp=tmp))
+    (tmp / "notes.txt").write_bytes(b"not a configuration\r\n" * 6)
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    lines = [line for line in output.splitlines() if line[6:25].strip() == "other nodes"]
+    if not clashes:
+        assert status == 0, output
+        assert lines == ["ok    other nodes        1 other configuration file beside door.cfg, "
+                         "none naming its drop file or its MODUSER.DAT directory"], output
+        return
+    assert status == 1, output
+    assert [line[:6].strip() for line in lines] == ["FAIL"] * len(clashes), output
+    for line, clash in zip(lines, clashes):
+        assert line[25:].startswith(f"node2.cfg names the same {clash} "), output
+    if "drop file" in clashes:
+        assert f"drop file {tmp}/DOOR.SYS as door.cfg: one node's callers would play as the " \
+               "other node's last caller" in output
+    if "MODUSER.DAT directory" in clashes:
+        assert f"MODUSER.DAT directory {tmp} as door.cfg: each node's result overwrites the " \
+               "other's" in output
+
+
+# A call on a drop file that no BBS wrote for it: the one the node's last call left (a
+# configuration copied from another node, a BBS that writes elsewhere) plays as that
+# call's caller; the sysop is told, and the call still plays.
+def test_a_drop_file_left_by_the_last_call_is_told_to_the_sysop(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    told = []
+    for rewrite in (False, False, True):
+        if rewrite:
+            # The BBS writes it for this call's caller.
+            write_door_sys(tmp / "DOOR.SYS", {10: "John Q. Nextcaller"})
+        # The real clock: the files' times are then the ones the check sees after.
+        d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False,
+                  faketime=None)
+        to_wager_prompt(d, timeout=15)
+        d.type(b"0\r")
+        assert d.wait(timeout=15) == 0
+        told.append((tmp / "stderr.log").read_bytes().decode("latin-1"))
+    assert told[0] == "" and told[2] == "", told
+    assert re.fullmatch(
+        rf"melodarc: the drop file {re.escape(str(tmp))}/DOOR\.SYS has not been written since "
+        r"the last call on node 1 ended \(\d\d-\d\d-\d{4} \d\d:\d\d\): this call plays as that "
+        r"call's caller; make line 1 of door\.cfg the file the BBS writes for this node \(each "
+        r"node's configuration its own node's drop file\)\n", told[1]), told[1]
+    assert not (tmp / "KARVEL.ERR").exists()
+    # Between calls the check reads the file the last call left, and says so.
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100"])
+    assert status == 0, output
+    assert re.search(r"DOOR\.SYS, written back at the end of the call; it is still the one the "
+                     r"last call on node 1 left \(\d\d-\d\d-\d{4} \d\d:\d\d\): right between "
+                     r"calls, but during a call the BBS writes this node's drop file elsewhere$",
+                     found["drop file"][1]), output
+
+
+def test_a_drop_file_older_than_a_day_is_told_to_the_sysop(door, tmp_path):
+    tmp = node_dir(tmp_path)
+    day_ago = os.stat(tmp / "DOOR.SYS").st_mtime - 2 * 86400
+    os.utime(tmp / "DOOR.SYS", (day_ago, day_ago))
+    d = start(door, tmp, args=["door.cfg", "/FD", "*100"], caller="stdio", console=False,
+              faketime=None)
+    to_wager_prompt(d, timeout=15)
+    d.type(b"0\r")
+    assert d.wait(timeout=15) == 0
+    err = (tmp / "stderr.log").read_bytes().decode("latin-1")
+    assert err.startswith(f"melodarc: the drop file {tmp}/DOOR.SYS was written "), err
+    assert ", more than a day ago: if the BBS writes this call's drop file elsewhere, this " \
+           "call plays as an old caller; make line 1 of door.cfg" in err
+    assert err.count("\n") == 1
+
+
+# Between calls the drop file is not there: the check says what it could not see and how
+# to see it, never that a call would work; given a copy, it reads that in its place.
+def test_without_the_drop_file_the_verdict_names_what_was_not_checked(tmp_path):
+    tmp = node_dir(tmp_path)
+    door32(tmp, 0, 0)
+    (tmp / "DOOR32.SYS").rename(tmp / "saved.sys")
+    status, found, output = run_check(tmp, ["door.cfg", "*100"])
+    assert status == 0, output
+    last = output.rstrip().splitlines()[-1]
+    assert "would work" not in last, output
+    assert last == ("Nothing was found wrong, but this check could not see all that a call needs: "
+                    "the drop file's values (it is not there now); the connection the drop file "
+                    "names. Check again during a call, or with a copy of the drop file: melodarc "
+                    "check door.cfg *100 --drop-file FILE"), output
+    assert found["drop-file values"][0] == "--"
+    state, text = found["connection"]
+    assert state == "WARN", output
+    assert "comm type 0" in text and "add /FD" in text and "comm type 2" in text, text
+
+    copy = tmp / "copy"
+    copy.mkdir()
+    (tmp / "saved.sys").rename(copy / "door32.sys")
+    before = snapshot(tmp)
+    status, found, output = run_check(tmp, ["door.cfg", "*100", "--drop-file",
+                                            "copy/door32.sys"])
+    assert status == 1, output                         # comm type 0 and no /FD
+    assert found["drop file"] == ("ok", f"{copy}/door32.sys: DOOR32.SYS, read in place of "
+                                        f"{tmp}/DOOR32.SYS, never written back"), output
+    assert found["drop-file values"][1].startswith("Jane Caller, node 3, 60 minutes left")
+    assert found["connection"][0] == "FAIL" and "comm type 0 (local)" in found["connection"][1]
+    assert snapshot(tmp) == before
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100",
+                                            f"--drop-file={copy}/door32.sys"])
+    assert status == 0 and output.rstrip().endswith("A call with this set-up would work."), output
+    (copy / "door32.sys").rename(copy / "saved.sys")
+    status, found, output = run_check(tmp, ["door.cfg", "/FD", "*100", "--drop-file",
+                                            "copy/saved.sys"])
+    assert status == 1 and found["drop file"] == (
+        "FAIL", "the copy copy/saved.sys given with --drop-file is not named DOOR32.SYS as line "
+        "1 of door.cfg names it: give the copy that name (in any letter case)"), output
+
+
+def test_without_the_drop_file_and_fd_the_serial_port_and_its_alternative_are_named(tmp_path):
+    tmp = node_dir(tmp_path)
+    (tmp / "DOOR.SYS").unlink()
+    status, found, output = run_check(tmp, ["door.cfg", "*100"], {"KARVEL_COM1": "/dev/null"})
+    assert status == 0, output
+    state, text = found["connection"]
+    assert state == "WARN" and "(COM1 is /dev/null)" in text and "needs /FD" in text, output
+    assert "would work" not in output
+
+
+def test_drop_file_option_without_its_file_is_a_usage_error(tmp_path):
+    tmp = node_dir(tmp_path)
+    p = subprocess.run([BINARY, "check", "door.cfg", "--drop-file"], cwd=tmp,
+                       capture_output=True, timeout=10)
+    assert p.returncode == 2 and b"[--drop-file FILE]" in p.stderr
+    assert p.stdout == b""
 
 
 def test_check_without_a_configuration_file_is_a_usage_error(tmp_path):

@@ -196,8 +196,9 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         shutil.rmtree(top)
 
 
-MISSING = ": copy the song pack's music.dat there, or make one with \"melodarc songs import\""
-REPLACE = (": replace it with the song pack's music.dat (copied beside it, then renamed over it),"
+PACK = os.path.join(os.path.dirname(BINARY), "music.dat")   # the build's own
+MISSING = f": copy the song pack {PACK} there, or make one with \"melodarc songs import\""
+REPLACE = (f": replace it with the song pack {PACK} (copied beside it, then renamed over it),"
            " or make it with \"melodarc songs import\"")
 
 

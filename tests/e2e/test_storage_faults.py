@@ -353,13 +353,14 @@ def test_a_missing_moduser_directory_is_made_when_its_parent_exists(door, tmp_pa
     assert not (tmp_path / "KARVEL.ERR").exists()
 
 
-def test_a_moduser_directory_without_its_parent_is_path_not_found(door, tmp_path):
+def test_a_moduser_directory_below_a_plain_file_is_path_not_found(door, tmp_path):
     node_dir(tmp_path)
+    (tmp_path / "bbs").write_bytes(b"a file, not a directory\n")
     write_config(tmp_path / "door.cfg", str(tmp_path / "DOOR.SYS"),
                  moduser_dir=str(tmp_path / "bbs" / "node1"))
     play_to_wager_then_f8(door, tmp_path)
     assert_trapped(tmp_path, 76, 2010)
-    assert not (tmp_path / "bbs").exists()
+    assert (tmp_path / "bbs").read_bytes() == b"a file, not a directory\n"
 
 
 # --- symbolic links planted by another user: never followed

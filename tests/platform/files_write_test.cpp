@@ -218,27 +218,40 @@ TEST(ReplaceWhole, WhenTheFileCannotBeReplacedItStaysOrIsRewrittenInPlace) {
   }
 }
 
-TEST(ReplaceWhole, AMissingDirectoryIsMadeOnlyWhenAskedAndItsParentExists) {
+TEST(ReplaceWhole, AMissingDirectoryIsMadeOnlyWhenAskedWithEveryMissingLevel) {
   TempDir dir;
   const mode_t saved_mask = umask(022);
+  const auto kMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                     fs::perms::others_read | fs::perms::others_exec;
   EXPECT_EQ(ErrorOf([&] { platform::ReplaceWhole(dir / "node1/MODUSER.DAT", " 0\r\n"); }), 76);
   EXPECT_FALSE(fs::exists(dir.Path / "node1"));
   platform::ReplaceWhole(dir / "node1/MODUSER.DAT", " 0\r\n", {.MakeDirectory = true});
   EXPECT_EQ(Get(dir / "node1/MODUSER.DAT"), " 0\r\n");
-  EXPECT_EQ(fs::status(dir.Path / "node1").permissions(),
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(fs::status(dir.Path / "node1").permissions(), kMode);
+  platform::ReplaceWhole(dir / "bbs/game/node2/MODUSER.DAT", " 5\r\n", {.MakeDirectory = true});
+  EXPECT_EQ(Get(dir / "bbs/game/node2/MODUSER.DAT"), " 5\r\n");
+  for (const char* level : {"bbs", "bbs/game", "bbs/game/node2"})
+    EXPECT_EQ(fs::status(dir.Path / level).permissions(), kMode) << level;
+  // A file in the way of a level is no directory to make one in.
+  Put(dir / "plain", "x");
   EXPECT_EQ(ErrorOf([&] {
-              platform::ReplaceWhole(dir / "bbs/node2/MODUSER.DAT", " 0\r\n",
+              platform::ReplaceWhole(dir / "plain/node3/MODUSER.DAT", " 0\r\n",
                                      {.MakeDirectory = true});
             }),
             76);
-  EXPECT_FALSE(fs::exists(dir.Path / "bbs"));
-  Put(dir / "plain", "x");
-  EXPECT_EQ(ErrorOf([&] {
-              platform::ReplaceWhole(dir / "plain/MODUSER.DAT", " 0\r\n", {.MakeDirectory = true});
-            }),
-            76);
+  EXPECT_EQ(Get(dir / "plain"), "x");
+  // A level this user may not make: permission denied, nothing made below it.
+  fs::create_directory(dir.Path / "closed");
+  fs::permissions(dir.Path / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ErrorOf([&] {
+                platform::ReplaceWhole(dir / "closed/a/b/MODUSER.DAT", " 0\r\n",
+                                       {.MakeDirectory = true});
+              }),
+              70);
+    EXPECT_FALSE(fs::exists(dir.Path / "closed/a"));
+  }
+  fs::permissions(dir.Path / "closed", fs::perms::owner_all);
   umask(saved_mask);
 }
 
