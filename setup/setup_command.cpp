@@ -1,0 +1,243 @@
+// The I/O of the set-up: what is on disk read, the plan's steps done, the checks run.
+#include "setup/setup_command.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "check/check.h"
+#include "platform/descriptor.h"
+#include "setup/bbs_side.h"
+#include "setup/setup_plan.h"
+#include "setup/setup_request.h"
+#include "setup/shared_source.h"
+
+namespace setup {
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+void Say(int fd, const std::string& text) {
+  if (!platform::WriteAll(fd, text)) {
+    // Nobody reads it: the exit status still says how it went.
+  }
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string LinkTarget(const std::string& path) {
+  char buffer[PATH_MAX];
+  const ssize_t got = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return got < 0 ? std::string() : std::string(buffer, static_cast<size_t>(got));
+}
+
+OnDisk Probe(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return {true, EntryType::Directory, {}};
+  if (S_ISLNK(st.st_mode)) return {true, EntryType::Link, LinkTarget(path)};
+  if (!S_ISREG(st.st_mode)) return {true, EntryType::Other, {}};
+  return {true, EntryType::File, ReadRegularFile(path).value_or(std::string())};
+}
+
+struct Owner {
+  bool Change = false;  // as root with --user: every file the user's
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  std::string Name;
+};
+
+// The owner of the files, or why there can be none.
+std::optional<Owner> OwnerFor(const std::string& user, std::string& why) {
+  Owner owner;
+  owner.Uid = ::geteuid();
+  owner.Gid = ::getegid();
+  const struct passwd* me = ::getpwuid(owner.Uid);
+  owner.Name = me ? me->pw_name : std::to_string(owner.Uid);
+  if (user.empty()) return owner;
+  const struct passwd* pw = ::getpwnam(user.c_str());
+  if (!pw) {
+    why = "there is no user " + user + " on this machine";
+    return std::nullopt;
+  }
+  if (owner.Uid != 0 && pw->pw_uid != owner.Uid) {
+    why = "--user " + user + ": only root can give the files to another user; run setup as " +
+          user + " or as root, or leave --user out and the files are yours (" + owner.Name + ")";
+    return std::nullopt;
+  }
+  owner.Change = owner.Uid == 0;
+  owner.Uid = pw->pw_uid;
+  owner.Gid = pw->pw_gid;
+  owner.Name = user;
+  return owner;
+}
+
+// errno of the failure, 0 when made.
+int MakeDirectory(const Entry& e, const Owner& owner) {
+  if (::mkdir(e.Path.c_str(), 0700) != 0) return errno;
+  if (e.OwnedByUser && owner.Change && ::chown(e.Path.c_str(), owner.Uid, owner.Gid) != 0)
+    return errno;
+  if (::chmod(e.Path.c_str(), e.Mode) != 0) return errno;
+  return 0;
+}
+
+// The file whole in a temporary name beside it, then linked in under its own name, which
+// fails if anything has appeared there meanwhile: a file is never half written, never
+// written over.
+int MakeFile(const Entry& e, const Owner& owner) {
+  std::string temporary = e.Path + ".setup-XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno;
+  int err = 0;
+  if (!platform::WriteAll(fd, e.Content)) err = errno ? errno : EIO;
+  if (!err && e.OwnedByUser && owner.Change && ::fchown(fd, owner.Uid, owner.Gid) != 0) err = errno;
+  if (!err && ::fchmod(fd, e.Mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::link(temporary.c_str(), e.Path.c_str()) != 0) err = errno;
+  ::unlink(temporary.c_str());
+  return err;
+}
+
+int MakeEntry(const Entry& e, const Owner& owner) {
+  switch (e.Type) {
+    case EntryType::Directory:
+      return MakeDirectory(e, owner);
+    case EntryType::File:
+      return MakeFile(e, owner);
+    case EntryType::Link:
+      return ::symlink(e.Content.c_str(), e.Path.c_str()) == 0 ? 0 : errno;
+    case EntryType::Other:
+      break;
+  }
+  return EINVAL;
+}
+
+// The node's check as the BBS's user would run it, in the door's directory: in a child,
+// so that neither the directory nor the user of this process changes.
+int CheckNode(const SetupRequest& r, const Owner& owner, int16_t node,
+              const platform::Environment& env) {
+  const std::vector<std::string> words = CallWords(node);
+  std::string shown;
+  for (const std::string& w : words) shown += " " + w;
+  Say(STDOUT_FILENO, "\nNode " + std::to_string(node) + ": melodarc check" + shown + ", as " +
+                         owner.Name + " in " + r.Dir + "\n");
+  const pid_t child = ::fork();
+  if (child < 0) {
+    Say(STDERR_FILENO, "setup: the check could not start: " + ErrnoText(errno) + "\n");
+    return 1;
+  }
+  if (child == 0) {
+    if (owner.Change &&
+        (::setgid(owner.Gid) != 0 || ::initgroups(owner.Name.c_str(), owner.Gid) != 0 ||
+         ::setuid(owner.Uid) != 0)) {
+      Say(STDERR_FILENO, "setup: could not become " + owner.Name + ": " + ErrnoText(errno) + "\n");
+      ::_exit(1);
+    }
+    if (::chdir(r.Dir.c_str()) != 0) {
+      Say(STDERR_FILENO, "setup: cannot enter " + r.Dir + ": " + ErrnoText(errno) + "\n");
+      ::_exit(1);
+    }
+    ::_exit(check::RunCheck(words, env));
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+std::string WorkDir() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+}
+
+}  // namespace
+
+int RunSetup(const std::vector<std::string>& arguments, const platform::Environment& env) {
+  const ParsedSetup parsed = ParseSetupArguments(arguments, WorkDir());
+  if (!parsed.Request) {
+    Say(STDERR_FILENO, "setup: " + parsed.Error + "\n" + SetupUsage());
+    return kUsageStatus;
+  }
+  const SetupRequest& r = *parsed.Request;
+  std::string why;
+  const std::optional<Owner> owner = OwnerFor(r.User, why);
+  if (!owner) {
+    Say(STDERR_FILENO, "setup: " + why + "\n");
+    return kUsageStatus;
+  }
+  const std::string program = LinkTarget("/proc/self/exe");
+  SharedContents shared;
+  const std::pair<const char*, std::string*> wanted_shared[] = {{"music.dat", &shared.MusicDat},
+                                                                {"ansi.mus", &shared.AnsiMus},
+                                                                {"ascii.mus", &shared.AsciiMus},
+                                                                {"run.sh", &shared.RunSh}};
+  for (const auto& [name, into] : wanted_shared) {
+    const std::vector<std::string> places = SharedFileCandidates(program, name);
+    std::optional<std::string> found;
+    for (const std::string& place : places)
+      if ((found = ReadRegularFile(place))) break;
+    if (!found) {
+      Say(STDERR_FILENO, std::string("setup: the program's ") + name + " is not in " + places[0] +
+                             " (nor beside the program): install the program again\n");
+      return 1;
+    }
+    *into = *found;
+  }
+
+  const std::vector<Entry> wanted = WantedEntries(r, shared, program);
+  std::map<std::string, OnDisk> on_disk;
+  for (const Entry& e : wanted) on_disk[e.Path] = Probe(e.Path);
+  int status = 0;
+  std::string report = "Setting up " + r.Dir + " for " + r.KindName + ", nodes " +
+                       std::to_string(r.FirstNode) + " to " + std::to_string(r.LastNode) +
+                       ", the files owned by " + owner->Name + ":\n";
+  for (const Step& step : PlanSetup(wanted, on_disk)) {
+    switch (step.Do) {
+      case Action::Create:
+        if (const int err = MakeEntry(step.What, *owner); err != 0) {
+          report += "FAILED     " + step.What.Path + ": " + ErrnoText(err) + "\n";
+          status = 1;
+        } else {
+          report += "created    " + step.What.Path + "\n";
+        }
+        break;
+      case Action::Unchanged:
+        if (step.What.Parent) break;
+        report += "unchanged  " + step.What.Path + "\n";
+        break;
+      case Action::Kept:
+        report += "left       " + step.What.Path + ": " + step.Why + "; not overwritten\n";
+        break;
+    }
+  }
+  if (r.Kind == BbsKind::Synchronet)
+    report += "MODUSER.DAT goes into Synchronet's own node directories (" +
+              NodePathsOf(r, r.FirstNode).ModUserDir + ", ...), where Synchronet reads it back.\n";
+  report += "\nThe BBS's side: " + BbsSideOf(r).WhereToPutIt;
+  Say(STDOUT_FILENO, report);
+  for (int16_t node = r.FirstNode; node <= r.LastNode; ++node)
+    if (CheckNode(r, *owner, node, env) != 0) status = 1;
+  return status;
+}
+
+}  // namespace setup
