@@ -81,7 +81,8 @@ std::optional<Owner> OwnerFor(const std::string& user, std::string& why) {
   }
   if (owner.Uid != 0 && pw->pw_uid != owner.Uid) {
     why = "--user " + user + ": only root can give the files to another user; run setup as " +
-          user + " or as root, or leave --user out and the files are yours (" + owner.Name + ")";
+          (user == "root" ? std::string("root") : "root (or as " + user + ")") +
+          ", or leave --user out and the files are yours (" + owner.Name + ")";
     return std::nullopt;
   }
   owner.Change = owner.Uid == 0;
