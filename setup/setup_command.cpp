@@ -50,9 +50,16 @@ std::string LinkTarget(const std::string& path) {
   return got < 0 ? std::string() : std::string(buffer, static_cast<size_t>(got));
 }
 
-OnDisk Probe(const std::string& path) {
+// A directory is looked at through a symbolic link (a BBS tree often is one); anything
+// else as it is, so that a link where a file belongs is never read or written through.
+OnDisk Probe(const Entry& want) {
+  const std::string& path = want.Path;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {};
+  const bool follow = want.Type == EntryType::Directory;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    if (follow && ::lstat(path.c_str(), &st) == 0) return {true, EntryType::Link, LinkTarget(path)};
+    return {};
+  }
   if (S_ISDIR(st.st_mode)) return {true, EntryType::Directory, {}};
   if (S_ISLNK(st.st_mode)) return {true, EntryType::Link, LinkTarget(path)};
   if (!S_ISREG(st.st_mode)) return {true, EntryType::Other, {}};
@@ -92,13 +99,17 @@ std::optional<Owner> OwnerFor(const std::string& user, std::string& why) {
   return owner;
 }
 
-// errno of the failure, 0 when made.
+// errno of the failure, 0 when made. The owner and mode are set on the directory opened
+// without following a link: a link put in its place meanwhile is refused, not followed.
 int MakeDirectory(const Entry& e, const Owner& owner) {
   if (::mkdir(e.Path.c_str(), 0700) != 0) return errno;
-  if (e.OwnedByUser && owner.Change && ::chown(e.Path.c_str(), owner.Uid, owner.Gid) != 0)
-    return errno;
-  if (::chmod(e.Path.c_str(), e.Mode) != 0) return errno;
-  return 0;
+  const int fd = ::open(e.Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (e.OwnedByUser && owner.Change && ::fchown(fd, owner.Uid, owner.Gid) != 0) err = errno;
+  if (!err && ::fchmod(fd, e.Mode) != 0) err = errno;
+  ::close(fd);
+  return err;
 }
 
 // The file whole in a temporary name beside it, then linked in under its own name, which
@@ -207,7 +218,7 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
 
   const std::vector<Entry> wanted = WantedEntries(r, shared, program);
   std::map<std::string, OnDisk> on_disk;
-  for (const Entry& e : wanted) on_disk[e.Path] = Probe(e.Path);
+  for (const Entry& e : wanted) on_disk[e.Path] = Probe(e);
   int status = 0;
   std::string report = "Setting up " + r.Dir + " for " + r.KindName + ", nodes " +
                        std::to_string(r.FirstNode) + " to " + std::to_string(r.LastNode) +
