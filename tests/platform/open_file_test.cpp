@@ -2,6 +2,7 @@
 // writing no symbolic link of another user, through each reader and writer of files.h.
 #include "platform/files/open_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/socket.h>
