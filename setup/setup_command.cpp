@@ -17,10 +17,10 @@
 
 #include "check/check.h"
 #include "platform/descriptor.h"
+#include "platform/shared_files.h"
 #include "setup/bbs_side.h"
 #include "setup/setup_plan.h"
 #include "setup/setup_request.h"
-#include "setup/shared_source.h"
 
 namespace setup {
 
@@ -198,19 +198,18 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
     return kUsageStatus;
   }
   const std::string program = LinkTarget("/proc/self/exe");
+  const platform::SharedFiles files = platform::FindSharedFiles();
   SharedContents shared;
-  const std::pair<const char*, std::string*> wanted_shared[] = {{"music.dat", &shared.MusicDat},
-                                                                {"ansi.mus", &shared.AnsiMus},
-                                                                {"ascii.mus", &shared.AsciiMus},
-                                                                {"run.sh", &shared.RunSh}};
-  for (const auto& [name, into] : wanted_shared) {
-    const std::vector<std::string> places = SharedFileCandidates(program, name);
-    std::optional<std::string> found;
-    for (const std::string& place : places)
-      if ((found = ReadRegularFile(place))) break;
+  const std::pair<const std::string*, std::string*> wanted_shared[] = {
+      {&files.SongPack, &shared.MusicDat},
+      {&files.AnsiTitle, &shared.AnsiMus},
+      {&files.AsciiTitle, &shared.AsciiMus},
+      {&files.RunScript, &shared.RunSh}};
+  for (const auto& [path, into] : wanted_shared) {
+    const std::optional<std::string> found = ReadRegularFile(*path);
     if (!found) {
-      Say(STDERR_FILENO, std::string("setup: the program's ") + name + " is not in " + places[0] +
-                             " (nor beside the program): install the program again\n");
+      Say(STDERR_FILENO, "setup: the program's file " + *path +
+                             " is missing or unreadable: install the program again\n");
       return 1;
     }
     *into = *found;
