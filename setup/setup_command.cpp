@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,50 +61,55 @@ OnDisk Probe(const Entry& want) {
     if (follow && ::lstat(path.c_str(), &st) == 0) return {true, EntryType::Link, LinkTarget(path)};
     return {};
   }
-  if (S_ISDIR(st.st_mode)) return {true, EntryType::Directory, {}};
-  if (S_ISLNK(st.st_mode)) return {true, EntryType::Link, LinkTarget(path)};
-  if (!S_ISREG(st.st_mode)) return {true, EntryType::Other, {}};
-  return {true, EntryType::File, ReadRegularFile(path).value_or(std::string())};
+  OnDisk now = {true, EntryType::Other, {}, st.st_mode & 07777u, st.st_uid, st.st_gid};
+  if (S_ISDIR(st.st_mode)) {
+    now.Type = EntryType::Directory;
+  } else if (S_ISLNK(st.st_mode)) {
+    now.Type = EntryType::Link;
+    now.Content = LinkTarget(path);
+  } else if (S_ISREG(st.st_mode)) {
+    now.Type = EntryType::File;
+    now.Content = ReadRegularFile(path).value_or(std::string());
+  }
+  return now;
 }
 
 struct Owner {
-  bool Change = false;  // as root with --user: every file the user's
-  uid_t Uid = 0;
-  gid_t Gid = 0;
+  FileOwner Files;
   std::string Name;
 };
 
 // The owner of the files, or why there can be none.
 std::optional<Owner> OwnerFor(const std::string& user, std::string& why) {
   Owner owner;
-  owner.Uid = ::geteuid();
-  owner.Gid = ::getegid();
-  const struct passwd* me = ::getpwuid(owner.Uid);
-  owner.Name = me ? me->pw_name : std::to_string(owner.Uid);
+  owner.Files.Uid = ::geteuid();
+  owner.Files.Gid = ::getegid();
+  const struct passwd* me = ::getpwuid(owner.Files.Uid);
+  owner.Name = me ? me->pw_name : std::to_string(owner.Files.Uid);
   if (user.empty()) return owner;
   const struct passwd* pw = ::getpwnam(user.c_str());
   if (!pw) {
     why = "there is no user " + user + " on this machine";
     return std::nullopt;
   }
-  if (owner.Uid != 0 && pw->pw_uid != owner.Uid) {
+  if (owner.Files.Uid != 0 && pw->pw_uid != owner.Files.Uid) {
     why = "--user " + user + ": only root can give the files to another user; run setup as " +
           (user == "root" ? std::string("root") : "root (or as " + user + ")") +
           ", or leave --user out and the files are yours (" + owner.Name + ")";
     return std::nullopt;
   }
-  owner.Change = owner.Uid == 0;
-  owner.Uid = pw->pw_uid;
-  owner.Gid = pw->pw_gid;
+  owner.Files.Change = owner.Files.Uid == 0;
+  owner.Files.Uid = pw->pw_uid;
+  owner.Files.Gid = pw->pw_gid;
   owner.Name = user;
   return owner;
 }
 
-// errno of the failure, 0 when made. The owner and mode are set on the directory opened
-// without following a link: a link put in its place meanwhile is refused, not followed.
-int MakeDirectory(const Entry& e, const Owner& owner) {
-  if (::mkdir(e.Path.c_str(), 0700) != 0) return errno;
-  const int fd = ::open(e.Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The owner and mode of an entry there now, set on it opened without following a link:
+// a link put in its place meanwhile is refused, not followed. errno, 0 when done.
+int SetOwnerAndMode(const Entry& e, const FileOwner& owner) {
+  const int flags = e.Type == EntryType::Directory ? O_RDONLY | O_DIRECTORY : O_RDONLY;
+  const int fd = ::open(e.Path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   int err = 0;
   if (e.OwnedByUser && owner.Change && ::fchown(fd, owner.Uid, owner.Gid) != 0) err = errno;
@@ -112,10 +118,15 @@ int MakeDirectory(const Entry& e, const Owner& owner) {
   return err;
 }
 
+int MakeDirectory(const Entry& e, const FileOwner& owner) {
+  if (::mkdir(e.Path.c_str(), 0700) != 0) return errno;
+  return SetOwnerAndMode(e, owner);
+}
+
 // The file whole in a temporary name beside it, then linked in under its own name, which
 // fails if anything has appeared there meanwhile: a file is never half written, never
 // written over.
-int MakeFile(const Entry& e, const Owner& owner) {
+int MakeFile(const Entry& e, const FileOwner& owner) {
   std::string temporary = e.Path + ".setup-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno;
@@ -130,7 +141,7 @@ int MakeFile(const Entry& e, const Owner& owner) {
   return err;
 }
 
-int MakeEntry(const Entry& e, const Owner& owner) {
+int MakeEntry(const Entry& e, const FileOwner& owner) {
   switch (e.Type) {
     case EntryType::Directory:
       return MakeDirectory(e, owner);
@@ -159,9 +170,9 @@ int CheckNode(const SetupRequest& r, const Owner& owner, int16_t node,
     return 1;
   }
   if (child == 0) {
-    if (owner.Change &&
-        (::setgid(owner.Gid) != 0 || ::initgroups(owner.Name.c_str(), owner.Gid) != 0 ||
-         ::setuid(owner.Uid) != 0)) {
+    const FileOwner& to = owner.Files;
+    if (to.Change && (::setgid(to.Gid) != 0 || ::initgroups(owner.Name.c_str(), to.Gid) != 0 ||
+                      ::setuid(to.Uid) != 0)) {
       Say(STDERR_FILENO, "setup: could not become " + owner.Name + ": " + ErrnoText(errno) + "\n");
       ::_exit(1);
     }
@@ -222,10 +233,10 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
   std::string report = "Setting up " + r.Dir + " for " + r.KindName + ", nodes " +
                        std::to_string(r.FirstNode) + " to " + std::to_string(r.LastNode) +
                        ", the files owned by " + owner->Name + ":\n";
-  for (const Step& step : PlanSetup(wanted, on_disk)) {
+  for (const Step& step : PlanSetup(wanted, on_disk, owner->Files)) {
     switch (step.Do) {
       case Action::Create:
-        if (const int err = MakeEntry(step.What, *owner); err != 0) {
+        if (const int err = MakeEntry(step.What, owner->Files); err != 0) {
           report += "FAILED     " + step.What.Path + ": " + ErrnoText(err) + "\n";
           status = 1;
         } else {
@@ -236,6 +247,21 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
         if (step.What.Parent) break;
         report += "unchanged  " + step.What.Path + "\n";
         break;
+      case Action::Adjust: {
+        Entry what = step.What;
+        if (what.Type == EntryType::Directory) what.Mode = on_disk[what.Path].Mode;
+        if (const int err = SetOwnerAndMode(what, owner->Files); err != 0) {
+          report += "FAILED     " + what.Path + ": " + ErrnoText(err) + "\n";
+          status = 1;
+        } else {
+          char mode[8];
+          std::snprintf(mode, sizeof mode, "%04o", what.Mode);
+          report += "adjusted   " + what.Path + ": owner " +
+                    (what.OwnedByUser ? owner->Name : std::string("kept")) + ", mode " + mode +
+                    "\n";
+        }
+        break;
+      }
       case Action::Kept:
         report += "left       " + step.What.Path + ": " + step.Why + "; not overwritten\n";
         break;

@@ -20,24 +20,27 @@ const char* TypeName(EntryType type) {
   return "something else";
 }
 
-Step Decide(const Entry& want, const OnDisk& now) {
+// Unchanged, or Adjust when the owner (or a file's mode) is not the one wanted; a
+// directory's mode is the sysop's to choose.
+Step Same(const Entry& want, const OnDisk& now, const FileOwner& owner) {
+  if (want.Parent || want.Type == EntryType::Link) return {want, Action::Unchanged, {}};
+  const bool owner_wrong =
+      owner.Change && want.OwnedByUser && (now.Uid != owner.Uid || now.Gid != owner.Gid);
+  const bool mode_wrong = want.Type == EntryType::File && now.Mode != want.Mode;
+  if (owner_wrong || mode_wrong) return {want, Action::Adjust, {}};
+  return {want, Action::Unchanged, {}};
+}
+
+Step Decide(const Entry& want, const OnDisk& now, const FileOwner& owner) {
   if (!now.Exists) return {want, Action::Create, {}};
   if (now.Type != want.Type)
     return {want, Action::Kept,
             std::string(TypeName(now.Type)) + " is there, not " + TypeName(want.Type)};
-  switch (want.Type) {
-    case EntryType::Directory:
-      return {want, Action::Unchanged, {}};
-    case EntryType::Link:
-      if (now.Content == want.Content) return {want, Action::Unchanged, {}};
-      return {want, Action::Kept, "it points to " + now.Content + ", not " + want.Content};
-    case EntryType::File:
-      if (now.Content == want.Content) return {want, Action::Unchanged, {}};
-      return {want, Action::Kept, "it differs from what setup writes (edited, or your own)"};
-    case EntryType::Other:
-      break;
-  }
-  return {want, Action::Kept, {}};
+  if (want.Type == EntryType::Directory || now.Content == want.Content)
+    return Same(want, now, owner);
+  if (want.Type == EntryType::Link)
+    return {want, Action::Kept, "it points to " + now.Content + ", not " + want.Content};
+  return {want, Action::Kept, "it differs from what setup writes (edited, or your own)"};
 }
 
 }  // namespace
@@ -72,12 +75,12 @@ std::vector<Entry> WantedEntries(const SetupRequest& r, const SharedContents& sh
 }
 
 std::vector<Step> PlanSetup(const std::vector<Entry>& wanted,
-                            const std::map<std::string, OnDisk>& on_disk) {
+                            const std::map<std::string, OnDisk>& on_disk, const FileOwner& owner) {
   std::vector<Step> steps;
   steps.reserve(wanted.size());
   for (const Entry& want : wanted) {
     const auto now = on_disk.find(want.Path);
-    steps.push_back(Decide(want, now == on_disk.end() ? OnDisk{} : now->second));
+    steps.push_back(Decide(want, now == on_disk.end() ? OnDisk{} : now->second, owner));
   }
   return steps;
 }

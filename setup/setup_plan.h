@@ -3,6 +3,8 @@
 // already there with other content is the sysop's (an edited configuration, a song file
 // of their own songs): it is left as it is.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -37,9 +39,21 @@ struct OnDisk {
   bool Exists = false;
   EntryType Type = EntryType::File;  // a link is a link even when it names a file
   std::string Content;               // a file's bytes, a link's target
+  uint32_t Mode = 0;                 // the permission bits
+  uid_t Uid = 0;
+  gid_t Gid = 0;
 };
 
-enum class Action : uint8_t { Create, Unchanged, Kept };
+// Who the files the BBS's user owns are given to: Change only as root with --user.
+struct FileOwner {
+  bool Change = false;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+};
+
+// Adjust: the content is right, the owner or mode is not (a directory made before, a
+// run without --user): they are set, the content stays.
+enum class Action : uint8_t { Create, Unchanged, Adjust, Kept };
 
 struct Step {
   Entry What;
@@ -52,6 +66,6 @@ struct Step {
 std::vector<Entry> WantedEntries(const SetupRequest& request, const SharedContents& shared,
                                  const std::string& program);
 std::vector<Step> PlanSetup(const std::vector<Entry>& wanted,
-                            const std::map<std::string, OnDisk>& on_disk);
+                            const std::map<std::string, OnDisk>& on_disk, const FileOwner& owner);
 
 }  // namespace setup

@@ -1,7 +1,7 @@
 """`melodarc setup` on real files, run as a sysop runs it: run twice it changes nothing; a
 file the sysop changed is left and named, one removed is made again; as root with --user
-the files become that user's with the modes of the README's table and the checks run as
-that user; what it cannot do is refused before a file is made."""
+the files become that user's (those made before too) with the modes of the README's table
+and the checks run as that user; what it cannot do is refused before a file is made."""
 
 import os
 import shutil
@@ -43,7 +43,8 @@ def tree(directory):
 
 
 def reported(output, word):
-    """The paths of the output's lines that start with this word (created, unchanged, left)."""
+    """The paths of the output's lines that start with this word (created, unchanged,
+    adjusted, left)."""
     return [line[11:].split(": ")[0] for line in output.splitlines() if line.startswith(word + " ")]
 
 
@@ -94,9 +95,14 @@ def test_as_root_the_files_become_the_bbs_users_and_its_checks_run_as_it(install
     try:
         os.chmod(base, 0o755)
         door = base / "mystic" / "doors" / "melodarc"
-        done = run_setup(program, [door, "--bbs", "mystic", "--nodes", "1-2", "--user", "nobody"],
-                         base)
+        args = [door, "--bbs", "mystic", "--nodes", "1-2"]
+        # First without --user: every file root's. Then with it: the same files given to
+        # nobody, their content as it was.
+        as_root = run_setup(program, args, base)
+        assert as_root.returncode == 0, as_root.stdout + as_root.stderr
+        done = run_setup(program, args + ["--user", "nobody"], base)
         assert done.returncode == 0, done.stdout + done.stderr
+        assert reported(done.stdout, "created") == []
         assert done.stdout.count(f"user nobody in {door} (the user") == 2, done.stdout
         assert done.stdout.count(WORKS) == 2
         nobody = 65534
@@ -108,12 +114,18 @@ def test_as_root_the_files_become_the_bbs_users_and_its_checks_run_as_it(install
             door / "node1.cfg": (nobody, 0o644), door / "node2.cfg": (nobody, 0o644),
             door / "bbs-mystic.txt": (nobody, 0o644),
         }
+        assert sorted(reported(done.stdout, "adjusted")) == sorted(
+            str(p) for p, (uid, _) in want.items() if uid == nobody), done.stdout
         found = {Path(p): (uid, stat.S_IMODE(mode)) for p, (_, mode, uid, _) in tree(base).items()
                  if not stat.S_ISLNK(mode)}
         assert found == want
         link = os.lstat(door / "melodarc")
         assert stat.S_ISLNK(link.st_mode) and link.st_uid == 0
         assert os.readlink(door / "melodarc") == str(program)
+        before = tree(base)
+        again = run_setup(program, args + ["--user", "nobody"], base)
+        assert again.returncode == 0 and reported(again.stdout, "adjusted") == []
+        assert tree(base) == before
     finally:
         shutil.rmtree(base, ignore_errors=True)
 

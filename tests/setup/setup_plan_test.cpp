@@ -145,27 +145,84 @@ TEST(PlanSetup, CreatesWhatIsMissingAndLeavesWhatDiffers) {
   const Entry file = {EntryType::File, "/d/node1.cfg", "a\n"};
   const Entry dir = {EntryType::Directory, "/d/node1"};
   const Entry link = {EntryType::Link, "/d/melodarc", "/usr/bin/melodarc"};
+  auto there = [](EntryType type, std::string content) {
+    return OnDisk{true, type, std::move(content), 0644, 0, 0};
+  };
   const Case kCases[] = {
       {file, {}, Action::Create, ""},
-      {file, {true, EntryType::File, "a\n"}, Action::Unchanged, ""},
-      {file, {true, EntryType::File, "a\r\n"}, Action::Kept, "it differs from what setup writes"},
-      {file, {true, EntryType::Link, "/elsewhere"}, Action::Kept, "a symbolic link is there"},
-      {file, {true, EntryType::Other, ""}, Action::Kept, "something else is there"},
+      {file, there(EntryType::File, "a\n"), Action::Unchanged, ""},
+      {file, there(EntryType::File, "a\r\n"), Action::Kept, "it differs from what setup writes"},
+      {file, there(EntryType::Link, "/elsewhere"), Action::Kept, "a symbolic link is there"},
+      {file, there(EntryType::Other, ""), Action::Kept, "something else is there"},
       {dir, {}, Action::Create, ""},
-      {dir, {true, EntryType::Directory, ""}, Action::Unchanged, ""},
-      {dir, {true, EntryType::File, "x"}, Action::Kept, "a file is there, not a directory"},
-      {link, {true, EntryType::Link, "/usr/bin/melodarc"}, Action::Unchanged, ""},
-      {link,
-       {true, EntryType::Link, "/opt/bin/melodarc"},
-       Action::Kept,
+      {dir, there(EntryType::Directory, ""), Action::Unchanged, ""},
+      {dir, there(EntryType::File, "x"), Action::Kept, "a file is there, not a directory"},
+      {link, there(EntryType::Link, "/usr/bin/melodarc"), Action::Unchanged, ""},
+      {link, there(EntryType::Link, "/opt/bin/melodarc"), Action::Kept,
        "it points to /opt/bin/melodarc, not /usr/bin/melodarc"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.want.Path) + " " + std::string(c.why));
-    const std::vector<Step> steps = PlanSetup({c.want}, {{c.want.Path, c.now}});
+    const std::vector<Step> steps = PlanSetup({c.want}, {{c.want.Path, c.now}}, {});
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].Do, c.action);
     EXPECT_NE(steps[0].Why.find(c.why), std::string::npos) << steps[0].Why;
+  }
+}
+
+TEST(PlanSetup, SetsTheOwnerAndAFilesModeWhereOnlyTheyDiffer) {
+  const FileOwner bbs = {true, 1000, 1000};
+  const Entry file = {EntryType::File, "/d/music.dat", "songs", 0644, true};
+  const Entry dir = {EntryType::Directory, "/d", {}, 0755, true};
+  const Entry parent = {EntryType::Directory, "/srv", {}, 0755, false, true};
+  const Entry link = {EntryType::Link, "/d/melodarc", "/usr/bin/melodarc", 0777, false};
+  struct Case {
+    std::string_view name;
+    Entry want;
+    OnDisk now;
+    FileOwner owner;
+    Action action;
+  };
+  const Case kCases[] = {
+      {"ours", file, {true, EntryType::File, "songs", 0644, 1000, 1000}, bbs, Action::Unchanged},
+      {"root's", file, {true, EntryType::File, "songs", 0644, 0, 0}, bbs, Action::Adjust},
+      {"other group", file, {true, EntryType::File, "songs", 0644, 1000, 0}, bbs, Action::Adjust},
+      {"mode 600", file, {true, EntryType::File, "songs", 0600, 1000, 1000}, bbs, Action::Adjust},
+      {"mode 600, no --user",
+       file,
+       {true, EntryType::File, "songs", 0600, 0, 0},
+       {},
+       Action::Adjust},
+      {"root's, no --user",
+       file,
+       {true, EntryType::File, "songs", 0644, 0, 0},
+       {},
+       Action::Unchanged},
+      {"edited and root's",
+       file,
+       {true, EntryType::File, "my songs", 0600, 0, 0},
+       bbs,
+       Action::Kept},
+      {"directory root's", dir, {true, EntryType::Directory, "", 0755, 0, 0}, bbs, Action::Adjust},
+      {"directory mode 750",
+       dir,
+       {true, EntryType::Directory, "", 0750, 1000, 1000},
+       bbs,
+       Action::Unchanged},
+      {"parent root's",
+       parent,
+       {true, EntryType::Directory, "", 0700, 0, 0},
+       bbs,
+       Action::Unchanged},
+      {"link root's",
+       link,
+       {true, EntryType::Link, "/usr/bin/melodarc", 0777, 0, 0},
+       bbs,
+       Action::Unchanged},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlanSetup({c.want}, {{c.want.Path, c.now}}, c.owner)[0].Do, c.action);
   }
 }
 
