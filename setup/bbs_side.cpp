@@ -51,17 +51,18 @@ BbsSide Synchronet(const SetupRequest& r) {
                         {"BBS Drop File Type", "DOOR32.SYS"},
                         {"Place Drop File In", "Node Directory"},
                         {"Multiple Concurrent Users", "Yes"}})}},
-          "Enter the fields of bbs-synchronet.txt in SCFG: External Programs > Online Programs\n"
-          "(Doors) > a section > add a program.\n",
+          "Enter the fields of " + r.Dir +
+              "/bbs-synchronet.txt in SCFG: External Programs >\n"
+              "Online Programs (Doors) > a section > add a program.\n",
           false};
 }
 
 BbsSide Mystic(const SetupRequest& r) {
   return {{{"bbs-mystic.txt",
             "; ./mystic -cfg > Editors > Menu Editor > the doors menu: a new item with\n" +
-                Fields({{"Command", "D3"}, {"Data", r.Dir + "/run.sh %N"}})}},
-          "Add the item of bbs-mystic.txt to the doors menu: ./mystic -cfg > Editors > Menu\n"
-          "Editor.\n",
+                Fields({{"Command", "D3"}, {"Data", ShellWord(r.Dir + "/run.sh") + " %N"}})}},
+          "Add the item of " + r.Dir +
+              "/bbs-mystic.txt to the doors menu:\n./mystic -cfg > Editors > Menu Editor.\n",
           true};
 }
 
@@ -99,8 +100,10 @@ BbsSide Enigma(const SetupRequest& r) {
                 "        }\n"
                 "    }\n"
                 "}\n"}},
-          "Merge bbs-enigma.hjson into ENiGMA's config/menus/<board>-doors.hjson: the submit\n"
-          "entry into the doors menu's submit list, doorMelodarc beside the other menus.\n",
+          "Merge " + r.Dir +
+              "/bbs-enigma.hjson into ENiGMA's config/menus/<board>-doors.hjson:\n"
+              "the submit entry into the doors menu's submit list, doorMelodarc beside the "
+              "other menus.\n",
           false};
 }
 
@@ -152,8 +155,10 @@ BbsSide Magicka(const SetupRequest& r) {
            {"bbs-magicka.mnu", "HOTKEY M\n"
                                "COMMAND RUNDOOR\n"
                                "DATA Melodarc\n"}},
-          "Add the section of bbs-magicka.ini to Magicka's config/doors.ini, and the item of\n"
-          "bbs-magicka.mnu to the doors menu, menus/doors.mnu.\n",
+          "Add the section of " + r.Dir +
+              "/bbs-magicka.ini to Magicka's config/doors.ini,\n"
+              "and the item of " +
+              r.Dir + "/bbs-magicka.mnu to the doors menu, menus/doors.mnu.\n",
           true};
 }
 

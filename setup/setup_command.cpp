@@ -270,10 +270,18 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
   if (r.Kind == BbsKind::Synchronet)
     report += "MODUSER.DAT goes into Synchronet's own node directories (" +
               NodePathsOf(r, r.FirstNode).ModUserDir + ", ...), where Synchronet reads it back.\n";
-  report += "\nThe BBS's side: " + BbsSideOf(r).WhereToPutIt;
+  report += "\nThe BBS's side of the set-up:\n" + BbsSideOf(r).WhereToPutIt;
   Say(STDOUT_FILENO, report);
+  int failed = 0;
   for (int16_t node = r.FirstNode; node <= r.LastNode; ++node)
-    if (CheckNode(r, *owner, node, env) != 0) status = 1;
+    if (CheckNode(r, *owner, node, env) != 0) ++failed;
+  if (failed) status = 1;
+  Say(STDOUT_FILENO, failed
+                         ? "\n" + std::to_string(failed) +
+                               " of the nodes' checks failed: mend the lines marked FAIL above.\n"
+                     : status ? std::string("\nEvery node's check passed, but a file could "
+                                            "not be made (FAILED above).\n")
+                              : std::string("\nDone: every node's check passed.\n"));
   return status;
 }
 

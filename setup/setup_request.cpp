@@ -130,7 +130,7 @@ ParsedSetup ParseSetupArguments(const std::vector<std::string>& arguments,
   if (!have_kind) return Refused("name the BBS package with --bbs");
   request.Dir = AbsolutePath(dir, work_dir);
   if (request.Dir.empty() || request.Dir == "/")
-    return Refused("the door's directory " + dir + " cannot be the door's own");
+    return Refused("the door's directory cannot be " + dir);
   if (root.empty()) {
     request.Root = std::filesystem::path(request.Dir).parent_path().parent_path().string();
   } else {

@@ -48,7 +48,7 @@ TEST(ParseSetupArguments, RefusesWhatItCannotTake) {
       {{"/d", "--bbs", "pcboard"}, "--bbs pcboard is no BBS package I know"},
       {{"/d"}, "name the BBS package with --bbs"},
       {{"--bbs", "envy"}, "name the door's directory"},
-      {{"/", "--bbs", "envy"}, "cannot be the door's own"},
+      {{"/", "--bbs", "envy"}, "the door's directory cannot be /"},
       {{"/d", "/e", "--bbs", "envy"}, "only one directory"},
       {{"/d", "--bbs", "envy", "--nodes", "4-2"}, "--nodes 4-2: give N or N-M"},
       {{"/d", "--bbs", "envy", "--nodes", "0"}, "--nodes 0"},
@@ -91,6 +91,29 @@ TEST(NodePaths, EachPackageNamesItsOwnDropFileForTheNode) {
   // A BBS in the root directory: no doubled slash.
   const SetupRequest top = Parsed({"/doors/melodarc", "--bbs", "magicka"});
   EXPECT_EQ(NodePathsOf(top, 1).DropFile, "/node1/door.sys");
+}
+
+TEST(BbsSideOf, ADirectoryWithBlanksAndQuotesStaysOneWordInEachFormat) {
+  const SetupRequest r = Parsed({"/srv/Al's \"BBS\"/doors/mel", "--bbs", "wwiv"});
+  const std::string shell = "'/srv/Al'\\''s \"BBS\"/doors/mel";
+  struct Case {
+    BbsKind kind;
+    std::string line;
+  };
+  const Case kCases[] = {
+      {BbsKind::Wwiv,
+       "B) Filename     cd " + shell + "' && exec ./melodarc node%N.cfg /FD \"*100\"\n"},
+      {BbsKind::Mystic, "Data     " + shell + "/run.sh' %N\n"},
+      {BbsKind::Talisman, "data = \"/srv/Al's \\\"BBS\\\"/doors/mel/run.sh\"\n"},
+      {BbsKind::Enigma, "cwd: \"/srv/Al's \\\"BBS\\\"/doors/mel\"\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    SetupRequest kind = r;
+    kind.Kind = c.kind;
+    EXPECT_NE(BbsSideOf(kind).Files.at(0).Content.find(c.line), std::string::npos)
+        << BbsSideOf(kind).Files.at(0).Content;
+  }
 }
 
 const SharedContents kShared = {"songs", "ansi screen", "ascii screen", "#!/bin/sh\n"};
