@@ -117,9 +117,10 @@ class Recipe:
                               stdin=subprocess.DEVNULL, timeout=60)
         assert done.returncode == 0, done.stdout + done.stderr
         first, last = words[words.index("--nodes") + 1].split("-")
-        nodes = int(last) - int(first) + 1
-        assert done.stdout.count("A call with this set-up would work.") == nodes, done.stdout
+        assert re.findall(r"^Node (\d+): melodarc check", done.stdout, re.M) == [
+            str(n) for n in range(int(first), int(last) + 1)], done.stdout
         assert "FAIL" not in done.stdout, done.stdout
+        assert done.stdout.endswith("\nDone: every node's check passed.\n"), done.stdout
         assert os.readlink(self.door_dir / "melodarc") == str(program)
         share = self.prefix / "share" / "melodarc"
         for name in ("music.dat", "ansi.mus", "ascii.mus"):

@@ -14,7 +14,7 @@ import pytest
 
 from harness import BINARY, program_for_other_users
 
-WORKS = "A call with this set-up would work."
+PASSED = "\nDone: every node's check passed.\n"
 RECORD = 237
 
 
@@ -55,7 +55,7 @@ def test_run_twice_it_changes_nothing_and_the_sysops_own_files_are_left(tmp_path
     args = [door, "--bbs", "talisman", "--nodes", "1-2", "--name", "Night Owl", "--sysop", "Ann Lee"]
     first = run_setup(program, args, tmp_path)
     assert first.returncode == 0, first.stdout + first.stderr
-    assert first.stdout.count(WORKS) == 2
+    assert first.stdout.count("\nNode ") == 2 and first.stdout.endswith(PASSED)
     made = reported(first.stdout, "created")
     assert str(door / "node2.cfg") in made and str(door / "run.sh") in made
     assert (door / "node2.cfg").read_text() == (
@@ -104,7 +104,7 @@ def test_as_root_the_files_become_the_bbs_users_and_its_checks_run_as_it(install
         assert done.returncode == 0, done.stdout + done.stderr
         assert reported(done.stdout, "created") == []
         assert done.stdout.count(f"user nobody in {door} (the user") == 2, done.stdout
-        assert done.stdout.count(WORKS) == 2
+        assert done.stdout.endswith(PASSED)
         nobody = 65534
         want = {  # path: (owner, mode)
             base / "mystic": (0, 0o755), base / "mystic" / "doors": (0, 0o755),
