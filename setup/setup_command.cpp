@@ -279,9 +279,9 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
   Say(STDOUT_FILENO, failed
                          ? "\n" + std::to_string(failed) +
                                " of the nodes' checks failed: mend the lines marked FAIL above.\n"
-                     : status ? std::string("\nEvery node's check passed, but a file could "
-                                            "not be made (FAILED above).\n")
-                              : std::string("\nDone: every node's check passed.\n"));
+                     : status ? std::string("\nNo node's check failed, but a file could not be "
+                                            "made (FAILED above).\n")
+                              : std::string("\nDone: no node's check failed.\n"));
   return status;
 }
 

@@ -120,7 +120,7 @@ class Recipe:
         assert re.findall(r"^Node (\d+): melodarc check", done.stdout, re.M) == [
             str(n) for n in range(int(first), int(last) + 1)], done.stdout
         assert "FAIL" not in done.stdout, done.stdout
-        assert done.stdout.endswith("\nDone: every node's check passed.\n"), done.stdout
+        assert done.stdout.endswith("\nDone: no node's check failed.\n"), done.stdout
         assert os.readlink(self.door_dir / "melodarc") == str(program)
         share = self.prefix / "share" / "melodarc"
         for name in ("music.dat", "ansi.mus", "ascii.mus"):

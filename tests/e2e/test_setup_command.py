@@ -14,7 +14,7 @@ import pytest
 
 from harness import BINARY, program_for_other_users
 
-PASSED = "\nDone: every node's check passed.\n"
+PASSED = "\nDone: no node's check failed.\n"
 RECORD = 237
 
 
