@@ -11,6 +11,8 @@
 #include "game/game.h"
 #include "monitor/client.h"
 #include "scores/scores_command.h"
+#include "setup/setup_command.h"
+#include "setup/setup_request.h"
 #include "songs/editor.h"
 #include "songs/song_tools.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
     return scores::RunScores({argv + 2, argv + argc});
   if (check::IsCheckCommand(d.Startup.Arguments))
     return check::RunCheck({argv + 2, argv + argc}, platform::CaptureEnvironment());
+  if (setup::IsSetupCommand(d.Startup.Arguments))
+    return setup::RunSetup({argv + 2, argv + argc}, platform::CaptureEnvironment());
   d.Startup.CommandText = door::MakeCommandText(d.Startup.Arguments);
   game::SetIdentity(d);
   if (songs::IsEditorCommand(d.Startup.CommandText)) return songs::RunEditor(d);

@@ -1,11 +1,12 @@
 """Each recipe of the README's "Setting up on your BBS", taken from the README itself
-and done the way it says, under a temporary root: the BBS-side configuration parsed in
-the BBS's own format (HJSON, TOML, INI, menu lines, or the fields the recipe gives for a
-package configured through its own editor) and checked for what the BBS needs; the
-recipe's set-up commands run against an install of the build; its configuration file
-written as given; the drop file as that package writes it; and the door started the way
-the parsed configuration says (command, arguments, working directory), with the caller
-on the kind of connection that package hands over. The caller plays to the first wager
+and done the way it says, under a temporary root: the recipe's `melodarc setup` run with
+the installed program (the DOS-era one's set-up commands), its nodes' checks passing; what
+it wrote is what the README shows; the BBS-side configuration it wrote parsed in the BBS's
+own format (HJSON, TOML, INI, menu lines, or the fields to enter in a package configured
+through its own editor) and checked for what the BBS needs; the drop file as that package
+writes it; and the door started the way the parsed configuration says (command,
+arguments, working directory), with the caller on the kind of connection that package
+hands over. The caller plays to the first wager
 and leaves with 0 (or loses a wager, for the one package that reads the result back)."""
 
 import configparser
@@ -18,6 +19,7 @@ import shlex
 import signal
 import subprocess
 import tomllib
+from pathlib import Path
 
 import pytest
 
@@ -98,8 +100,43 @@ class Recipe:
         return found[0]
 
     def set_up(self):
-        """Runs the recipe's set-up commands, with this user for the BBS's user: the
-        directories the recipe creates are all the door gets."""
+        """Runs the recipe's `melodarc setup` with the installed program, this user for
+        the BBS's user: the directories it makes are all the door gets. Every node's check
+        passes, and the files it wrote are those the README shows."""
+        if "melodarc setup" not in self.text:
+            return self.run_set_up_commands()
+        words = shlex.split(self.block("sh", "melodarc setup"))
+        assert words[:2] == ["melodarc", "setup"]
+        at = words.index("--user")
+        assert words[at + 1] == "bbs"
+        words[at + 1] = pwd.getpwuid(os.getuid()).pw_name
+        self.door_dir = Path(self.rooted(words[2]))
+        words[2] = str(self.door_dir)
+        program = self.prefix / "bin" / "melodarc"
+        done = subprocess.run([str(program)] + words[1:], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        assert done.returncode == 0, done.stdout + done.stderr
+        first, last = words[words.index("--nodes") + 1].split("-")
+        assert re.findall(r"^Node (\d+): melodarc check", done.stdout, re.M) == [
+            str(n) for n in range(int(first), int(last) + 1)], done.stdout
+        assert "FAIL" not in done.stdout, done.stdout
+        assert done.stdout.endswith("\nDone: no node's check failed.\n"), done.stdout
+        assert os.readlink(self.door_dir / "melodarc") == str(program)
+        share = self.prefix / "share" / "melodarc"
+        for name in ("music.dat", "ansi.mus", "ascii.mus"):
+            assert (self.door_dir / name).read_bytes() == (share / name).read_bytes()
+        shown = [body for _, body in self.blocks]
+        assert self.written("node1.cfg") == "".join(l + "\n" for l in self.configuration())
+        for bbs_side in self.door_dir.glob("bbs-*"):
+            assert self.written(bbs_side.name) in shown, bbs_side.name
+        return done.stdout
+
+    def written(self, name):
+        """A file setup wrote in the door's directory, its paths back as the README's."""
+        return (self.door_dir / name).read_text().replace(str(self.tmp), "")
+
+    def run_set_up_commands(self):
+        """The recipe's shell commands of the set-up, with this user for the BBS's user."""
         script = self.block("sh", "install -d")
         user = pwd.getpwuid(os.getuid()).pw_name
         group = grp.getgrgid(os.getgid()).gr_name
@@ -115,12 +152,9 @@ class Recipe:
         assert len(found) == 1
         return found[0].splitlines()
 
-    def write_configuration(self, path, node=1):
-        lines = [line.replace("node1", f"node{node}").replace("temp1", f"temp{node}")
-                 for line in self.configuration()]
-        if not lines[0].startswith("C:"):
-            lines = [self.rooted(line) for line in lines]
-        path.write_text("".join(line + "\n" for line in lines))
+    def write_configuration(self, path):
+        """The configuration file as the recipe gives it, for a recipe without setup."""
+        path.write_text("".join(line + "\n" for line in self.configuration()))
         return path
 
     def checked(self):
@@ -150,15 +184,18 @@ def script_words(script, node):
     return shlex.split(line.replace("$1", str(node)))[2:]
 
 
+def editor_fields(text):
+    """The fields of a file of fields to enter in a configuration program: a label, two
+    blanks or more, the value; lines starting with ; are remarks."""
+    return dict(re.split(r"\s{2,}", line, maxsplit=1) for line in text.splitlines()
+                if line and not line.startswith(";"))
+
+
 def field(text, label):
     """The backquoted value after a label of a recipe's prose ("Data `...`")."""
     match = re.search(rf"{re.escape(label)}\s+`([^`]+)`", text)
     assert match, label
     return match.group(1)
-
-
-def table_fields(text):
-    return dict(re.findall(r"^\| ([^|]+?) \| (.+?) \|$", text, re.M))
 
 
 def start_script_matches_the_install(recipe):
@@ -174,23 +211,22 @@ def test_synchronet_standard_io_two_nodes_and_the_credit_change(door, tmp_path, 
     # Synchronet splits the command line itself. DOOR32.SYS in each node directory,
     # which is also where Synchronet reads MODUSER.DAT.
     r = Recipe("Synchronet", tmp_path, installed)
-    fields = table_fields(r.text)
+    r.set_up()
+    fields = editor_fields(r.written("bbs-synchronet.txt"))
     assert fields["Native Executable"] == "Yes"
     assert fields["I/O Method"].startswith("Standard")
     assert fields["Use Shell or New Context"] == "No"
     assert fields["Modify User Data"] == "Yes"
-    assert fields["BBS Drop File Type"].startswith("DOOR32.SYS")
+    assert fields["BBS Drop File Type"] == "DOOR32.SYS"
     assert fields["Place Drop File In"] == "Node Directory"
-    start_dir = r.rooted(fields["Start-up Directory"].strip("`"))
-    command = fields["Command Line"].strip("`")
+    start_dir = r.rooted(fields["Start-up Directory"])
+    command = fields["Command Line"]
     config = r.configuration()
     assert config[0] == "/sbbs/node1/DOOR32.SYS" and config[4] == "/sbbs/node1"
-    r.set_up()
     calls = {}
     for node, credits in ((1, "250"), (2, "40")):
         node_dir = r.path(f"/sbbs/node{node}")
         drop = place(node_dir / "DOOR32.SYS", fixture(f"synchronet/node{node}/DOOR32.SYS"))
-        r.write_configuration(r.path(f"/sbbs/xtrn/melodarc/node{node}.cfg"), node)
         argv = command.replace("%#", str(node)).replace("%$", credits).split()
         calls[node] = (node_dir, drop, door([], cwd=start_dir, argv=argv, caller="stdio",
                                             caller_cooked=True, console=False, faketime=NOW))
@@ -228,11 +264,10 @@ def test_synchronet_socket_variant(door, tmp_path, installed):
     r = Recipe("Synchronet", tmp_path, installed)
     command = field(r.text, "Command Line")
     assert command.startswith("KARVEL_LINK=fd:%h ")
-    start_dir = r.rooted(table_fields(r.text)["Start-up Directory"].strip("`"))
     r.set_up()
+    start_dir = r.rooted(editor_fields(r.written("bbs-synchronet.txt"))["Start-up Directory"])
     (r.path("/sbbs/xtrn/melodarc") / GLOB_BAIT).write_bytes(b"")
     node_dir = r.path("/sbbs/node1")
-    r.write_configuration(r.path("/sbbs/xtrn/melodarc/node1.cfg"))
     written = {}
     argv = ["/bin/true"]            # replaced once the socket's number is known
 
@@ -254,16 +289,17 @@ def test_mystic(door, tmp_path, installed):
     # Menu command D3 with its Data line, which Mystic runs through /bin/sh with %N the
     # node; the caller on a cooked pty and a socket number on door32.sys line 2.
     r = Recipe("Mystic BBS", tmp_path, installed)
-    assert field(r.text, "Command") == "D3"
-    data = field(r.text, "Data")
+    r.set_up()
+    fields = editor_fields(r.written("bbs-mystic.txt"))
+    assert fields["Command"] == "D3"
+    data = fields["Data"]
     script = start_script_matches_the_install(r)
     config = r.configuration()
     assert config[0] == "/mystic/temp1/door32.sys"
-    r.set_up()
     door_dir = r.path("/mystic/doors/melodarc")
+    assert (door_dir / "run.sh").read_text() == script
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(r.path("/mystic/temp1/door32.sys"), fixture("mystic/door32.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     directory, words = r.checked()
     assert directory == "/mystic/doors/melodarc" and words == script_words(script, 1)
     d = door([], cwd=r.path("/mystic"), argv=["/bin/sh", "-c", r.rooted(data.replace("%N", "1"))],
@@ -277,7 +313,7 @@ def enigma_menus(r):
     """The README's HJSON block as ENiGMA reads it (hjson-cli converts it to JSON and
     fails on what ENiGMA could not load)."""
     source = r.tmp / "doors.hjson"
-    source.write_text(r.block("hjson"))
+    source.write_text(r.written("bbs-enigma.hjson"))
     converted = subprocess.run(["hjson-cli", "-j", str(source)], capture_output=True, text=True)
     assert converted.returncode == 0, converted.stderr
     return json.loads(converted.stdout)["menus"]
@@ -288,6 +324,7 @@ def test_enigma(door, tmp_path, installed):
     # {node}) and cwd start the door on node-pty (io: stdio). DOOR.SYS names COM1:,
     # which /FD must leave alone.
     r = Recipe("ENiGMA", tmp_path, installed)
+    r.set_up()
     menus = enigma_menus(r)
     links = [entry for entry in menus["doorsMainMenu"]["submit"]
              if entry.get("action") == "@menu:doorMelodarc"]
@@ -298,9 +335,7 @@ def test_enigma(door, tmp_path, installed):
     assert config["name"] and config["io"] == "stdio" and config["dropFileType"] == "DOOR"
     assert config["encoding"] == "cp437"
     assert r.configuration()[0] == "/enigma-bbs/drop/node1/DOOR.SYS"
-    r.set_up()
     door_dir = r.path("/enigma-bbs/doors/melodarc")
-    r.write_configuration(door_dir / "node1.cfg")
     # Between calls ENiGMA has deleted the drop file: the check says so and still passes.
     between_calls = r.check_passes()
     assert re.search(r"^WARN  drop file +.*DOOR.SYS\b.* is not there now", between_calls, re.M)
@@ -331,15 +366,15 @@ def test_wwiv_stdio(door, tmp_path, installed):
     # Chain Filename through bash from the BBS root (Launch From), Exec Mode STDIO;
     # door.sys in the instance temp directory.
     r = Recipe("WWIV", tmp_path, installed)
-    filename = field(r.text, "B) Filename")
-    assert field(r.text, "F) Exec Mode") == "STDIO"
-    assert field(r.text, "I) Launch From") == "BBS Root Directory"
-    assert r.configuration()[0] == "/wwiv/e/1/temp/door.sys"
     r.set_up()
+    fields = editor_fields(r.written("bbs-wwiv.txt"))
+    filename = fields["B) Filename"]
+    assert fields["F) Exec Mode"] == "STDIO"
+    assert fields["I) Launch From"] == "BBS Root Directory"
+    assert r.configuration()[0] == "/wwiv/e/1/temp/door.sys"
     door_dir = r.path("/wwiv/doors/melodarc")
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(r.path("/wwiv/e/1/temp/door.sys"), fixture("wwiv/door.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     command = filename.replace("%N", "1")
     directory, words = r.checked()
     assert ["cd", directory] == shlex.split(command)[:2]
@@ -356,9 +391,9 @@ def test_wwiv_stdio(door, tmp_path, installed):
 def magicka_door(r):
     """The door section of doors.ini and the doors menu's item that runs it."""
     ini = configparser.ConfigParser()
-    ini.read_string(r.block("ini"))
+    ini.read_string(r.written("bbs-magicka.ini"))
     items, item = [], None
-    for line in r.block("", "HOTKEY").splitlines():
+    for line in r.written("bbs-magicka.mnu").splitlines():
         word, _, value = line.partition(" ")
         if word == "HOTKEY":
             item = {"HOTKEY": value}
@@ -383,7 +418,6 @@ def test_raw_telnet_socket(door, tmp_path, installed, package):
     r.set_up()
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(drop_path, fixture("magicka/door.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     argv = ["/bin/true"]            # replaced once the socket's number is known
 
     def hand_over(d):
@@ -419,16 +453,15 @@ def test_talisman(door, tmp_path, installed):
     # as $1; door32.sys says comm type 2 with socket 8, which the door does not get on
     # Linux: it plays on its standard streams.
     r = Recipe("Talisman", tmp_path, installed)
-    items = [i for i in tomllib.loads(r.block("toml"))["menuitem"]
+    r.set_up()
+    items = [i for i in tomllib.loads(r.written("bbs-talisman.toml"))["menuitem"]
              if i["command"] == "RUNDOOR"]
     assert len(items) == 1 and items[0]["hotkey"]
     script = start_script_matches_the_install(r)
     assert r.configuration()[0] == "/home/bbs/temp/1/door32.sys"
-    r.set_up()
     door_dir = r.path("/home/bbs/doors/melodarc")
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(r.path("/home/bbs/temp/1/door32.sys"), fixture("talisman/door32.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     directory, words = r.checked()
     assert r.path(directory) == door_dir and words == script_words(script, 1)
     d = door([], cwd=r.path("/home/bbs"), argv=[r.rooted(items[0]["data"]), "1"],
@@ -442,15 +475,14 @@ def test_envy_hang_up_writes_door_sys_back(door, tmp_path, installed):
     # A [[door]] of doors.toml: its script gets the node number as $1; a raw pty; at
     # hang-up Envy closes it: the door ends at once and still writes door.sys back.
     r = Recipe("Envy", tmp_path, installed)
-    doors = tomllib.loads(r.block("toml"))["door"]
+    r.set_up()
+    doors = tomllib.loads(r.written("bbs-envy.toml"))["door"]
     assert len(doors) == 1 and doors[0]["key"] and doors[0]["name"]
     script = start_script_matches_the_install(r)
     assert r.configuration()[0] == "/home/bbs/temp/1/door.sys"
-    r.set_up()
     door_dir = r.path("/home/bbs/doors/melodarc")
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(r.path("/home/bbs/temp/1/door.sys"), fixture("envy/door.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     directory, words = r.checked()
     assert r.path(directory) == door_dir and words == script_words(script, 1)
     d = door([], cwd=r.path("/home/bbs"), argv=[r.rooted(doors[0]["script"]), "1"],
@@ -468,15 +500,14 @@ def test_magicka_stdio(door, tmp_path, installed):
     # doors.ini's command, stdio = true, run by the doors menu's RUNDOOR item: $1 node,
     # $2 socket; a pty not set raw.
     r = Recipe("Magicka", tmp_path, installed)
+    r.set_up()
     section = magicka_door(r)
     assert section["stdio"] == "true" and section["codepage"] == "CP437"
     script = start_script_matches_the_install(r)
     assert r.configuration()[0] == "/home/magicka/node1/door.sys"
-    r.set_up()
     door_dir = r.path("/home/magicka/doors/melodarc")
     (door_dir / GLOB_BAIT).write_bytes(b"")
     drop = place(r.path("/home/magicka/node1/door.sys"), fixture("magicka/door.sys"))
-    r.write_configuration(door_dir / "node1.cfg")
     directory, words = r.checked()
     assert r.path(directory) == door_dir and words == script_words(script, 1)
     d = door([], cwd=r.path("/home/magicka"), argv=[r.rooted(section["command"]), "1", "9"],
@@ -546,7 +577,6 @@ def test_hang_up_signalled_by_the_bbs(door, tmp_path, installed, package):
         want = door_sys_written(lines_of(drop), 256)
         door_dir = r.path("/enigma-bbs/doors/melodarc")
         moduser = door_dir / "node1" / "MODUSER.DAT"
-    r.write_configuration(door_dir / "node1.cfg")
     d = door([], cwd=door_dir, argv=["./melodarc", "node1.cfg", "/FD", "*100"],
              caller="stdio", caller_cooked=True, console=False, faketime=NOW)
     to_wager_prompt(d, timeout=15)

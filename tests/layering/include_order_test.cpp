@@ -34,9 +34,12 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"check",
      {"game", "songs", "scores", "door", "dropfiles", "screen", "context", "monitor", "link",
       "platform"}},
-    {"app",
+    {"setup",
      {"check", "game", "songs", "scores", "door", "dropfiles", "screen", "context", "monitor",
       "link", "platform"}},
+    {"app",
+     {"setup", "check", "game", "songs", "scores", "door", "dropfiles", "screen", "context",
+      "monitor", "link", "platform"}},
 };
 
 // Folders of the tree that hold no C++ of the program's layers.
@@ -171,6 +174,9 @@ TEST(Layers, TheTableRefusesWhatClimbs) {
       {"game", "songs", true},
       {"app", "check", true},
       {"check", "app", false},
+      {"setup", "check", true},
+      {"check", "setup", false},
+      {"app", "setup", true},
       {"tests/unknown", "platform", false},
   };
   for (const Case& c : kCases) {
