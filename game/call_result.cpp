@@ -86,6 +86,7 @@ void SettleSong(DoorContext& d, GameState& g, bool named) {
   g.Winnings = scores::AddCredits(g.Winnings, named ? g.Wager : -g.Wager);
   if (g.SongsPlayed < INT32_MAX) g.SongsPlayed += 1;
   if (named && g.SongsNamed < INT32_MAX) g.SongsNamed += 1;
+  if (g.SongBySight && g.SongsBySight < INT32_MAX) g.SongsBySight += 1;
   WriteModUser(d, g);
 }
 
@@ -95,6 +96,7 @@ scores::GameResult CallRecord(const DoorContext& d, const GameState& g,
           .Node = d.Caller.NodeNumber < 0 ? int16_t{0} : d.Caller.NodeNumber,
           .SongsPlayed = g.SongsPlayed,
           .SongsNamed = g.SongsNamed,
+          .SongsBySight = g.SongsBySight,
           .Credits = g.Winnings,
           .Caller = scores::CallerForFiles(d.Caller.UserName)};
 }

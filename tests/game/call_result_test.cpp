@@ -67,8 +67,9 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   const scores::ScoreFileText scores =
       scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName));
   ASSERT_EQ(scores.Records.size(), 1u);
-  EXPECT_EQ(scores::ScoreLine(scores.Records[0]),
-            "2026-12  2026-12-22 10:00:00     3      1      4      2            +15  Jane Caller");
+  EXPECT_EQ(
+      scores::ScoreLine(scores.Records[0]),
+      "2026-12  2026-12-22 10:00:00     3      1      4      2      0            +15  Jane Caller");
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
 }
 

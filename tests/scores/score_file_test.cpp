@@ -92,9 +92,10 @@ TEST(ScoreFileOnDisk, ADamagedFileIsKeptAsideAndANewOneBegun) {
   EXPECT_EQ(added.Damaged.SetAsideAs, aside);
   EXPECT_EQ(added.Damaged.Line, 4);
   EXPECT_EQ(Get(aside), damaged);
-  EXPECT_EQ(Get(dir / kScoreFileName),
-            ScoreFileHeader(kNow) +
-                "2026-12  2026-12-22 10:05:00     1      1      2      1             +7  Bob\r\n");
+  EXPECT_EQ(
+      Get(dir / kScoreFileName),
+      ScoreFileHeader(kNow) +
+          "2026-12  2026-12-22 10:05:00     1      1      2      1      0             +7  Bob\r\n");
   EXPECT_TRUE(added.BeatsMonthsBest);  // against the new file's games: none
   EXPECT_NE(DamageReport(added.Damaged).find("line 4"), std::string::npos);
 
