@@ -36,9 +36,10 @@ std::string NoteName(int note_number);
 
 // The roll of a Music field (the notes between ESC [ M and byte 14) read from state,
 // which carries on to the next tune as the tone player's does. Every note the player
-// would sound has a write of its own; each write stays within shape.Columns, and in one
-// row of blocks the writes of each row follow on from column 0 without a gap, so that
-// they can be sent without moving the cursor.
+// would sound has a write of its own (in a roll of one row, of the notes that would
+// share a column only the first); each write stays within shape.Columns, and in one row
+// of blocks, as in the names' row, the writes follow on from column 0 without a gap, so
+// that they can be sent without moving the cursor.
 PianoRoll MakePianoRoll(std::string_view music_field, platform::MusicState& state,
                         const RollShape& shape);
 
