@@ -360,6 +360,9 @@ class Door:
         self.cwd = str(cwd)
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         full_env["TERM"] = "xterm"
+        # The tests' terminal lifts ANSI music out as a terminal that plays it does: the
+        # board says its callers hear the tunes unless a test says otherwise.
+        full_env["KARVEL_MUSIC"] = "always"
         full_env.update(env or {})
         self.console = None
         self.caller = None

@@ -1,0 +1,228 @@
+"""Callers whose terminal plays no music: asked once after their first tune whether they
+heard it, the answer kept in melodarc.callers, the screen mended after a tune that a
+terminal took for Delete Line, and for those who hear nothing a piano roll in place of
+any music byte. The caller's screen is read twice: by pyte as it is (ESC [ M deletes the
+row, the notes show as text) and by the tests' own terminal, which lifts the music out
+as a terminal that plays it does; both must equal the door's at every prompt."""
+
+import re
+
+from harness import MUSIC
+from support import WAGER_PROMPT, node_dir, song_record, start, to_wager_prompt, wait_ended
+from test_screens_agree import Reading, disagreement
+
+NOTES = b"T120L8O3CDEFG"
+ANSWER = "YELLOW SUBMARINE"
+SONGS = song_record(b"A yellow boat under the sea", NOTES, ANSWER.encode())
+ASKED = "Did you hear a tune? (Y/N)"
+OPENERS = (b"\x1b[M", b"\x1b[N")
+BLOCKS = set("\u2584\u2580")  # the roll's half blocks as the caller's terminal shows them
+
+
+class Screens:
+    """The door's screen (the sysop's terminal) against the caller's, read raw and with
+    the music lifted out, each at 25 and 24 rows."""
+
+    def __init__(self, d):
+        self.d = d
+        self.door = Reading(d.console, (25,), "utf-8", music=False)
+        self.raw = Reading(d.caller, (25, 24), "cp437", music=False)
+        self.lifted = Reading(d.caller, (25, 24), "cp437", music=True)
+
+    def agree(self, where, raw=True):
+        """raw False: a terminal that plays music only (a caller who said they hear it)."""
+        __tracebackhide__ = True
+        for reading in (self.door, self.raw, self.lifted):
+            reading.update()
+        readings = [("the tests' terminal", self.lifted)] + ([("pyte", self.raw)] if raw else [])
+        for name, reading in readings:
+            for rows, screen in zip((25, 24), reading.screens):
+                found = disagreement(self.door.screens[0], screen)
+                assert not found, f"{where}, {name}, {rows} rows:\n{found}"
+
+    def rows(self):
+        return self.door.screens[0].display[:23]
+
+
+def at_prompt(d, text):
+    d.wait_input()
+    assert text in d.caller.text(), d.caller.text()
+
+
+def roll_rows(screens):
+    """The rows of the latest roll: from its "MUSIC  : " row down to the HINT row."""
+    rows = screens.rows()
+    top = max(i for i, row in enumerate(rows) if row.startswith("MUSIC  : "))
+    bottom = next(i for i in range(top, 23) if rows[i].startswith("HINT   : "))
+    return rows[top:bottom]
+
+
+def callers_file(tmp):
+    return (tmp / "melodarc.callers").read_bytes().decode()
+
+
+def test_asked_once_then_the_roll_for_a_caller_who_heard_nothing(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    d = start(door, tmp, env={"KARVEL_MUSIC": "ask"})
+    screens = Screens(d)
+    to_wager_prompt(d)
+    mark = d.caller.mark()
+    d.type("5\r")
+    at_prompt(d, ASKED)
+    sent = d.caller.since(mark)
+    # The tune went out, then SI, then the rows a Delete Line moved were drawn again:
+    # pyte deleted the row and the door put it back.
+    tune_end = sent.index(b"\x0e", sent.index(b"\x1b[MF" + NOTES))
+    assert b"\x0f" in sent[tune_end:]
+    screens.agree("the question after the first tune")
+
+    mark = d.caller.mark()
+    d.type("n")
+    at_prompt(d, "ANSWER :")
+    after = d.caller.since(mark)
+    assert not any(opener in after for opener in OPENERS)
+    screens.agree("the first answer, the tune drawn again as a roll")
+    roll = roll_rows(screens)
+    assert len(roll) == 3 and all(set(row[9:]) <= BLOCKS | {" "} for row in roll)
+    assert sum(ch in BLOCKS for row in roll for ch in row) > 0
+    assert re.fullmatch(r"# melodarc\.callers 1\r\nheard=no caller=\S.*\r\n", callers_file(tmp))
+
+    mark = d.caller.mark()
+    d.type("wrong\r")
+    at_prompt(d, "Want to Try Again")
+    d.type("y")
+    at_prompt(d, "ANSWER :")
+    screens.agree("the second answer, the roll with the note names")
+    # Five eighths: one block each, rising, and their names under them.
+    roll = roll_rows(screens)
+    assert len(roll) == 4
+    assert roll[3][9:].split() == ["C", "D", "E", "F", "G"]
+    columns = [roll[3].index(name, 9) for name in "CDEFG"]
+    heights = []
+    for col in columns:
+        cells = [(r, roll[r][col]) for r in range(3) if roll[r][col] in BLOCKS]
+        assert len(cells) == 1, roll
+        r, ch = cells[0]
+        heights.append(2 * (2 - r) + (ch == "\u2580"))
+    assert heights == sorted(heights) and len(set(heights)) == 5
+    assert not any(opener in d.caller.since(mark) for opener in OPENERS)
+
+    d.type(ANSWER + "\r")
+    at_prompt(d, "Want to try another one")
+    screens.agree("the right answer")
+    d.type("n")
+    wait_ended(d)
+    # One song played, named, by sight.
+    line = (tmp / "melodarc.scores").read_text().splitlines()[-1]
+    assert line.split()[4:9] == ["1", "1", "1", "1", "+5"], line
+
+
+def test_a_caller_who_heard_it_keeps_todays_game(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    d = start(door, tmp, env={"KARVEL_MUSIC": "ask"})
+    screens = Screens(d)
+    to_wager_prompt(d)
+    d.type("5\r")
+    at_prompt(d, ASKED)
+    mark = d.caller.mark()
+    d.type("y")
+    at_prompt(d, "ANSWER :")
+    screens.agree("the first answer after a yes", raw=False)
+    assert b"\x1b[M" not in d.caller.since(mark)  # the tune is not sent twice
+    d.type("wrong\r")
+    at_prompt(d, "Want to Try Again")
+    mark = d.caller.mark()
+    d.type("y")
+    at_prompt(d, "ANSWER :")
+    again = d.caller.since(mark)
+    # The second try plays the tune as before: no mending, no question.
+    assert MUSIC.search(again) and b"\x0f" not in again and ASKED.encode() not in again
+    screens.agree("the second answer", raw=False)
+    assert "heard=yes caller=" in callers_file(tmp)
+
+
+def whole_call_bytes(door, tmp, env):
+    """One call through a wrong answer and its second try; the caller's bytes."""
+    d = start(door, tmp, env=env)
+    screens = Screens(d)
+    to_wager_prompt(d)
+    d.type("5\r")
+    at_prompt(d, "ANSWER :")
+    screens.agree("the first answer")
+    d.type("wrong\r")
+    at_prompt(d, "Want to Try Again")
+    d.type("y")
+    at_prompt(d, "ANSWER :")
+    screens.agree("the second answer")
+    d.type("wrong\r")
+    at_prompt(d, "Want a Final Try")
+    d.type("n")
+    at_prompt(d, "Want to try another one")
+    d.hang_up()
+    wait_ended(d)
+    return d.caller.bytes_seen()
+
+
+def test_no_music_byte_for_a_caller_who_said_no_or_on_a_board_that_never_plays(door, tmp_path):
+    # The answer of an earlier call, in a file that a later door also writes to.
+    remembered = tmp_path / "remembered"
+    remembered.mkdir()
+    tmp = node_dir(remembered, SONGS)
+    first = start(door, tmp, env={"KARVEL_MUSIC": "ask"})
+    to_wager_prompt(first)
+    first.type("5\r")
+    at_prompt(first, ASKED)
+    first.type("n")
+    at_prompt(first, "ANSWER :")
+    first.hang_up()
+    wait_ended(first)
+    kept = callers_file(tmp).replace("heard=no ", "board=7 heard=no ")
+    (tmp / "melodarc.callers").write_bytes(kept.encode())
+
+    never = tmp_path / "never"
+    never.mkdir()
+    for where, env in ((tmp, {"KARVEL_MUSIC": "ask"}),
+                       (node_dir(never, SONGS), {"KARVEL_MUSIC": "never"})):
+        sent = whole_call_bytes(door, where, env)
+        assert not any(opener in sent for opener in OPENERS), where
+        assert ASKED.encode() not in sent
+        assert sent.count(b"MUSIC  : ") == 2
+    assert "board=7 heard=no caller=" in callers_file(tmp)  # the other field kept
+    assert not (never / "melodarc.callers").exists()
+
+
+def test_the_instruction_screen_changes_the_answer(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    (tmp / "melodarc.callers").write_bytes(b"# melodarc.callers 1\r\nheard=no caller=NOBODY\r\n")
+    d = start(door, tmp, env={"KARVEL_MUSIC": "ask"})
+    screens = Screens(d)
+    d.caller.wait_for("Press (ENTER) to Continue")
+    d.type("\r")
+    at_prompt(d, "TUNES: type M, then ENTER")
+    screens.agree("the instructions")
+    d.type("M\r")
+    at_prompt(d, "Does your terminal play the tunes? (Y/N)")
+    d.type("n")
+    at_prompt(d, "You will see the tunes drawn as notes.")
+    screens.agree("the answer changed")
+    d.type("\r")
+    at_prompt(d, WAGER_PROMPT)
+    mark = d.caller.mark()
+    d.type("5\r")
+    at_prompt(d, "ANSWER :")
+    assert not any(opener in d.caller.since(mark) for opener in OPENERS)
+    assert ASKED.encode() not in d.caller.since(mark)
+    lines = callers_file(tmp).splitlines()
+    assert lines[1] == "heard=no caller=NOBODY" and lines[2].startswith("heard=no caller=")
+
+
+def test_the_instructions_offer_no_change_where_the_board_decides(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    for setting in ("always", "never"):
+        d = start(door, tmp, env={"KARVEL_MUSIC": setting})
+        d.caller.wait_for("Press (ENTER) to Continue")
+        d.type("\r")
+        at_prompt(d, "INSTRUCTIONS")
+        assert "TUNES:" not in d.caller.text()
+        d.hang_up()
+        wait_ended(d)
