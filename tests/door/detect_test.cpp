@@ -75,6 +75,47 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
   }
 }
 
+TEST(FamilyOfAnswer, NamesEachFamily) {
+  using door::TerminalFamily;
+  struct Case {
+    std::string bytes;
+    TerminalFamily want;
+  };
+  const Case kCases[] = {
+      {Cat({kCtermDa, kReport}), TerminalFamily::Cterm},
+      {Cat({"yn", kReport, kCtermDa}), TerminalFamily::Cterm},
+      {Cat({kOtherEqDa, kReport}), TerminalFamily::IcyTerm},
+      {"\x1b[=73;99;121;84;101;114;109;c", TerminalFamily::IcyTerm},
+      {Cat({"\x1b[?50;86;84;88c", kReport}), TerminalFamily::Ftelnet},
+      {"\x1b[?50;86;84;88;1c", TerminalFamily::Vt},  // more classes: not fTelnet's answer
+      {Cat({kXtermDa, kReport}), TerminalFamily::Vt},
+      {"\x1b[?1;2c", TerminalFamily::Vt},
+      {"\x1b[?c", TerminalFamily::Vt},
+      {"\x1b[=1;2c", TerminalFamily::Other},
+      {"\x1b[=67;84;101;114;c", TerminalFamily::Other},  // "Cter"
+      {"\x1b[0c", TerminalFamily::Other},
+      {Cat({"\x1b[?", kReport}), TerminalFamily::NoAnswer},  // truncated
+      {"\x1b[=67;84;101;114;109;1;332", TerminalFamily::NoAnswer},
+      {std::string(kReport), TerminalFamily::NoAnswer},
+      {"yn12", TerminalFamily::NoAnswer},
+      {"", TerminalFamily::NoAnswer},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(door::FamilyOfAnswer(c.bytes), c.want);
+  }
+}
+
+TEST(FamilyName, ReadsBackWhatItWrites) {
+  using door::TerminalFamily;
+  for (TerminalFamily f : {TerminalFamily::NotAsked, TerminalFamily::NoAnswer,
+                           TerminalFamily::Cterm, TerminalFamily::IcyTerm, TerminalFamily::Ftelnet,
+                           TerminalFamily::Vt, TerminalFamily::Other}) {
+    EXPECT_EQ(door::FamilyFromName(door::FamilyName(f)), f) << door::FamilyName(f);
+  }
+  EXPECT_EQ(door::FamilyFromName("teletype"), TerminalFamily::Other);
+}
+
 // A caller's terminal on the far end of a socketpair: once it has read the request
 // (ending in "6n") it sends its answer in the given pieces, a little apart. A probe that
 // ends at the answer or at a hang-up runs out none of its waits: the terminal ends each.
@@ -160,16 +201,26 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
     const char* name;
     std::vector<std::string> pieces;
     int16_t want;
+    door::TerminalFamily family;
     int64_t run_out = 0;  // the late answer's short wait, when no attributes answer came
   };
+  using door::TerminalFamily;
   const std::vector<Case> kCases = {
-      {"cterm", {Cat({kCtermDa, kReport})}, -1},
-      {"cterm split", {"\x1b[=67;84;1", "01;114;109;1;3", "32c\x1b[1", "2;40R"}, -1},
-      {"keys typed before", {Cat({"yes\r", kCtermDa, kReport})}, -1},
-      {"answer after the report", {std::string(kReport), std::string(kCtermDa)}, -1},
-      {"xterm", {Cat({kXtermDa, kReport})}, 0},
-      {"another = answer", {Cat({kOtherEqDa, kReport})}, 0},
-      {"truncated", {Cat({"\x1b[?", kReport})}, 0, 1},
+      {"cterm", {Cat({kCtermDa, kReport})}, -1, TerminalFamily::Cterm},
+      {"cterm split",
+       {"\x1b[=67;84;1", "01;114;109;1;3", "32c\x1b[1", "2;40R"},
+       -1,
+       TerminalFamily::Cterm},
+      {"keys typed before", {Cat({"yes\r", kCtermDa, kReport})}, -1, TerminalFamily::Cterm},
+      {"answer after the report",
+       {std::string(kReport), std::string(kCtermDa)},
+       -1,
+       TerminalFamily::Cterm},
+      {"xterm", {Cat({kXtermDa, kReport})}, 0, TerminalFamily::Vt},
+      {"icyterm", {Cat({kOtherEqDa, kReport})}, 0, TerminalFamily::IcyTerm},
+      {"ftelnet", {Cat({"\x1b[?50;86;84;88c", kReport})}, 0, TerminalFamily::Ftelnet},
+      {"truncated", {Cat({"\x1b[?", kReport})}, 0, TerminalFamily::NoAnswer, 1},
+      {"cursor report only", {std::string(kReport)}, 0, TerminalFamily::NoAnswer, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -182,6 +233,7 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
     terminal.join();
     EXPECT_EQ(request, "\x1b[c\x1b[6n");
     EXPECT_EQ(d.Startup.CtermTerminal, c.want);
+    EXPECT_EQ(d.Startup.Family, c.family);
     EXPECT_FALSE(InputLeft()) << "probe answer would reach the next prompt";
   }
 }
@@ -192,6 +244,7 @@ TEST_F(ProbeTerminal, CtermSilenceAndSwitchedOff) {
   const int64_t before = platform::MonotonicMs(d.Io.Clock);
   door::DetectCterm(d);
   EXPECT_EQ(d.Startup.CtermTerminal, 0);
+  EXPECT_EQ(d.Startup.Family, door::TerminalFamily::NoAnswer);
   EXPECT_LE(platform::MonotonicMs(d.Io.Clock) - before, 2000);
 
   // KARVEL_CTERM_MUSIC=0 and a caller without ANSI: nothing is sent at all.
@@ -200,8 +253,10 @@ TEST_F(ProbeTerminal, CtermSilenceAndSwitchedOff) {
   for (bool off : {true, false}) {
     d.Io.Env = off ? platform::Environment{{{"KARVEL_CTERM_MUSIC", "0"}}} : platform::Environment{};
     d.Caller.AnsiMode = off ? -1 : 0;
+    d.Startup.Family = door::TerminalFamily::Vt;  // left from an earlier probe
     door::DetectCterm(d);
     EXPECT_EQ(d.Startup.CtermTerminal, 0);
+    EXPECT_EQ(d.Startup.Family, door::TerminalFamily::NotAsked);
   }
   shutdown(d.Io.Link.OutFd, SHUT_WR);
   EXPECT_EQ(read(far_end, buffer, sizeof buffer), 0) << "a probe was sent";
