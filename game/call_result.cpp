@@ -8,6 +8,7 @@
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/start_door.h"
 #include "game/game.h"
 #include "game/wager_rules.h"
 #include "platform/exits.h"
@@ -80,6 +81,12 @@ template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
   }
 }
 
+scores::LoggedTerminal LoggedTerminalOf(const DoorContext& d) {
+  return {.Family = d.Caller.LocalMode == 1 ? std::string("local")
+                                            : std::string(door::FamilyName(d.Startup.Family)),
+          .Utf8 = d.Startup.Utf8Terminal == -1};
+}
+
 }  // namespace
 
 void SettleSong(DoorContext& d, GameState& g, bool named) {
@@ -124,8 +131,9 @@ Recorded RecordCall(DoorContext& d, GameState& g, std::string_view how) {
   g.CallRecorded = true;
   const platform::LocalTime now = platform::Now(d.Io.Clock);
   const scores::GameResult call = CallRecord(d, g, now);
-  Logged(d, lines::kGameLog,
-         [&] { platform::AppendLine(scores::kGameLogName, scores::GameLogLine(call, how)); });
+  Logged(d, lines::kGameLog, [&] {
+    platform::AppendLine(scores::kGameLogName, scores::GameLogLine(call, how, LoggedTerminalOf(d)));
+  });
   Logged(d, lines::kGameScores, [&] {
     const scores::ScoreAdded added = scores::AddScore(".", call);
     if (!added.Damaged.SetAsideAs.empty()) ReportDamage(d, added.Damaged);

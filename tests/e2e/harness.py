@@ -28,7 +28,8 @@ BINARY = os.environ.get("MELODARC_BIN", os.path.join(REPO, "build", "melodarc"))
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 ESC = b"\x1b"
-MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)
+MUSIC = re.compile(rb"\x1b\[[MN|][^\x0e]*\x0e", re.S)
+MUSIC_OPENERS = (b"\x1b[M", b"\x1b[N", b"\x1b[|")
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
 GOODBYE = re.compile(r"Please wait while .* reloads\.")
 TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
@@ -133,7 +134,7 @@ class Side:
             # a sequence split across reads waits for its end.
             data = MUSIC.sub(b"", self.pending + data)
             self.pending = b""
-            for opener in (b"\x1b[M", b"\x1b[N"):
+            for opener in MUSIC_OPENERS:
                 at = data.find(opener)
                 if at != -1:
                     self.pending, data = data[at:], data[:at]
@@ -348,7 +349,8 @@ class Door:
     """build/melodarc started in cwd with args. caller: "serial" (KARVEL_COM1 names a
     pty, no /FD needed), "stdio" (the caller is the door's standard streams: pass
     "/FD"), "socket" (a socketpair end inherited as descriptor fd; env says how) or
-    None (local call). console: True gives the door a sysop terminal on a pty.
+    None (local call); caller_encoding is what the caller's terminal reads ("utf-8" for a
+    UTF-8 terminal, which the door's probe finds). console: True gives the door a sysop terminal on a pty.
     link_env False leaves KARVEL_LINK unset for a socket caller (a drop file names the
     descriptor instead); before_start(door) runs just before the program starts, when
     door.socket_fd is known (to write a drop file that names it). argv, when given, is
@@ -356,7 +358,7 @@ class Door:
 
     def __init__(self, args, cwd, caller="serial", console=True, env=None, faketime=None,
                  caller_cooked=False, answer_cpr=True, link_env=True, before_start=None,
-                 argv=None):
+                 argv=None, caller_encoding="cp437"):
         self.cwd = str(cwd)
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         full_env["TERM"] = "xterm"
@@ -376,7 +378,7 @@ class Door:
             make_raw(slave)
             self._slaves.append(slave)
             full_env["KARVEL_COM1"] = os.ttyname(slave)
-            self.caller = Side(master, "cp437", tty=slave)
+            self.caller = Side(master, caller_encoding, tty=slave)
         elif caller == "stdio":
             master, slave = os.openpty()
             if not caller_cooked:
@@ -384,7 +386,7 @@ class Door:
             set_winsize(slave)
             self._slaves.append(slave)
             stdin = stdout = slave
-            self.caller = Side(master, "cp437", tty=slave)
+            self.caller = Side(master, caller_encoding, tty=slave)
         elif caller == "socket":
             ours, theirs = socket.socketpair()
             self.socket_fd = theirs.fileno()
@@ -392,7 +394,7 @@ class Door:
             self.pass_fds.append(theirs.fileno())
             if link_env:
                 full_env.setdefault("KARVEL_LINK", f"fd:{theirs.fileno()}")
-            self.caller = Side(ours, "cp437", is_socket=True)
+            self.caller = Side(ours, caller_encoding, is_socket=True)
         self.console_slave_name = None
         if console:
             cmaster, cslave = os.openpty()

@@ -63,7 +63,8 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   EXPECT_EQ(news.MonthTotal, 15);
   RecordCall(call.d, call.g, "hang-up");  // the door's end after the game's own: nothing
   EXPECT_EQ(Get(call.Dir / scores::kGameLogName),
-            "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 caller Jane Caller\r\n");
+            "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 terminal local cp437 "
+            "caller Jane Caller\r\n");
   const scores::ScoreFileText scores =
       scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName));
   ASSERT_EQ(scores.Records.size(), 1u);
