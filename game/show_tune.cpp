@@ -68,8 +68,7 @@ Heard AskHeard(DoorContext& d, GameState& g, const char* prompt) {
     scores::SaveCallerField(".", CallerName(d), kHeardField, heard == Heard::Yes ? "yes" : "no");
   });
   if (heard == Heard::No && d.Startup.Family == door::TerminalFamily::IcyTerm)
-    Say(d, g,
-        " IcyTerm plays the tunes with Settings, ANSI music set to \"Conflicting\" or \"Both\".",
+    Say(d, g, " IcyTerm plays the tunes with Settings, ANSI music: \"Conflicting\" or \"Both\".",
         14);
   return heard;
 }

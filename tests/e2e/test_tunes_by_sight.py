@@ -7,15 +7,22 @@ as a terminal that plays it does; both must equal the door's at every prompt."""
 
 import re
 
-from harness import MUSIC
+import pytest
+
+from harness import MUSIC, MUSIC_OPENERS
 from support import WAGER_PROMPT, node_dir, song_record, start, to_wager_prompt, wait_ended
+from test_cterm import CPR, CTERM_DA, Terminal
 from test_screens_agree import Reading, disagreement
 
 NOTES = b"T120L8O3CDEFG"
 ANSWER = "YELLOW SUBMARINE"
 SONGS = song_record(b"A yellow boat under the sea", NOTES, ANSWER.encode())
 ASKED = "Did you hear a tune? (Y/N)"
-OPENERS = (b"\x1b[M", b"\x1b[N")
+OPENERS = MUSIC_OPENERS
+ICYTERM_DA = b"\x1b[=73;99;121;84;101;114;109;1;2c"
+FTELNET_DA = b"\x1b[?50;86;84;88c"
+XTERM_DA = b"\x1b[?64;1;2;6;9;15;18;21;22c"
+ICYTERM_ADVICE = 'IcyTerm plays the tunes with Settings, ANSI music: "Conflicting" or "Both".'
 BLOCKS = set("\u2584\u2580")  # the roll's half blocks as the caller's terminal shows them
 
 
@@ -226,3 +233,44 @@ def test_the_instructions_offer_no_change_where_the_board_decides(door, tmp_path
         assert "TUNES:" not in d.caller.text()
         d.hang_up()
         wait_ended(d)
+
+
+def family_call(door, tmp, answer, reply=None, plays=False):
+    """A call whose terminal answers ESC [ c with answer, up to the first answer prompt
+    (the question after the tune answered with reply when it comes); the caller's bytes
+    from the wager on and the screens. plays: the terminal plays the tunes (pyte, which
+    does not, is left out)."""
+    d = start(door, tmp, answer_cpr=False, env={"KARVEL_MUSIC": "ask"})
+    Terminal(d, [(0, answer + CPR)])
+    screens = Screens(d)
+    to_wager_prompt(d)
+    mark = d.caller.mark()
+    d.type("5\r")
+    if reply is not None:
+        at_prompt(d, ASKED)
+        screens.agree("the question")
+        d.type(reply)
+    at_prompt(d, "ANSWER :")
+    screens.agree("the first answer prompt", raw=not plays)
+    return d, screens, d.caller.since(mark)
+
+
+@pytest.mark.parametrize("answer, reply, music, advice", [
+    pytest.param(FTELNET_DA, None, False, False, id="ftelnet-sees-it-unasked"),
+    pytest.param(CTERM_DA, None, True, False, id="cterm-hears-it-unasked"),
+    pytest.param(ICYTERM_DA, "n", True, True, id="icyterm-told-where-its-setting-is"),
+    pytest.param(ICYTERM_DA, "y", True, False, id="icyterm-that-plays"),
+    pytest.param(XTERM_DA, "n", True, False, id="vt-asked"),
+])
+def test_each_terminal_family(door, tmp_path, answer, reply, music, advice):
+    tmp = node_dir(tmp_path, SONGS)
+    plays = answer == CTERM_DA or reply == "y"
+    d, screens, sent = family_call(door, tmp, answer, reply, plays)
+    assert any(opener in sent for opener in OPENERS) == music
+    assert (ASKED.encode() in sent) == (reply is not None)
+    assert (ICYTERM_ADVICE in "\n".join(screens.rows())) == advice
+    assert b"\x1b[=" not in d.caller.bytes_seen()
+    assert ((tmp / "melodarc.callers").exists()) == (reply is not None)
+    if not music:
+        assert roll_rows(screens)[0].startswith("MUSIC  : ")
+        assert sent.count(b"MUSIC  : ") == 1
