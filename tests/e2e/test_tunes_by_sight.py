@@ -5,12 +5,15 @@ any music byte. The caller's screen is read twice: by pyte as it is (ESC [ M del
 row, the notes show as text) and by the tests' own terminal, which lifts the music out
 as a terminal that plays it does; both must equal the door's at every prompt."""
 
+import os
 import re
+import signal
 
 import pytest
 
 from harness import MUSIC, MUSIC_OPENERS
-from support import WAGER_PROMPT, node_dir, song_record, start, to_wager_prompt, wait_ended
+from support import (SIGNALS, WAGER_PROMPT, ends_at_once, node_dir, song_record, start,
+                     to_wager_prompt, wait_ended)
 from test_cterm import CPR, CTERM_DA, Terminal
 from test_screens_agree import Reading, disagreement
 
@@ -274,3 +277,37 @@ def test_each_terminal_family(door, tmp_path, answer, reply, music, advice):
     if not music:
         assert roll_rows(screens)[0].startswith("MUSIC  : ")
         assert sent.count(b"MUSIC  : ") == 1
+
+
+SLOW = song_record(b"A slow one", b"MLT60L2CEGE", ANSWER.encode())  # eight seconds
+
+
+def into_a_roll(door, tmp_path):
+    """A call on a board that never plays the tunes, in the middle of the first roll."""
+    tmp = node_dir(tmp_path, SLOW)
+    d = start(door, tmp, env={"KARVEL_MUSIC": "never"})
+    to_wager_prompt(d)
+    d.type("5\r")
+    d.caller.wait_for("\u2584", timeout=10)  # the first note's blocks
+    return d
+
+
+@pytest.mark.parametrize("end, watching", [
+    pytest.param(lambda d: d.hang_up(), "caller", id="hang-up"),
+    pytest.param(lambda d: os.kill(d.proc.pid, signal.SIGTERM), SIGNALS, id="sigterm"),
+])
+def test_the_roll_ends_at_once_with_the_call(door, tmp_path, end, watching):
+    d = into_a_roll(door, tmp_path)
+    ends_at_once(d, lambda: end(d), watching=watching)
+    assert "ANSWER :" not in d.caller.text()
+
+
+def test_keys_typed_during_the_roll_answer_after_it(door, tmp_path):
+    d = into_a_roll(door, tmp_path)
+    d.type(ANSWER.lower() + "\r")
+    d.caller.wait_for("That's Right!", timeout=20)
+    text = d.caller.text()
+    # The whole roll came before the prompt that took the answer: its four notes.
+    roll = text[text.index("MUSIC  : "):text.index("HINT   : ")]
+    assert "\u2580" in roll and "\u2584" in roll
+    assert text.index("MUSIC  : ") < text.index("ANSWER : ")
