@@ -15,7 +15,7 @@ from harness import MUSIC, MUSIC_OPENERS
 from support import (SIGNALS, WAGER_PROMPT, ends_at_once, node_dir, song_record, start,
                      to_wager_prompt, wait_ended)
 from test_cterm import CPR, CTERM_DA, Terminal
-from test_screens_agree import Reading, disagreement
+from test_screens_agree import SONG_FILE, Game, Reading, disagreement
 
 NOTES = b"T120L8O3CDEFG"
 ANSWER = "YELLOW SUBMARINE"
@@ -311,3 +311,33 @@ def test_keys_typed_during_the_roll_answer_after_it(door, tmp_path):
     roll = text[text.index("MUSIC  : "):text.index("HINT   : ")]
     assert "\u2580" in roll and "\u2584" in roll
     assert text.index("MUSIC  : ") < text.index("ANSWER : ")
+
+
+def test_whole_game_by_sight_screens_agree_on_25_and_24_rows(door, tmp_path):
+    # The songs whose clues and hints reach column 80, one of them a tune of one note;
+    # every song to its third try, so that the rolls with their names scroll the screen.
+    tmp = node_dir(tmp_path, SONG_FILE)
+    for setting, answer in (("never", None), ("ask", "n")):
+        d = start(door, tmp, env={"KARVEL_MUSIC": setting})
+        g = Game(d)
+        g.wait("Press (ENTER) to Continue", "the title")
+        g.type("\r")
+        g.wait("INSTRUCTIONS", "the instructions")
+        g.type("\r")
+        for song in range(4):
+            g.wait(WAGER_PROMPT, "the wager prompt")
+            g.type("1\r")
+            if answer is not None and song == 0:
+                g.wait(ASKED, "the question")
+                g.type(answer)
+            g.wait("ANSWER :", "the first answer prompt")
+            for n, then in enumerate(("Try Again", "Final Try", "Sorry... that was incorrect.")):
+                g.answer("wrong " * (n + 1), then, f"wrong answer {n + 1}")
+                if n < 2:
+                    g.type("y")
+                    g.wait("ANSWER :", f"answer prompt {n + 2}")
+            g.another("y" if song < 3 else "n")
+        g.end("the goodbye")
+        # Music bytes for the first tune only of the caller who was asked, and then said no.
+        sent = d.caller.bytes_seen()
+        assert sum(sent.count(opener) for opener in OPENERS) == (0 if answer is None else 1)
