@@ -341,3 +341,25 @@ def test_whole_game_by_sight_screens_agree_on_25_and_24_rows(door, tmp_path):
         # Music bytes for the first tune only of the caller who was asked, and then said no.
         sent = d.caller.bytes_seen()
         assert sum(sent.count(opener) for opener in OPENERS) == (0 if answer is None else 1)
+
+
+def test_the_roll_for_a_utf8_caller(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    d = start(door, tmp, env={"KARVEL_MUSIC": "never", "KARVEL_CHARSET": "utf8"})
+    door_screen = Reading(d.console, (25,), "utf-8", music=False)
+    caller = Reading(d.caller, (25, 24), "utf-8", music=False)
+    d.caller.wait_for("Press (ENTER) to Continue")
+    d.type("\r")
+    at_prompt(d, "INSTRUCTIONS")
+    d.type("\r")
+    at_prompt(d, WAGER_PROMPT)
+    mark = d.caller.mark()
+    d.type("5\r")
+    at_prompt(d, "ANSWER :")
+    door_screen.update()
+    caller.update()
+    for screen in caller.screens:
+        found = disagreement(door_screen.screens[0], screen)
+        assert not found, found
+    sent = d.caller.since(mark)
+    assert "\u2584".encode() in sent and b"\xdc" not in sent.replace("\u2584".encode(), b"")
