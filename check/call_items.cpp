@@ -240,6 +240,7 @@ void CheckCall(CheckRun& run) {
     CheckDropFileValues(run);
   }
   CheckConnectionAndConsole(run);
+  CheckTerminalSettings(run);
 }
 
 }  // namespace check

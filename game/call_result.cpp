@@ -81,9 +81,12 @@ template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
   }
 }
 
+// The terminal as the probe at the call's start found it; a hang-up later makes the call
+// local (LocalMode 1), but a call at the sysop's keyboard is known by its rate, LOCAL.
 scores::LoggedTerminal LoggedTerminalOf(const DoorContext& d) {
-  return {.Family = d.Caller.LocalMode == 1 ? std::string("local")
-                                            : std::string(door::FamilyName(d.Startup.Family)),
+  const bool local = d.Startup.Family == door::TerminalFamily::NotAsked &&
+                     platform::UpperCase(platform::Trim(d.Caller.BaudText)) == "LOCAL";
+  return {.Family = local ? std::string("local") : std::string(door::FamilyName(d.Startup.Family)),
           .Utf8 = d.Startup.Utf8Terminal == -1};
 }
 

@@ -14,7 +14,7 @@ import pyte
 from golden_screen import pc_colours
 import pytest
 
-from harness import CTERM_MUSIC_SWITCH, KEYS, MUSIC, MUSIC_OPENERS
+from harness import KEYS, lift_music
 from support import RELOADS, WAGER_PROMPT, jump_to, node_dir, song_record, start, wait_ended
 
 DEL = "\x7f"
@@ -34,26 +34,21 @@ class BlinkingScreen(pyte.Screen):
 class Reading:
     """A side's bytes, as they came, fed to screens of the given heights."""
 
-    def __init__(self, side, heights, encoding, music):
+    def __init__(self, side, heights, encoding, plays):
         self.side = side
         self.offset = 0
         self.screens = [BlinkingScreen(80, rows) for rows in heights]
         self.streams = [pyte.Stream(screen) for screen in self.screens]
         self.decoder = codecs.getincrementaldecoder(encoding)("replace")
-        self.music = music
+        self.plays = plays
         self.pending = b""
 
     def update(self):
         raw = self.side.bytes_seen()
         data, self.offset = self.pending + raw[self.offset:], len(raw)
         self.pending = b""
-        if self.music:
-            data = MUSIC.sub(b"", data)
-            for opener in MUSIC_OPENERS:  # a tune not yet ended waits for its end
-                at = data.find(opener)
-                if at != -1:
-                    self.pending, data = data[at:], data[:at]
-            data = CTERM_MUSIC_SWITCH.sub(b"", data)
+        if self.plays:
+            data, self.pending, _ = lift_music(data, self.plays)
         text = self.decoder.decode(data)
         for stream in self.streams:
             stream.feed(text)
@@ -101,8 +96,8 @@ class Agreement:
 
     def __init__(self, d, encoding="cp437"):
         self.d = d
-        self.caller = Reading(d.caller, (25, 24), encoding, music=True)
-        self.door = Reading(d.console, (25,), "utf-8", music=False)
+        self.caller = Reading(d.caller, (25, 24), encoding, d.caller.plays)
+        self.door = Reading(d.console, (25,), "utf-8", ())
         self.checks = []
 
     def check(self, where):

@@ -180,7 +180,7 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert set(found) == {"user and directory", "command line", "configuration file",
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
-                          "monitor socket", "KARVEL.ERR"}
+                          "monitor socket", "KARVEL.ERR", "caller's terminal"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
@@ -190,7 +190,20 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert re.search(r"/music\.dat: \d+ songs$", found["music.dat"][1])
     assert found["monitor socket"][1] == str(tmp / "melodarc-node1.sock")
     assert "SECRET" not in output
+    assert found["caller's terminal"][1].startswith("KARVEL_CHARSET=auto: each ANSI caller's")
     assert snapshot(tmp) == before and not (tmp / "KARVEL.ERR").exists()
+
+
+@pytest.mark.parametrize("env, state, words", [
+    ({"KARVEL_CHARSET": "utf8"}, "ok", "KARVEL_CHARSET=utf8: every remote caller is sent UTF-8"),
+    ({"KARVEL_CHARSET": "CP437", "KARVEL_CTERM_MUSIC": "0"}, "ok",
+     "KARVEL_CHARSET=cp437: every caller is sent CP437; KARVEL_CTERM_MUSIC=0: no probe"),
+    ({"KARVEL_CHARSET": "latin1"}, "WARN", "KARVEL_CHARSET=latin1 is not auto, cp437 or utf8"),
+])
+def test_terminal_settings_are_named(tmp_path, env, state, words):
+    status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
+    assert status == 0, output
+    assert found["caller's terminal"][0] == state and words in found["caller's terminal"][1]
 
 
 # Set-ups with which a call works, but not as the sysop will want, or that the check

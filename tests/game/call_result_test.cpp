@@ -58,6 +58,7 @@ struct EndedCall : testing_support::LocalGame {
 
 TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   EndedCall call;
+  call.d.Caller.BaudText = "LOCAL";
   const Recorded news = RecordCall(call.d, call.g, "sysop");
   EXPECT_TRUE(news.BeatsMonthsBest);
   EXPECT_EQ(news.MonthTotal, 15);
@@ -72,6 +73,34 @@ TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
       scores::ScoreLine(scores.Records[0]),
       "2026-12  2026-12-22 10:00:00     3      1      4      2      0            +15  Jane Caller");
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
+}
+
+TEST(RecordCall, TheLogNamesTheTerminalTheProbeFound) {
+  struct Case {
+    const char* baud;
+    door::TerminalFamily family;
+    int16_t utf8;
+    int16_t local_mode;  // 1 after a hang-up
+    std::string_view want;
+  };
+  using door::TerminalFamily;
+  const Case kCases[] = {
+      {"38400", TerminalFamily::Vt, -1, 1, " terminal vt utf8 caller "},
+      {"38400", TerminalFamily::Cterm, 0, 0, " terminal cterm cp437 caller "},
+      {"38400", TerminalFamily::NotAsked, 0, 0, " terminal unasked cp437 caller "},
+      {"local", TerminalFamily::NotAsked, 0, 1, " terminal local cp437 caller "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    EndedCall call;
+    call.d.Caller.BaudText = c.baud;
+    call.d.Startup.Family = c.family;
+    call.d.Startup.Utf8Terminal = c.utf8;
+    call.d.Caller.LocalMode = c.local_mode;
+    RecordCall(call.d, call.g, "hang-up");
+    EXPECT_NE(Get(call.Dir / scores::kGameLogName).find(c.want), std::string::npos)
+        << Get(call.Dir / scores::kGameLogName);
+  }
 }
 
 TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
