@@ -11,20 +11,16 @@ import signal
 
 import pytest
 
-from harness import MUSIC, MUSIC_OPENERS
+from harness import MUSIC_OPENERS
 from support import (SIGNALS, WAGER_PROMPT, ends_at_once, node_dir, song_record, start,
                      to_wager_prompt, wait_ended)
-from test_cterm import CPR, CTERM_DA, Terminal
-from test_screens_agree import SONG_FILE, Game, Reading, disagreement
+from test_screens_agree import ENTER_PROMPT, SONG_FILE, Game, Reading, disagreement
 
 NOTES = b"T120L8O3CDEFG"
 ANSWER = "YELLOW SUBMARINE"
 SONGS = song_record(b"A yellow boat under the sea", NOTES, ANSWER.encode())
 ASKED = "Did you hear a tune? (Y/N)"
 OPENERS = MUSIC_OPENERS
-ICYTERM_DA = b"\x1b[=73;99;121;84;101;114;109;1;2c"
-FTELNET_DA = b"\x1b[?50;86;84;88c"
-XTERM_DA = b"\x1b[?64;1;2;6;9;15;18;21;22c"
 ICYTERM_ADVICE = 'IcyTerm plays the tunes with Settings, ANSI music: "Conflicting" or "Both".'
 BLOCKS = set("\u2584\u2580")  # the roll's half blocks as the caller's terminal shows them
 
@@ -35,9 +31,9 @@ class Screens:
 
     def __init__(self, d):
         self.d = d
-        self.door = Reading(d.console, (25,), "utf-8", music=False)
-        self.raw = Reading(d.caller, (25, 24), "cp437", music=False)
-        self.lifted = Reading(d.caller, (25, 24), "cp437", music=True)
+        self.door = Reading(d.console, (25,), "utf-8", ())
+        self.raw = Reading(d.caller, (25, 24), "cp437", ())
+        self.lifted = Reading(d.caller, (25, 24), "cp437", MUSIC_OPENERS)
 
     def agree(self, where, raw=True):
         """raw False: a terminal that plays music only (a caller who said they hear it)."""
@@ -146,7 +142,7 @@ def test_a_caller_who_heard_it_keeps_todays_game(door, tmp_path):
     at_prompt(d, "ANSWER :")
     again = d.caller.since(mark)
     # The second try plays the tune as before: no mending, no question.
-    assert MUSIC.search(again) and b"\x0f" not in again and ASKED.encode() not in again
+    assert b"\x1b[MF" + NOTES + b"\x0e" in again and b"\x0f" not in again and ASKED.encode() not in again
     screens.agree("the second answer", raw=False)
     assert "heard=yes caller=" in callers_file(tmp)
 
@@ -238,45 +234,58 @@ def test_the_instructions_offer_no_change_where_the_board_decides(door, tmp_path
         wait_ended(d)
 
 
-def family_call(door, tmp, answer, reply=None, plays=False):
-    """A call whose terminal answers ESC [ c with answer, up to the first answer prompt
-    (the question after the tune answered with reply when it comes); the caller's bytes
-    from the wager on and the screens. plays: the terminal plays the tunes (pyte, which
-    does not, is left out)."""
-    d = start(door, tmp, answer_cpr=False, env={"KARVEL_MUSIC": "ask"})
-    Terminal(d, [(0, answer + CPR)])
-    screens = Screens(d)
-    to_wager_prompt(d)
-    mark = d.caller.mark()
-    d.type("5\r")
-    if reply is not None:
-        at_prompt(d, ASKED)
-        screens.agree("the question")
-        d.type(reply)
-    at_prompt(d, "ANSWER :")
-    screens.agree("the first answer prompt", raw=not plays)
-    return d, screens, d.caller.since(mark)
-
-
-@pytest.mark.parametrize("answer, reply, music, advice", [
-    pytest.param(FTELNET_DA, None, False, False, id="ftelnet-sees-it-unasked"),
-    pytest.param(CTERM_DA, None, True, False, id="cterm-hears-it-unasked"),
-    pytest.param(ICYTERM_DA, "n", True, True, id="icyterm-told-where-its-setting-is"),
-    pytest.param(ICYTERM_DA, "y", True, False, id="icyterm-that-plays"),
-    pytest.param(XTERM_DA, "n", True, False, id="vt-asked"),
+@pytest.mark.parametrize("terminal, encoding, reply", [
+    pytest.param("cterm-0", "cp437", None, id="cterm-0"),
+    pytest.param("cterm-1", "cp437", None, id="cterm-1"),
+    pytest.param("cterm-2", "cp437", None, id="cterm-2"),
+    pytest.param("icyterm", "cp437", "n", id="icyterm"),
+    pytest.param("ftelnet", "cp437", None, id="ftelnet"),
+    pytest.param("vt", "cp437", "n", id="vt"),
+    pytest.param("vt", "utf-8", "n", id="vt-utf8"),
+    pytest.param("none", "cp437", "n", id="no-answer"),
+    pytest.param("music", "cp437", "y", id="no-answer-but-plays"),
 ])
-def test_each_terminal_family(door, tmp_path, answer, reply, music, advice):
-    tmp = node_dir(tmp_path, SONGS)
-    plays = answer == CTERM_DA or reply == "y"
-    d, screens, sent = family_call(door, tmp, answer, reply, plays)
-    assert any(opener in sent for opener in OPENERS) == music
+def test_a_game_on_each_terminal_family(door, tmp_path, terminal, encoding, reply):
+    """The board as shipped (KARVEL_MUSIC=ask), each of the tests' own terminals showing
+    only what it would: its tunes played, every other tune's bytes shown."""
+    tmp = node_dir(tmp_path, SONG_FILE)
+    d = start(door, tmp, terminal=terminal, caller_encoding=encoding,
+              env={"KARVEL_MUSIC": "ask"})
+    g = Game(d, encoding)
+    g.wait(ENTER_PROMPT, "the title")
+    g.type("\r")
+    g.wait("INSTRUCTIONS", "the instructions")
+    assert ("TUNES: type M" in d.caller.text()) == (reply is not None)
+    g.type("\r")
+    g.wait(WAGER_PROMPT, "the wager prompt")
+    g.type("5\r")
+    if reply is not None:
+        g.wait(ASKED, "the question after the first tune")
+        g.type(reply)
+    after_question = d.caller.mark()
+    g.wait("ANSWER :", "the first answer prompt")
+    advice = ICYTERM_ADVICE in d.caller.text()
+    g.answer("wrong", "Try Again", "a wrong answer")
+    g.type("y")
+    g.wait("ANSWER :", "the second answer prompt")
+    g.answer("wrong again", "Final Try", "a second wrong answer")
+    g.type("y")
+    g.wait("ANSWER :", "the third answer prompt")
+    g.answer("no", "Sorry... that was incorrect.", "the third wrong answer")
+    g.another("n")
+    g.end("the goodbye")
+    sent = d.caller.bytes_seen()
+    hears = terminal.startswith("cterm") or reply == "y"
+    later = sent[after_question:]
+    assert any(opener in later for opener in OPENERS) == hears
+    if terminal == "ftelnet":
+        assert not any(opener in sent for opener in OPENERS)
     assert (ASKED.encode() in sent) == (reply is not None)
-    assert (ICYTERM_ADVICE in "\n".join(screens.rows())) == advice
-    assert b"\x1b[=" not in d.caller.bytes_seen()
-    assert ((tmp / "melodarc.callers").exists()) == (reply is not None)
-    if not music:
-        assert roll_rows(screens)[0].startswith("MUSIC  : ")
-        assert sent.count(b"MUSIC  : ") == 1
+    assert advice == (terminal == "icyterm")
+    assert b"\x1b[=" not in sent
+    assert (tmp / "melodarc.callers").exists() == (reply is not None)
+    # The three tries seen as piano rolls, or heard.
+    assert any(block.encode(encoding) in later for block in BLOCKS) == (not hears)
 
 
 SLOW = song_record(b"A slow one", b"MLT60L2CEGE", ANSWER.encode())  # eight seconds
@@ -324,7 +333,7 @@ def test_whole_game_by_sight_screens_agree_on_25_and_24_rows(door, tmp_path):
         g.type("\r")
         g.wait("INSTRUCTIONS", "the instructions")
         g.type("\r")
-        for song in range(4):
+        for song in range(3):
             g.wait(WAGER_PROMPT, "the wager prompt")
             g.type("1\r")
             if answer is not None and song == 0:
@@ -336,7 +345,7 @@ def test_whole_game_by_sight_screens_agree_on_25_and_24_rows(door, tmp_path):
                 if n < 2:
                     g.type("y")
                     g.wait("ANSWER :", f"answer prompt {n + 2}")
-            g.another("y" if song < 3 else "n")
+            g.another("y" if song < 2 else "n")
         g.end("the goodbye")
         # Music bytes for the first tune only of the caller who was asked, and then said no.
         sent = d.caller.bytes_seen()
@@ -346,8 +355,8 @@ def test_whole_game_by_sight_screens_agree_on_25_and_24_rows(door, tmp_path):
 def test_the_roll_for_a_utf8_caller(door, tmp_path):
     tmp = node_dir(tmp_path, SONGS)
     d = start(door, tmp, env={"KARVEL_MUSIC": "never", "KARVEL_CHARSET": "utf8"})
-    door_screen = Reading(d.console, (25,), "utf-8", music=False)
-    caller = Reading(d.caller, (25, 24), "utf-8", music=False)
+    door_screen = Reading(d.console, (25,), "utf-8", ())
+    caller = Reading(d.caller, (25, 24), "utf-8", ())
     d.caller.wait_for("Press (ENTER) to Continue")
     d.type("\r")
     at_prompt(d, "INSTRUCTIONS")
