@@ -241,6 +241,7 @@ void CheckCall(CheckRun& run) {
   }
   CheckConnectionAndConsole(run);
   CheckTerminalSettings(run);
+  CheckMusicSetting(run);
 }
 
 }  // namespace check

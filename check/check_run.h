@@ -36,6 +36,8 @@ void CheckCall(CheckRun& run);
 void CheckConnectionAndConsole(CheckRun& run);
 // KARVEL_CHARSET and KARVEL_CTERM_MUSIC as a call would take them.
 void CheckTerminalSettings(CheckRun& run);
+// KARVEL_MUSIC as a call would take it.
+void CheckMusicSetting(CheckRun& run);
 // The files beside the door: MODUSER.DAT, music.dat, the title screens, the monitor
 // socket, KARVEL.ERR.
 void CheckFiles(CheckRun& run);

@@ -180,7 +180,7 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert set(found) == {"user and directory", "command line", "configuration file",
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
-                          "monitor socket", "KARVEL.ERR", "caller's terminal"}
+                          "monitor socket", "KARVEL.ERR", "caller's terminal", "tunes"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
@@ -204,6 +204,19 @@ def test_terminal_settings_are_named(tmp_path, env, state, words):
     status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
     assert status == 0, output
     assert found["caller's terminal"][0] == state and words in found["caller's terminal"][1]
+
+
+@pytest.mark.parametrize("value, state, words", [
+    (None, "ok", "KARVEL_MUSIC=ask: CTerm callers hear the tunes"),
+    ("Never", "ok", "KARVEL_MUSIC=never: every caller sees the tunes drawn"),
+    ("always", "ok", "KARVEL_MUSIC=always: every caller is sent the tunes as ANSI music"),
+    ("sometimes", "WARN", "KARVEL_MUSIC=sometimes is not ask, always or never: taken as ask"),
+])
+def test_the_music_setting_is_named(tmp_path, value, state, words):
+    env = {} if value is None else {"KARVEL_MUSIC": value}
+    status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
+    assert status == 0, output
+    assert found["tunes"][0] == state and words in found["tunes"][1], output
 
 
 # Set-ups with which a call works, but not as the sysop will want, or that the check
