@@ -372,3 +372,27 @@ def test_the_roll_for_a_utf8_caller(door, tmp_path):
         assert not found, found
     sent = d.caller.since(mark)
     assert "\u2584".encode() in sent and b"\xdc" not in sent.replace("\u2584".encode(), b"")
+
+
+def test_the_roll_for_a_caller_without_ansi_is_one_row_of_plain_bytes(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    d = start(door, tmp, answer_cpr=False, env={"KARVEL_MUSIC": "never"})
+    to_wager_prompt(d)
+    mark = d.caller.mark()
+    d.type("5\r")
+    at_prompt(d, "ANSWER :")
+    d.type("wrong\r")
+    at_prompt(d, "Want to Try Again")
+    d.type("y")
+    at_prompt(d, "ANSWER :")
+    sent = d.caller.since(mark)
+    assert b"\x1b" not in sent  # no sequence at all: no music, no cursor moves
+    rows = [row for row in d.caller.text().splitlines() if row.startswith("MUSIC  : ")]
+    assert len(rows) == 2
+    for row in rows:  # five notes, each a run of one block, rising
+        runs = re.findall(r"([\u2584\u25a0\u2580])\1*", row[9:])
+        assert len(runs) == 5 and runs[0] == "\u2584" and runs[-1] == "\u2580", row
+    # The second try's names in one line after its roll.
+    text = d.caller.text()
+    names = text[text.rindex("MUSIC  : "):text.rindex("HINT   : ")].splitlines()[1]
+    assert names.split() == ["C", "D", "E", "F", "G"]
