@@ -9,14 +9,22 @@
 namespace check {
 
 void CheckMusicSetting(CheckRun& run) {
-  const std::string value = platform::Trim(platform::EnvOrEmpty(run.D.Io.Env, "KARVEL_MUSIC"));
-  const auto setting = game::ReadMusicSetting(value);
-  if (!setting) {
+  const platform::Environment& env = run.D.Io.Env;
+  const std::string value = platform::Trim(platform::EnvOrEmpty(env, "KARVEL_MUSIC"));
+  if (!game::ReadMusicSetting(value)) {
     Add(run, Verdict::Warn, "tunes",
         "KARVEL_MUSIC=" + value + " is not ask, always or never: taken as ask");
     return;
   }
-  switch (*setting) {
+  const game::MusicSetting setting =
+      game::BoardMusicSetting(value, platform::EnvOrEmpty(env, "KARVEL_CTERM_MUSIC"));
+  if (value.empty() && setting == game::MusicSetting::Always) {
+    Add(run, Verdict::Ok, "tunes",
+        "KARVEL_CTERM_MUSIC=0 and no KARVEL_MUSIC: every caller is sent the tunes as stored, "
+        "nobody is asked");
+    return;
+  }
+  switch (setting) {
     case game::MusicSetting::Ask:
       Add(run, Verdict::Ok, "tunes",
           "KARVEL_MUSIC=ask: CTerm callers hear the tunes, fTelnet callers see them drawn; "

@@ -12,6 +12,12 @@ std::optional<MusicSetting> ReadMusicSetting(std::string_view value) {
   return std::nullopt;
 }
 
+MusicSetting BoardMusicSetting(std::string_view music, std::string_view cterm_music) {
+  if (platform::Trim(music).empty() && platform::Trim(cterm_music) == "0")
+    return MusicSetting::Always;
+  return ReadMusicSetting(music).value_or(MusicSetting::Ask);
+}
+
 bool AnswerDecides(door::TerminalFamily family, MusicSetting setting) {
   return setting == MusicSetting::Ask && family != door::TerminalFamily::Cterm &&
          family != door::TerminalFamily::Ftelnet;

@@ -18,6 +18,10 @@ enum class MusicSetting : uint8_t { Ask, Always, Never };
 // "ask" (or unset), "always", "never", in any letter case with blanks around; nullopt
 // for anything else.
 std::optional<MusicSetting> ReadMusicSetting(std::string_view value);
+// The setting a call takes from KARVEL_MUSIC and KARVEL_CTERM_MUSIC: with no KARVEL_MUSIC,
+// KARVEL_CTERM_MUSIC=0 keeps the classic byte stream for everyone (always); a value not
+// known is ask.
+MusicSetting BoardMusicSetting(std::string_view music, std::string_view cterm_music);
 
 enum class TuneWay : uint8_t {
   Music,        // the terminal plays the tune

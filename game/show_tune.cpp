@@ -148,8 +148,8 @@ bool CtermMusic(const DoorContext& d) {
 }
 
 void LoadHearing(DoorContext& d, GameState& g) {
-  g.Music =
-      ReadMusicSetting(platform::EnvOrEmpty(d.Io.Env, "KARVEL_MUSIC")).value_or(MusicSetting::Ask);
+  g.Music = BoardMusicSetting(platform::EnvOrEmpty(d.Io.Env, "KARVEL_MUSIC"),
+                              platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC"));
   if (!Remote(d) || !AnswerDecides(d.Startup.Family, g.Music)) return;
   Logged(d, [&] {
     const auto heard = scores::ReadCallerField(".", CallerName(d), kHeardField);

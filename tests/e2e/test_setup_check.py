@@ -211,9 +211,12 @@ def test_terminal_settings_are_named(tmp_path, env, state, words):
     ("Never", "ok", "KARVEL_MUSIC=never: every caller sees the tunes drawn"),
     ("always", "ok", "KARVEL_MUSIC=always: every caller is sent the tunes as ANSI music"),
     ("sometimes", "WARN", "KARVEL_MUSIC=sometimes is not ask, always or never: taken as ask"),
+    ("", "ok", "KARVEL_CTERM_MUSIC=0 and no KARVEL_MUSIC: every caller is sent the tunes as"),
 ])
 def test_the_music_setting_is_named(tmp_path, value, state, words):
-    env = {} if value is None else {"KARVEL_MUSIC": value}
+    env = {"KARVEL_MUSIC": value} if value else {}
+    if value == "":
+        env["KARVEL_CTERM_MUSIC"] = "0"
     status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
     assert status == 0, output
     assert found["tunes"][0] == state and words in found["tunes"][1], output

@@ -396,3 +396,16 @@ def test_the_roll_for_a_caller_without_ansi_is_one_row_of_plain_bytes(door, tmp_
     text = d.caller.text()
     names = text[text.rindex("MUSIC  : "):text.rindex("HINT   : ")].splitlines()[1]
     assert names.split() == ["C", "D", "E", "F", "G"]
+
+
+def test_no_probe_and_no_setting_keep_the_classic_stream(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    d = start(door, tmp, terminal="none", env={"KARVEL_MUSIC": "", "KARVEL_CTERM_MUSIC": "0"})
+    to_wager_prompt(d)
+    mark = d.caller.mark()
+    d.type("5\r")
+    at_prompt(d, "ANSWER :")
+    sent = d.caller.since(mark)
+    assert b"\x1b[MF" + NOTES + b"\x0e" in sent
+    assert b"\x0f" not in sent and ASKED.encode() not in sent
+    assert not (tmp / "melodarc.callers").exists()

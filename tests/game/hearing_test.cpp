@@ -66,6 +66,21 @@ TEST(Hearing, TheBoardSetting) {
                          {"yes", std::nullopt},
                          {"never more", std::nullopt}};
   for (const Case& c : kCases) EXPECT_EQ(ReadMusicSetting(c.value), c.setting) << c.value;
+
+  // KARVEL_CTERM_MUSIC=0 keeps the classic byte stream unless KARVEL_MUSIC says otherwise.
+  struct Board {
+    const char* music;
+    const char* cterm_music;
+    MusicSetting setting;
+  };
+  constexpr Board kBoards[] = {
+      {"", "", MusicSetting::Ask},        {"", "0", MusicSetting::Always},
+      {" ", " 0 ", MusicSetting::Always}, {"", "1", MusicSetting::Ask},
+      {"ask", "0", MusicSetting::Ask},    {"never", "0", MusicSetting::Never},
+      {"bogus", "", MusicSetting::Ask},   {"always", "", MusicSetting::Always}};
+  for (const Board& b : kBoards)
+    EXPECT_EQ(BoardMusicSetting(b.music, b.cterm_music), b.setting)
+        << b.music << "/" << b.cterm_music;
 }
 
 }  // namespace
