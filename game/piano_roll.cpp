@@ -51,14 +51,22 @@ std::vector<int> Levels(const std::vector<platform::Tone>& tones, int levels) {
   return out;
 }
 
-// The first column of each tone and, last, the width: every tone one column at least,
-// the columns left over shared out by time.
+// The first column of each tone and, last, where the roll ends. The shortest tone takes
+// as many columns as the whole tune leaves it, the same for each, and every other tone
+// as many more as it lasts longer, so that equal lengths look equal; a tune too long for
+// that gives every tone one column and shares the rest out by time.
 std::vector<int> Columns(const std::vector<platform::Tone>& tones, double total_ms, int width) {
   const int count = static_cast<int>(tones.size());
+  double shortest = 0;
+  for (const platform::Tone& t : tones)
+    if (t.DurationMs > 0 && (shortest == 0 || t.DurationMs < shortest)) shortest = t.DurationMs;
+  const int per_shortest = shortest > 0 ? static_cast<int>(width / (total_ms / shortest)) : 0;
   std::vector<int> starts;
   double at = 0;
   for (int i = 0; i < count; ++i) {
-    if (count > width) {
+    if (per_shortest >= 1) {
+      starts.push_back(static_cast<int>(platform::RoundHalfAway(at / shortest * per_shortest)));
+    } else if (count > width) {
       starts.push_back(i * width / count);
     } else {
       const double share = total_ms > 0 ? at * (width - count) / total_ms : 0;
@@ -66,7 +74,9 @@ std::vector<int> Columns(const std::vector<platform::Tone>& tones, double total_
     }
     at += tones[static_cast<size_t>(i)].DurationMs;
   }
-  starts.push_back(width);
+  starts.push_back(per_shortest >= 1 ? std::min(width, static_cast<int>(platform::RoundHalfAway(
+                                                           total_ms / shortest * per_shortest)))
+                                     : width);
   return starts;
 }
 

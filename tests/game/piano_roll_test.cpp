@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -90,22 +91,36 @@ TEST(PianoRoll, EveryNoteAtTheTonePlayersTimeInOrderOfPitch) {
 }
 
 TEST(PianoRoll, TimeRunsLeftToRightByLength) {
-  platform::MusicState state;
-  const PianoRoll roll = MakePianoRoll(Field("T120L4CCGGAAG2"), state, {.Rows = 3, .Columns = 71});
-  std::vector<size_t> widths;
-  int16_t last = -1;
-  for (const RollWrite& w : roll.Writes) {
-    EXPECT_GT(w.Column, last);
-    last = w.Column;
-    widths.push_back(w.Text.size());
+  // Each note's columns as many times the shortest note's as it is longer.
+  struct Case {
+    const char* notes;
+    std::vector<size_t> lengths;  // of the sounding notes, in shortest notes
+  };
+  const Case kCases[] = {
+      {"T120L4CCGGAAG2", {1, 1, 1, 1, 1, 1, 2}},
+      {"T120L8C.C16C4P8C", {3, 1, 4, 2}},  // the rest takes its columns, unwritten
+      {"T90L16CL2DL8E.", {1, 8, 3}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.notes);
+    platform::MusicState state;
+    const PianoRoll roll = MakePianoRoll(Field(c.notes), state, {.Rows = 3, .Columns = 71});
+    ASSERT_EQ(roll.Writes.size(), c.lengths.size());
+    const size_t unit =
+        roll.Writes[std::min_element(c.lengths.begin(), c.lengths.end()) - c.lengths.begin()]
+            .Text.size();
+    EXPECT_GE(unit, 2u);
+    int16_t last = -1;
+    for (size_t i = 0; i < roll.Writes.size(); ++i) {
+      const RollWrite& w = roll.Writes[i];
+      EXPECT_GT(w.Column, last);
+      last = w.Column;
+      EXPECT_EQ(w.Text.size(), c.lengths[i] * unit) << i;
+      // A note leaves its last column blank: repeated notes stand apart.
+      EXPECT_EQ(w.Text.back(), ' ');
+      EXPECT_NE(w.Text.front(), ' ');
+    }
   }
-  ASSERT_EQ(widths.size(), 7u);
-  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(widths[i], widths[0]);
-  EXPECT_GE(widths[6], 2 * widths[0] - 1);  // the half note about twice a quarter
-  EXPECT_LE(widths[6], 2 * widths[0] + 1);
-  // Each quarter leaves its last column blank: the repeated notes stand apart.
-  EXPECT_EQ(roll.Writes[0].Text.back(), ' ');
-  EXPECT_NE(roll.Writes[0].Text.front(), ' ');
 }
 
 TEST(PianoRoll, OneRowFollowsOnWithoutGapsInThreeLevels) {
@@ -117,7 +132,7 @@ TEST(PianoRoll, OneRowFollowsOnWithoutGapsInThreeLevels) {
     EXPECT_EQ(static_cast<size_t>(w.Column), row.size());  // written on from the cursor
     row += w.Text;
   }
-  EXPECT_EQ(row.size(), 40u);
+  EXPECT_LE(row.size(), 40u);
   EXPECT_EQ(row.find_first_not_of(std::string(" ") + kLower + kMiddle + kUpper), std::string::npos);
   EXPECT_EQ(row.front(), kLower);                  // the lowest C
   EXPECT_NE(row.find(kUpper), std::string::npos);  // the high C
