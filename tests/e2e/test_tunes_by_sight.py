@@ -409,3 +409,24 @@ def test_no_probe_and_no_setting_keep_the_classic_stream(door, tmp_path):
     assert b"\x1b[MF" + NOTES + b"\x0e" in sent
     assert b"\x0f" not in sent and ASKED.encode() not in sent
     assert not (tmp / "melodarc.callers").exists()
+
+
+def test_a_callers_file_that_cannot_be_used_costs_only_the_remembering(door, tmp_path):
+    tmp = node_dir(tmp_path, SONGS)
+    (tmp / "melodarc.callers").mkdir()  # neither read nor replaced
+    d = start(door, tmp, env={"KARVEL_MUSIC": "ask"})
+    screens = Screens(d)
+    to_wager_prompt(d)
+    d.type("5\r")
+    at_prompt(d, ASKED)
+    mark = d.caller.mark()
+    d.type("n")
+    at_prompt(d, "ANSWER :")
+    screens.agree("the roll after the answer")
+    assert not any(opener in d.caller.since(mark) for opener in OPENERS)
+    d.hang_up()
+    wait_ended(d)
+    errors = (tmp / "KARVEL.ERR").read_text().splitlines()
+    # The answer could not be kept: its own line in KARVEL.ERR, and nothing else wrong.
+    assert errors and all(" in Line 2060 " in line for line in errors), errors
+    assert (tmp / "melodarc.callers").is_dir()
