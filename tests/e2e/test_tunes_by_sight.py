@@ -14,6 +14,7 @@ import pytest
 from harness import MUSIC_OPENERS
 from support import (SIGNALS, WAGER_PROMPT, ends_at_once, node_dir, song_record, start,
                      to_wager_prompt, wait_ended)
+from test_scores import run_scores
 from test_screens_agree import ENTER_PROMPT, SONG_FILE, Game, Reading, disagreement
 
 NOTES = b"T120L8O3CDEFG"
@@ -121,6 +122,10 @@ def test_asked_once_then_the_roll_for_a_caller_who_heard_nothing(door, tmp_path)
     # One song played, named, by sight.
     line = (tmp / "melodarc.scores").read_text().splitlines()[-1]
     assert line.split()[4:9] == ["1", "1", "1", "1", "+5"], line
+    # The hall of fame marks the caller, and says what the mark means.
+    bulletin = run_scores(tmp, "--ascii").stdout.decode()
+    ranked = [row for row in bulletin.splitlines() if " *" in row and "Caller" in row]
+    assert ranked and "(* some by sight)" in bulletin, bulletin
 
 
 def test_a_caller_who_heard_it_keeps_todays_game(door, tmp_path):
