@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "game/game.h"
 #include "platform/descriptor.h"
 
@@ -22,7 +24,7 @@ std::optional<UsageRequest> UsageRequestOf(const std::vector<std::string>& argum
 
 std::string VersionText() { return std::string("melodarc ") + game::kDoorVersion + "\n"; }
 
-std::string UsageText() {
+std::string UsageText(const std::string& readme) {
   return "Melodarc " + std::string(game::kDoorVersion) +
          ", a song-guessing game door for BBS systems.\n"
          "\n"
@@ -48,17 +50,30 @@ std::string UsageText() {
          "CONFIGFILE holds, one a line: the drop file, the BBS name, the sysop's first\n"
          "and last name, the MODUSER.DAT directory. /FD: the BBS hands the caller over\n"
          "on standard input and output (or as KARVEL_LINK says). *CREDITS: the caller's\n"
-         "credits. The README tells the rest.\n";
+         "credits. The README tells the rest" +
+         (readme.empty() ? std::string(".\n") : std::string(":\n  ") + readme + "\n");
+}
+
+std::string FindReadme(const std::string& program_path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path bin = fs::path(program_path).parent_path();
+  for (const fs::path& readme : {bin.parent_path() / "share" / "doc" / "melodarc" / "README.md",
+                                 bin.parent_path() / "README.md"})
+    if (fs::is_regular_file(readme, ec)) return readme.lexically_normal().string();
+  return {};
 }
 
 int ShowUsage(UsageRequest request) {
+  std::error_code ec;
+  const std::string readme = FindReadme(std::filesystem::read_symlink("/proc/self/exe", ec));
   switch (request) {
     case UsageRequest::Help:
-      return platform::WriteAll(STDOUT_FILENO, UsageText()) ? 0 : 1;
+      return platform::WriteAll(STDOUT_FILENO, UsageText(readme)) ? 0 : 1;
     case UsageRequest::Version:
       return platform::WriteAll(STDOUT_FILENO, VersionText()) ? 0 : 1;
     case UsageRequest::NoArguments:
-      if (!platform::WriteAll(STDERR_FILENO, UsageText())) {
+      if (!platform::WriteAll(STDERR_FILENO, UsageText(readme))) {
         // Nobody reads standard error: the exit status still says it.
       }
       return kUsageStatus;

@@ -129,11 +129,14 @@ void CheckDrives(CheckRun& run) {
 }
 
 // Whether this user may write back what the writer of the format writes.
-void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format, const std::string& host) {
+void CheckWriteBack(CheckRun& run, const dropfiles::DropFormat& format) {
   if (!format.WrittenBack) return;
-  const int16_t line = format.WriteLine != 0 ? format.WriteLine : lines::kPcboardSysWrite;
-  if (!ProbePath(host).Writable) {
-    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, {kPermissionDenied, line, host}));
+  try {
+    // The door's own test at the start of a call: the same rights, the same refusal.
+    dropfiles::RequireWriteBack({run.D.Io.Env, run.D.Io.Paths, platform::Now(run.D.Io.Clock)},
+                                run.D.Caller);
+  } catch (const platform::TrappedError& error) {
+    Add(run, Verdict::Fail, "drop file", DoorAdvice(run, error));
     return;
   }
   const std::string& users = run.D.Carried.UsersFilePath;
@@ -195,7 +198,7 @@ void CheckDropFile(CheckRun& run) {
   Add(run, Verdict::Ok, "drop file",
       Absolute(run, host) + ": " + name +
           (format->WrittenBack ? ", written back at the end of the call" : ", never written back"));
-  CheckWriteBack(run, *format, host);
+  CheckWriteBack(run, *format);
 }
 
 void CheckDropFileValues(CheckRun& run) {

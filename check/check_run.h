@@ -39,7 +39,10 @@ void CheckTerminalSettings(CheckRun& run);
 // KARVEL_MUSIC as a call would take it.
 void CheckMusicSetting(CheckRun& run);
 // The files beside the door: MODUSER.DAT, music.dat, the title screens, the monitor
-// socket, KARVEL.ERR.
+// socket, then CheckResultFiles.
 void CheckFiles(CheckRun& run);
+// The files that keep a call's result and its failures: the score file and its lock, the
+// game log, KARVEL.ERR.
+void CheckResultFiles(CheckRun& run);
 
 }  // namespace check

@@ -1,5 +1,6 @@
 // The check of the files the game and the door use beside the call: MODUSER.DAT,
-// music.dat and its songs, the title screens, the monitor socket and KARVEL.ERR.
+// music.dat and its songs, the title screens, the monitor socket, then the files of the
+// call's result (check/result_file_items.cpp).
 #include <string>
 
 #include "check/check_run.h"
@@ -7,9 +8,9 @@
 #include "context/error_lines.h"
 #include "game/wager_rules.h"
 #include "monitor/monitor.h"
-#include "platform/error_log.h"
 #include "platform/error_numbers.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 #include "songs/song_file.h"
 #include "songs/song_record.h"
@@ -24,12 +25,22 @@ using platform::kPathNotFound;
 using platform::kPermissionDenied;
 constexpr size_t kSocketPathLimit = 108;  // sun_path, its final NUL included
 
+// A link on path the door would not follow: reported as the door tells it, true.
+bool RefusedLink(CheckRun& run, Verdict status, const std::string& item, const std::string& path,
+                 int16_t line) {
+  const std::string link = platform::RefusedLinkOn(path);
+  if (link.empty()) return false;
+  Add(run, status, item, DoorAdvice(run, {kPermissionDenied, line, path, link}));
+  return true;
+}
+
 // MODUSER.DAT is replaced whole through a temporary file in its directory; where the
 // directory may not be written, the file is rewritten in place.
 void CheckModUserPath(CheckRun& run) {
   const std::string host =
       platform::HostPath(run.D.Io.Paths, game::ModUserDosPath(run.ModUserDir), run.D.Io.Env);
   const std::string dir = DirectoryOf(host);
+  if (RefusedLink(run, Verdict::Fail, "MODUSER.DAT", host, lines::kGameModUser)) return;
   const PathFacts directory = ProbePath(dir);
   const PathFacts file = ProbePath(host);
   if (!directory.Exists) {
@@ -109,6 +120,7 @@ void CheckSongFile(CheckRun& run) {
   const auto fail = [&](int16_t number) {
     Add(run, Verdict::Fail, "music.dat", DoorAdvice(run, {number, lines::kGameSongFile, path}));
   };
+  if (RefusedLink(run, Verdict::Fail, "music.dat", path, lines::kGameSongFile)) return;
   if (!file.Exists) return fail(kFileNotFound);
   if (!file.Regular) return fail(kAccessError);
   if (!file.Readable) return fail(kPermissionDenied);
@@ -131,6 +143,7 @@ void CheckSongFile(CheckRun& run) {
 
 void CheckTitleScreen(CheckRun& run, const std::string& name, const std::string& for_whom) {
   const std::string path = platform::HostPath(run.D.Io.Paths, name, run.D.Io.Env);
+  if (RefusedLink(run, Verdict::Fail, name, path, lines::kGameDisplay)) return;
   const PathFacts file = ProbePath(path);
   if (!file.Exists || !file.Readable || file.Directory) {
     Add(run, Verdict::Warn, name,
@@ -178,21 +191,6 @@ void CheckMonitorSocket(CheckRun& run) {
                              : ""));
 }
 
-void CheckErrorLog(CheckRun& run) {
-  const std::string path = platform::kErrorLogFile;
-  const PathFacts file = ProbePath(path);
-  const std::string shown = Absolute(run, path);
-  const bool writable = file.Exists ? (file.Regular && file.Writable) : ProbePath(".").Writable;
-  if (!writable) {
-    Add(run, Verdict::Warn, "KARVEL.ERR",
-        "user " + run.User + " may not write " + shown +
-            ": failures are then told only on standard error; let that user write it");
-    return;
-  }
-  Add(run, Verdict::Ok, "KARVEL.ERR",
-      shown + (file.Exists ? " (writable)" : " (created at the first failure)"));
-}
-
 }  // namespace
 
 void CheckFiles(CheckRun& run) {
@@ -201,7 +199,7 @@ void CheckFiles(CheckRun& run) {
   CheckTitleScreen(run, "ansi.mus", "ANSI callers");
   CheckTitleScreen(run, "ascii.mus", "plain callers");
   CheckMonitorSocket(run);
-  CheckErrorLog(run);
+  CheckResultFiles(run);
 }
 
 }  // namespace check

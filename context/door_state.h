@@ -24,6 +24,8 @@ struct StartupState {
   platform::OwnedFd ConsoleDevice;  // the KARVEL_CONSOLE device, opened by the door
   // Lines for standard error that wait until the sysop's terminal is given back.
   std::vector<std::string> SysopNotices;
+  // The sysop was told that KARVEL.ERR could not be written (once a run).
+  bool ErrorLogTold = false;
   // A remote call: listen for the node's monitor from its first wait on.
   bool MonitorAtFirstWait = false;
 };

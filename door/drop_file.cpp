@@ -119,6 +119,8 @@ void ReadDropFile(DoorContext& d) {
       dropfiles::ReadDropFile(IoOf(d), d.Startup.ConfigFile, d.Caller, d.Carried);
   switch (read.Failure) {
     case DropFileFailure::None:
+      dropfiles::RequireWriteBack(IoOf(d), d.Caller);
+      return;
     case DropFileFailure::NoWriter:
     case DropFileFailure::UsersFileNotWritten:
       return;

@@ -1,6 +1,9 @@
 // ErrorTrap's screen and the error log KARVEL.ERR.
 #include "door/error_trap.h"
 
+#include "door/error_log_advice.h"
+#include "door/failure_advice.h"
+#include "door/tell_sysop.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/delay.h"
@@ -57,7 +60,15 @@ void ShowErrorBanner(DoorContext& d) {
 }
 
 void LogError(DoorContext& d, int16_t number, int16_t line) {
-  platform::AppendErrorLog(ErrorLogLine(number, line, d.Io.Clock));  // the program ends anyway
+  const int16_t refused = platform::AppendErrorLog(ErrorLogLine(number, line, d.Io.Clock));
+  if (refused == 0 || d.Startup.ErrorLogTold) return;
+  // Once a run: the lines of the failures themselves are on standard error already.
+  d.Startup.ErrorLogTold = true;
+  try {
+    TellSysop(d, ErrorLogAdvice(FactsOfFailure(d, {refused, 0, platform::kErrorLogFile})));
+  } catch (...) {
+    // Telling is best effort; the program ends anyway.
+  }
 }
 
 void ShowTrappedError(DoorContext& d, const platform::TrappedError& error) {

@@ -19,8 +19,8 @@ void ShowTrappedError(DoorContext& d, const platform::TrappedError& error);
 // cursor at row 20, column 20: the start of the trap screen and of the start-up's
 // "No Configuration file" screen.
 void ShowErrorBanner(DoorContext& d);
-// Appends ErrorLogLine to KARVEL.ERR in the current directory; a failure to write is
-// ignored (the program ends anyway).
+// Appends ErrorLogLine to KARVEL.ERR in the current directory. When it cannot be
+// written the run goes on, and the sysop is told so once a run (TellSysop).
 void LogError(DoorContext& d, int16_t number, int16_t line);
 
 }  // namespace door

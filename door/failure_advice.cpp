@@ -4,8 +4,10 @@
 
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@
 #include "link/choose_connection.h"
 #include "platform/environment.h"
 #include "platform/error_numbers.h"
+#include "platform/files/files.h"
 
 namespace door {
 
@@ -27,6 +30,7 @@ using platform::kBadFileName;
 using platform::kDiskFull;
 using platform::kFileNotFound;
 using platform::kInputPastEnd;
+using platform::kOutOfMemory;
 using platform::kPathNotFound;
 using platform::kPermissionDenied;
 
@@ -60,10 +64,17 @@ std::string Tail(const FailureFacts& f) {
          std::string(ErrorText(f.Number)) + "\" in line " + std::to_string(f.Line) + ")";
 }
 
+// A path as a line can show it: one beyond reason cut, its length told.
+std::string Cut(const std::string& path) {
+  constexpr size_t kShown = 100;
+  if (path.size() <= 2 * kShown) return path;
+  return path.substr(0, kShown) + "... of " + std::to_string(path.size()) + " bytes";
+}
+
 // A configured path, and where it lies on this machine when that differs.
 std::string Shown(const std::string& configured, const std::string& host) {
-  if (host.empty() || strcasecmp(host.c_str(), configured.c_str()) == 0) return configured;
-  return configured + " (here " + host + ")";
+  if (host.empty() || strcasecmp(host.c_str(), configured.c_str()) == 0) return Cut(configured);
+  return Cut(configured) + " (here " + Cut(host) + ")";
 }
 
 std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_lines) {
@@ -85,6 +96,12 @@ std::string ConfigurationAdvice(const FailureFacts& f, std::string_view later_li
              ", one a line";
     case kAccessError:
       return file + " is a directory or cannot be read: name the file itself";
+    case kBadFileName:
+      return file + " is a path longer than any file may have (" + std::to_string(PATH_MAX - 1) +
+             " bytes at most): give the path of this node's configuration file";
+    case kOutOfMemory:
+      return file + " is larger than " + std::to_string(platform::kMostBytesRead >> 20) +
+             " MiB, the most the door reads of a file: name this node's configuration file";
     default:
       return file + " could not be read";
   }
@@ -111,6 +128,9 @@ std::string DropFileAdvice(const FailureFacts& f) {
     case kPermissionDenied:
       return "user " + f.User + " may not read " + kind +
              ": let that user read the file and its directory";
+    case kBadFileName:
+      return kind + " is a path longer than any file may have (" + std::to_string(PATH_MAX - 1) +
+             " bytes at most): " + fix;
     default:
       return kind + " could not be read";
   }
@@ -192,6 +212,25 @@ std::string DropFileWriteAdvice(const FailureFacts& f) {
   }
 }
 
+std::string LinkAdvice(const FailureFacts& f) {
+  std::string why = "it belongs to " + f.LinkOwner + " and its directory " + f.LinkDirectory +
+                    " to " + f.LinkDirectoryOwner;
+  if (!f.LinkDirectoryWriters.empty())
+    why += ", which " + f.LinkDirectoryWriters + " may write as well";
+  const std::string way = f.Path.empty() || f.Path == f.Link ? "" : " on the way to " + f.Path;
+  return "the door does not follow the symbolic link " + f.Link + way + ": " + why +
+         ". A link is followed when it belongs to the door's user (" + f.User +
+         "), root or the owner of its directory, and nobody else may write that directory: "
+         "put the file (or directory) itself there, or have the directory's owner make the "
+         "link in a directory only that owner may write";
+}
+
+std::string NameOfUser(uid_t uid) {
+  if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr)
+    return entry->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
 std::string UserName() {
   const uid_t uid = ::geteuid();
   if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr)
@@ -225,10 +264,27 @@ FailureFacts FactsOfFailure(const DoorContext& d, const platform::TrappedError& 
   f.User = UserName();
   std::error_code ignored;
   f.WorkDir = std::filesystem::current_path(ignored).string();
+  f.Link = error.Link;
+  struct stat link {
+  }, dir{};
+  if (!f.Link.empty() && ::lstat(f.Link.c_str(), &link) == 0) {
+    f.LinkOwner = NameOfUser(link.st_uid);
+    f.LinkDirectory = std::filesystem::path(f.Link).parent_path().string();
+    if (f.LinkDirectory.empty()) f.LinkDirectory = ".";
+    if (::stat(f.LinkDirectory.c_str(), &dir) == 0) {
+      f.LinkDirectoryOwner = NameOfUser(dir.st_uid);
+      const bool group = (dir.st_mode & S_IWGRP) != 0, others = (dir.st_mode & S_IWOTH) != 0;
+      f.LinkDirectoryWriters = group && others ? "its group and others"
+                               : group         ? "its group"
+                               : others        ? "others"
+                                               : "";
+    }
+  }
   return f;
 }
 
 std::string FailureAdvice(const FailureFacts& f, const ProgramAdvice* program) {
+  if (!f.Link.empty()) return LinkAdvice(f) + Tail(f);
   if (program != nullptr && program->ForFailure != nullptr)
     if (std::string advice = program->ForFailure(f); !advice.empty()) return advice + Tail(f);
   std::string advice;

@@ -30,6 +30,13 @@ struct FailureFacts {
   int SerialError = 0;       // errno of its open
   std::string User;          // the user the door runs as
   std::string WorkDir;       // the door's working directory: KARVEL.ERR, the program's files
+  // A symbolic link on Path the door would not follow: its owner, and its directory's
+  // owner and whether others than that owner may write it.
+  std::string Link;
+  std::string LinkOwner;
+  std::string LinkDirectory;
+  std::string LinkDirectoryOwner;
+  std::string LinkDirectoryWriters;  // "its group", "others", "its group and others" or empty
 };
 
 // What the program above the door says of its own failures, which the door knows

@@ -8,6 +8,7 @@
 #include "door/drop_file.h"
 #include "door/start_door.h"
 #include "link/link.h"
+#include "platform/console/console.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -35,11 +36,13 @@ void GoodbyeLine(DoorContext& d, const std::string& text, std::string_view measu
 // the total and the goodbye lines stay a while. A hang-up (or the BBS's SIGHUP or
 // SIGTERM) ends the hold at once; the drop file has been written back before it. The
 // sysop's F8 frees the node at once: the sysop asked for it.
-void HoldLastScreen(DoorContext& d) {
+// A local call's screen goes with the terminal's alternate screen as the door ends: the
+// sysop has it as long, or until a key.
+void HoldLastScreen(DoorContext& d, bool until_local_key) {
   constexpr int64_t kHoldMs = 3000;
   d.Time.CarrierWatch = 0;  // a hang-up now only ends the wait
   try {
-    WatchedWait(d, kHoldMs, false);
+    WatchedWait(d, kHoldMs, until_local_key);
   } catch (const platform::CarrierGone&) {
   }
 }
@@ -60,12 +63,14 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
   platform::CloseTextFile(d.Startup.ConfigFile);
   const bool local_call = ReadCommandMarkers(d.Startup.CommandText, d.Io.Env).Local == 1;
 
+  const bool goodbye = platform::UpperCase(ExitOption) == "Y";
   if (local_call) {
     screen::NewLines(d, 1);
     screen::PrintCoded(d, std::string_view("Returning you to DOS"),
                        {.Foreground = 7, .NewLine = 1});
+    if (goodbye && platform::HasTerminal(d.Io.Console) && d.End.How != CallEnd::SysopExit)
+      HoldLastScreen(d, true);
   } else {
-    const bool goodbye = platform::UpperCase(ExitOption) == "Y";
     if (goodbye) {
       const std::string& title = d.Caller.DoorTitle;
       const std::string bbs = platform::Trim(d.Caller.BbsName);
@@ -78,7 +83,7 @@ void LeaveDoor(DoorContext& d, std::string_view ExitOption, CallEnd how) {
     }
     screen::SendHeldOutput(d);  // the goodbye reaches the caller before the write-back
     WriteDropFile(d);
-    if (goodbye && d.Io.Link.Open && d.End.How != CallEnd::SysopExit) HoldLastScreen(d);
+    if (goodbye && d.Io.Link.Open && d.End.How != CallEnd::SysopExit) HoldLastScreen(d, false);
   }
 
   if (d.Caller.LocalMode == 0) callerlink::CloseLink(d.Io.Link);

@@ -1,7 +1,11 @@
 #include "dropfiles/drop_file.h"
 
+#include "context/error_lines.h"
 #include "dropfiles/drop_formats.h"
 #include "dropfiles/text_drop_file.h"
+#include "dropfiles/users_sys.h"
+#include "platform/exits.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 
 namespace dropfiles {
@@ -63,6 +67,23 @@ DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
   if (format->Write != nullptr) return format->Write(io, caller, carried);
   WriteTextDropFile(io, caller.DropFilePath, format->Format(caller, carried), format->WriteLine);
   return {};
+}
+
+void RequireWriteBack(const DropFileIo& io, const CallerRecord& caller) {
+  const DropFormat* format = FormatOfType(caller.DropFileType);
+  if (format == nullptr || !format->WrittenBack) return;
+  const auto require = [&](const std::string& dos_path, int16_t line) {
+    platform::AtErrorLine(
+        line, [&] { platform::RequireWritable(platform::HostPath(io.Paths, dos_path, io.Env)); });
+  };
+  if (caller.DropFileType != kUsersSysType) {
+    require(caller.DropFilePath,
+            format->WriteLine != 0 ? format->WriteLine : format->WriteLines.front());
+    return;
+  }
+  // USERS.SYS is written back with the PCBOARD.SYS record beside it.
+  require(PcboardSysBeside(caller.DropFilePath), lines::kUsersSysPcboardRecordWrite);
+  require(caller.DropFilePath, lines::kUsersSysWrite);
 }
 
 void FixUpCaller(CallerRecord& caller) {

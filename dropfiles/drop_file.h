@@ -16,6 +16,11 @@ DropFileResult ReadDropFile(const DropFileIo& io, platform::TextFile& config, Ca
 // UsersFileNotWritten when only the PCBoard users file failed.
 DropFileResult WriteDropFile(const DropFileIo& io, const CallerRecord& caller,
                              const CarriedValues& carried);
+// Asked at the start of the call, once the drop file was read: whether its writer will
+// be let write it back (the door's user's rights, a read-only file system; the links on
+// its path were decided by the read). The error that write would end in is thrown now,
+// at the writer's ErrorLine, so that no call is played to lose its result at the end.
+void RequireWriteBack(const DropFileIo& io, const CallerRecord& caller);
 // FirstName from UserName; LocalMode from BaudText.
 void FixUpCaller(CallerRecord& caller);
 

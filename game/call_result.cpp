@@ -1,14 +1,14 @@
 #include "game/call_result.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <new>
 
 #include "context/error_lines.h"
 #include "door/error_trap.h"
+#include "door/failure_advice.h"
 #include "door/start_door.h"
+#include "door/tell_sysop.h"
+#include "game/failure_advice.h"
 #include "game/game.h"
 #include "game/wager_rules.h"
 #include "platform/exits.h"
@@ -41,44 +41,38 @@ std::string EndWord(door::CallEnd how) {
   return "ended";
 }
 
-bool SameFile(const struct stat& a, int fd) {
-  struct stat b {};
-  return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Standard error reaches the sysop only when the BBS sends it to a file or a pipe of its
-// own: a terminal or socket may be the caller's, or the sysop's screen the door draws.
-bool StandardErrorIsOurs() {
-  struct stat st {};
-  if (::fstat(STDERR_FILENO, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
-    return false;
-  return !SameFile(st, STDIN_FILENO) && !SameFile(st, STDOUT_FILENO);
-}
-
-// KARVEL.ERR holds trap lines only: the damage is 54 "Bad File Mode" at the score file's
-// line there, and the details (which line, the name it was kept as) go to standard error.
+// KARVEL.ERR holds trap lines only: a damaged score file is 54 "Bad File Mode" at the
+// score file's line there, one that outgrew its limit 7 "Out of Memory", and the
+// details (which line, the name it was kept as) go to the sysop's line.
 constexpr int16_t kBadFileMode = 54;
+constexpr int16_t kOutOfMemory = 7;
 
 void ReportDamage(DoorContext& d, const scores::DamagedScores& damaged) {
-  const std::string report = scores::DamageReport(damaged);
-  door::LogError(d, kBadFileMode, lines::kGameScores);
-  if (StandardErrorIsOurs()) {
-    const std::string line = "melodarc: " + report + "\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-  }
+  door::LogError(d, damaged.Outgrown ? kOutOfMemory : kBadFileMode, lines::kGameScores);
+  door::TellSysop(d, scores::DamageReport(damaged));
 }
 
-// Runs body; a failure goes to KARVEL.ERR at line and the call goes on.
+// Runs body; a failure goes to the sysop's line and to KARVEL.ERR at line, and the call
+// goes on.
 template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
+  platform::TrappedError failure;
   try {
     body();
+    return;
   } catch (const platform::TrappedError& error) {
-    door::LogError(d, error.Number, line);
+    failure = error;
   } catch (const std::bad_alloc&) {
-    door::LogError(d, 7, line);
+    failure.Number = 7;
   } catch (...) {
-    door::LogError(d, 5, line);
+    failure.Number = 5;
   }
+  failure.Line = line;
+  try {
+    door::TellSysop(d, door::FailureAdvice(door::FactsOfFailure(d, failure), &kFailureAdvice));
+  } catch (...) {
+    // Telling is best effort; the log line still follows.
+  }
+  door::LogError(d, failure.Number, line);
 }
 
 // The terminal as the probe at the call's start found it; a hang-up later makes the call

@@ -1,10 +1,12 @@
 // The sysop's line for a failure in the game's own stretches: the configuration's line
-// of the MODUSER.DAT directory, MODUSER.DAT itself, the song file, a title screen.
+// of the MODUSER.DAT directory, MODUSER.DAT itself, the song file, a title screen, and
+// the files that keep the call's result (game/result_file_advice.h).
 #include "game/failure_advice.h"
 
 #include <string>
 
 #include "context/error_lines.h"
+#include "game/result_file_advice.h"
 #include "platform/error_numbers.h"
 
 namespace game {
@@ -78,7 +80,7 @@ std::string FailureAdvice(const FailureFacts& f) {
   if (f.Line == lines::kGameModUser) return ModUserAdvice(f);
   if (f.Line == lines::kGameSongFile) return SongFileAdvice(f);
   if (f.Line == lines::kGameDisplay) return TitleScreenAdvice(f);
-  return {};
+  return ResultFileAdvice(f);
 }
 
 }  // namespace game

@@ -20,6 +20,9 @@ void SayLine(DoorContext& d, GameState& g, int16_t colour);
 // MessageText = text, then SayLine; stay: the next text goes on this line.
 void Say(DoorContext& d, GameState& g, std::string text, int16_t colour, bool stay = false);
 void WriteModUser(DoorContext& d, const GameState& g);  // replaced whole; failures trapped
+// The next song from music.dat into the song buffer; false when the file holds none.
+// Failures trapped.
+bool DrawNextSong(DoorContext& d, GameState& g, uint32_t seed);
 // One song for the accepted Wager. False when the song file holds no song (nothing
 // is shown then and Winnings stay as they are).
 bool PlaySong(DoorContext& d, GameState& g);

@@ -18,6 +18,7 @@ struct GameState {
   double Wager = 0;
   songs::SongRecord Song;  // the song buffer
   int32_t SongNumber = 0;
+  uint64_t SongFileSize = 0;  // the song file's size at the last draw
   std::string LastGuess;
   // The call's result for the score file and the game log.
   int32_t SongsPlayed = 0;  // songs whose wager was settled

@@ -84,12 +84,7 @@ uint32_t TimeOfDaySeed(const DoorContext& d) {
 }  // namespace
 
 bool PlaySong(DoorContext& d, GameState& g) {
-  const auto drawn = platform::AtErrorLine(lines::kGameSongFile, [&] {
-    return songs::DrawSong(songs::SongFilePath(), TimeOfDaySeed(d));
-  });
-  if (!drawn) return false;
-  g.SongNumber = drawn->SongNumber;
-  g.Song = drawn->Song;
+  if (!DrawNextSong(d, g, TimeOfDaySeed(d))) return false;
 
   screen::ClearScreen(d, 0);
   Say(d, g, std::string(22, ' ') + "Can you Melodarc!?", 14);

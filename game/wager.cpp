@@ -5,10 +5,11 @@
 #include "door/input/input_line.h"
 #include "door/leave_door.h"
 #include "door/prompts.h"
+#include "door/tell_sysop.h"
 #include "game/call_result.h"
 #include "game/game.h"
 #include "game/wager_rules.h"
-#include "platform/descriptor.h"
+#include "platform/clock.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -21,28 +22,37 @@ namespace game {
 
 namespace {
 
-// The sysop learns of a missing song file on standard error, which BBS packages log; the
-// caller is told there are no songs.
-void TellSysopNoSongFile(const std::string& path) {
-  const std::string line = "melodarc: there is no song file " + songs::ShownSongPath(path) +
+constexpr int kCopyWaitMs = 1000;  // for a song file being copied over to be whole again
+constexpr int kCopyLookMs = 50;
+
+// The sysop learns on standard error, which BBS packages log, why the caller is told
+// there are no songs.
+void TellSysopNoSongs(DoorContext& d, const GameState& g) {
+  const std::string path = songs::SongFilePath();
+  const std::string shown = songs::ShownSongPath(path);
+  if (songs::SongFileMissing(path)) {
+    door::TellSysop(d, "there is no song file " + shown +
                            ": copy the song pack's music.dat there, or make one with"
-                           " \"melodarc songs import\"\n";
-  [[maybe_unused]] const bool written = platform::WriteAll(2, line);
+                           " \"melodarc songs import\"");
+    return;
+  }
+  // Replaced, not copied over: a copy onto it would empty it under the other nodes.
+  door::TellSysop(d, "the song file " + shown + " " + songs::NoSongReason(g.SongFileSize) +
+                         ": replace it with the song pack's music.dat (copied beside it, then"
+                         " renamed over it), or make it with \"melodarc songs import\"");
 }
 
-bool FileHoldsSong(const DoorContext& d) {
-  const std::string path = songs::SongFilePath();
-  if (songs::SongFileMissing(path)) {
-    TellSysopNoSongFile(path);
-    return false;
-  }
-  return platform::AtErrorLine(lines::kGameSongFile, [&] {
-    return songs::DrawSong(path, static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)))
-        .has_value();
-  });
+uint64_t SongFileSizeNow(const std::string& path) {
+  songs::SongFile file;
+  return songs::OpenSongFile(file, path) ? songs::SongFileSize(file) : 0;
+}
+
+bool FileHoldsSong(DoorContext& d, GameState& g) {
+  return DrawNextSong(d, g, static_cast<uint32_t>(platform::SecondsOfDay(d.Io.Clock)));
 }
 
 [[noreturn]] void NoSongs(DoorContext& d, GameState& g) {
+  TellSysopNoSongs(d, g);
   Say(d, g, "There are no songs to play.", 12);
   door::PressEnter(d);
   FinishGame(d, g);
@@ -73,6 +83,26 @@ bool AnotherOne(DoorContext& d, GameState& g) {
 
 }  // namespace
 
+bool DrawNextSong(DoorContext& d, GameState& g, uint32_t seed) {
+  const std::string path = songs::SongFilePath();
+  const auto drawn = platform::AtErrorLine(lines::kGameSongFile, [&] {
+    // A file found shorter than at the last draw may be one that cp is writing over:
+    // the second draw waits until it has its size again, or a second has passed.
+    const songs::DrawRetry retry{g.SongFileSize, [&] {
+                                   for (int waited = 0; waited < kCopyWaitMs;
+                                        waited += kCopyLookMs) {
+                                     if (SongFileSizeNow(path) >= g.SongFileSize) return;
+                                     platform::SleepMs(d.Io.Clock, kCopyLookMs);
+                                   }
+                                 }};
+    return songs::DrawSong(path, seed, retry, &g.SongFileSize);
+  });
+  if (!drawn) return false;
+  g.SongNumber = drawn->SongNumber;
+  g.Song = drawn->Song;
+  return true;
+}
+
 void WriteModUser(DoorContext& d, const GameState& g) {
   platform::AtErrorLine(lines::kGameModUser, [&] {
     platform::ReplaceWhole(platform::HostPath(d.Io.Paths, ModUserDosPath(g.ModUserDir), d.Io.Env),
@@ -85,7 +115,7 @@ void WagerLoop(DoorContext& d, GameState& g) {
   for (;;) {
     WriteModUser(d, g);
     screen::ClearScreen(d, 0);
-    if (!FileHoldsSong(d)) NoSongs(d, g);
+    if (!FileHoldsSong(d, g)) NoSongs(d, g);
     const double balance = scores::AddCredits(g.StartCredits, g.Winnings);
     Say(d, g,
         "You currently Have " + platform::NumberText(balance) + ". How Many Do You Want to Wager: ",

@@ -181,10 +181,30 @@ std::string StateRowUpdate(const NodeScreen& screen, const platform::Mirror& sho
 
 std::string ShownText(std::string_view text) { return Glyphs(text.substr(0, kShownTextMax)); }
 
+std::string ShownPath(std::string_view path) { return Glyphs(path); }
+
 TypedKeys SplitAtDetach(std::string_view bytes) {
   const size_t at = bytes.find(kDetachKey);
   if (at == std::string_view::npos) return {std::string(bytes), false};
   return {std::string(bytes.substr(0, at)), true};
+}
+
+void NoteKeysSent(ShellRequest& request, std::string_view bytes, int64_t now_ms) {
+  constexpr std::string_view kF5Key("\0\x3f", 2);
+  platform::FeedKeyBytes(request.Keys, bytes, now_ms);
+  bool any = false, f5 = false;
+  for (std::string key = platform::TakeKey(request.Keys); !key.empty();
+       key = platform::TakeKey(request.Keys)) {
+    any = true;
+    f5 = f5 || key == kF5Key;
+  }
+  if (any) request.Asked = f5;
+}
+
+bool TakeShellRequest(ShellRequest& request) {
+  const bool asked = request.Asked;
+  request.Asked = false;
+  return asked;
 }
 
 }  // namespace monitor

@@ -10,6 +10,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/wire.h"
+#include "platform/console/keyboard.h"
 #include "platform/console/mirror.h"
 #include "platform/console/screen_model.h"
 #include "platform/environment.h"
@@ -75,12 +76,25 @@ std::string StateRowUpdate(const NodeScreen& screen, const platform::Mirror& sho
 // 437 glyph, so that no byte of it is a control; at most kShownTextMax bytes of it.
 constexpr size_t kShownTextMax = 200;
 std::string ShownText(std::string_view text);
+// A socket path in the monitor's own messages, shown the same way but whole.
+std::string ShownPath(std::string_view path);
 // Splits what the terminal sent at the detach key: the keys before it, and whether it came.
 struct TypedKeys {
   std::string Keys;
   bool Detach = false;
 };
 TypedKeys SplitAtDetach(std::string_view bytes);
+// Whether the door may have this terminal for a shell now: only right after this
+// monitor's own sysop pressed F5. The keys sent are decoded as the door decodes them;
+// the keys of the latest send that held any decide, and a shell uses the request up, so
+// a door can neither start the shell unasked nor again when the sysop leaves it.
+struct ShellRequest {
+  platform::KeyDecoder Keys;
+  bool Asked = false;
+};
+void NoteKeysSent(ShellRequest& request, std::string_view bytes, int64_t now_ms);
+// True once per F5: the request is then used up.
+bool TakeShellRequest(ShellRequest& request);
 
 // The command itself; arguments are those after "monitor". Returns the exit status.
 int RunMonitor(const std::vector<std::string>& arguments, const platform::Environment& env);

@@ -23,6 +23,7 @@
 
 #include "monitor/client.h"
 #include "monitor/wire.h"
+#include "platform/clock.h"
 #include "platform/console/mirror.h"
 #include "platform/console/raw_terminal.h"
 #include "platform/descriptor.h"
@@ -63,7 +64,7 @@ platform::OwnedFd Connect(const std::string& path, bool quiet) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
-    if (!quiet) Say("Socket path too long: " + path);
+    if (!quiet) Say("Socket path too long: " + ShownPath(path));
     return {};
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -75,29 +76,30 @@ platform::OwnedFd Connect(const std::string& path, bool quiet) {
     ucred door{};
     socklen_t size = sizeof door;
     if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &door, &size) != 0) {
-      if (!quiet) Say("Refused: who serves " + path + " cannot be told.");
+      if (!quiet) Say("Refused: who serves " + ShownPath(path) + " cannot be told.");
       return {};
     }
     const uint32_t own_uid = ::geteuid();
     if (TrustedDoor(OwnersOf(path, door.uid), own_uid)) return fd;
     if (quiet) return {};
     if (own_uid != 0)
-      Say("Refused: " + path + " is held by another user's program.");
+      Say("Refused: " + ShownPath(path) + " is held by another user's program.");
     else
-      Say("Refused: " + path + " is served by user " + std::to_string(door.uid) +
+      Say("Refused: " + ShownPath(path) + " is served by user " + std::to_string(door.uid) +
           ", who does not own both the socket file and its directory.");
     return {};
   }
   const int error = errno;
   if (quiet) return {};
   if (error == ENOENT)
-    Say("No door is listening at " + path + ".");
+    Say("No door is listening at " + ShownPath(path) + ".");
   else if (error == ECONNREFUSED)
-    Say("No door is running at " + path + " (the socket file is left from a door that died).");
+    Say("No door is running at " + ShownPath(path) +
+        " (the socket file is left from a door that died).");
   else if (error == EACCES || error == EPERM)
-    Say("Permission denied: " + path + " belongs to another user.");
+    Say("Permission denied: " + ShownPath(path) + " belongs to another user.");
   else
-    Say("Cannot connect to " + path + ": " + std::strerror(error));
+    Say("Cannot connect to " + ShownPath(path) + ": " + std::strerror(error));
   return {};
 }
 
@@ -176,7 +178,8 @@ std::optional<RelayOutcome> RelayPass(int sock, RelayTerminal& t, const platform
         changed = true;
         break;
       case FrameType::RunShell:
-        RunShellHere(t, env);
+        // Unasked, the door is told the shell is over at once: its call goes on.
+        if (TakeShellRequest(t.Shell)) RunShellHere(t, env);
         SendFrame(sock, FrameType::ShellDone, {});
         break;
       case FrameType::Ended:
@@ -215,7 +218,10 @@ std::optional<RelayOutcome> RelayPass(int sock, RelayTerminal& t, const platform
       return RelayOutcome{RelayEnding::Detached, {}};
     if (n > 0) {
       const TypedKeys typed = SplitAtDetach(std::string_view(buffer, static_cast<size_t>(n)));
-      if (!typed.Keys.empty()) SendFrame(sock, FrameType::Keys, typed.Keys);
+      if (!typed.Keys.empty()) {
+        NoteKeysSent(t.Shell, typed.Keys, platform::MonotonicMs(platform::Clock{}));
+        SendFrame(sock, FrameType::Keys, typed.Keys);
+      }
       if (typed.Detach) return RelayOutcome{RelayEnding::Detached, {}};
     }
   }
@@ -248,8 +254,9 @@ int Attach(const std::string& path, const platform::Environment& env) {
   in.MaxPayload = kDoorFrameMax;
   const std::optional<Frame> first = AwaitFrame(sock, in, kAnswerMs);
   if (!first || first->Type != FrameType::Facts) {
-    Say(first && first->Type == FrameType::Refused ? ShownText(first->Payload)
-                                                   : "The door at " + path + " did not answer.");
+    Say(first && first->Type == FrameType::Refused
+            ? ShownText(first->Payload)
+            : "The door at " + ShownPath(path) + " did not answer.");
     return 1;
   }
 
@@ -301,7 +308,7 @@ int List(const platform::Environment& env) {
     ::closedir(dir);
   }
   if (found.empty()) {
-    Say("No node is listening in " + pattern.Directory + ".");
+    Say("No node is listening in " + ShownPath(pattern.Directory) + ".");
     return 1;
   }
   Show(STDOUT_FILENO, "Node  Caller                          Time\n");
@@ -315,7 +322,8 @@ int List(const platform::Environment& env) {
       const auto answer = AwaitFrame(sock.Get(), in, kAnswerMs);
       if (answer && answer->Type == FrameType::Facts) facts = ParseFacts(answer->Payload);
     }
-    const std::string unanswered = platform::SpacePadded(node, 4) + "  (no answer: " + path + ")";
+    const std::string unanswered =
+        platform::SpacePadded(node, 4) + "  (no answer: " + ShownPath(path) + ")";
     Show(STDOUT_FILENO, (facts ? ListingLine(*facts) : unanswered) + "\n");
   }
   return 0;

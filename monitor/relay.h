@@ -27,6 +27,7 @@ struct RelayTerminal {
   platform::Mirror Shown;      // what this terminal shows of it
   std::string StateShown;      // the state line under it, on a terminal taller than 25 rows
   int32_t NodeNumber = 0;
+  ShellRequest Shell;  // this sysop's F5, which alone lets the door have a shell here
 };
 
 enum class RelayEnding { Detached, DoorEnded, Refused, Lost };

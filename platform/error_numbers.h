@@ -5,6 +5,7 @@
 
 namespace platform {
 
+constexpr int16_t kOutOfMemory = 7;  // also a file larger than the door reads whole
 constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kFileNotFound = 53;
 constexpr int16_t kDeviceIoError = 57;

@@ -14,6 +14,7 @@ struct TrappedError {
   int16_t Number = 0;
   int16_t Line = 0;
   std::string Path = {};  // the file it concerns, when a file operation failed
+  std::string Link = {};  // the symbolic link on its path the door would not follow
 };
 
 // LeaveDoor and the start-up exits: the program ends with exit code 0.

@@ -16,15 +16,12 @@ namespace scores {
 
 namespace {
 
-constexpr int16_t kTooLarge = 7;  // "Out of Memory"
-constexpr uint64_t kLargestScoreFile = uint64_t{48} << 20;
-
 std::string InDir(const std::string& dir, const char* name) {
   return (dir.empty() || dir == ".") ? std::string(name) : dir + "/" + name;
 }
 
 [[noreturn]] void FailWithErrno(const std::string& path) {
-  platform::ErrorTrap(platform::ErrorNumberFromErrno(errno, path));
+  platform::FileErrorTrap(platform::ErrorNumberFromErrno(errno, path), path);
 }
 
 // The lock is held while the descriptor is open.
@@ -62,27 +59,40 @@ struct Loaded {
   DamagedScores Damaged;
 };
 
-// With the lock held: the file as it is, or set aside when it does not parse.
+void SetAside(const std::string& path, const platform::LocalTime& now, Loaded& loaded) {
+  loaded.Damaged.SetAsideAs = FreeName(path + ".damaged-" + Compact(now, true));
+  RenameOrFail(path, loaded.Damaged.SetAsideAs);
+  loaded.Text = {};
+}
+
+// With the lock held: the file as it is, or set aside when it does not parse or has
+// outgrown its limit (it is not read then).
 Loaded LoadLocked(const std::string& dir, const platform::LocalTime& now) {
   const std::string path = InDir(dir, kScoreFileName);
   Loaded loaded;
   if (!Exists(path)) return loaded;
-  if (platform::FileSize(path) > kLargestScoreFile) platform::ErrorTrap(kTooLarge);
+  if (platform::FileSize(path) > kLargestScoreFile) {
+    loaded.Damaged.Outgrown = true;
+    loaded.Damaged.Problem = "larger than the " + std::to_string(kLargestScoreFile >> 20) +
+                             " MiB a score file may grow to";
+    SetAside(path, now, loaded);
+    return loaded;
+  }
   loaded.Text = ParseScoreFile(platform::ReadWholeFile(path));
   if (loaded.Text.BadLine == 0) return loaded;
   loaded.Damaged.Line = loaded.Text.BadLine;
   loaded.Damaged.Problem = loaded.Text.Problem;
-  loaded.Damaged.SetAsideAs = FreeName(path + ".damaged-" + Compact(now, true));
-  RenameOrFail(path, loaded.Damaged.SetAsideAs);
-  loaded.Text = {};
+  SetAside(path, now, loaded);
   return loaded;
 }
 
 }  // namespace
 
 std::string DamageReport(const DamagedScores& damaged) {
-  return std::string(kScoreFileName) + " line " + std::to_string(damaged.Line) + " (" +
-         damaged.Problem + "): kept as " + damaged.SetAsideAs + ", a new score file begun";
+  const std::string where =
+      damaged.Outgrown ? std::string() : " line " + std::to_string(damaged.Line);
+  return std::string(kScoreFileName) + where + " (" + damaged.Problem + "): kept as " +
+         damaged.SetAsideAs + ", a new score file begun";
 }
 
 ScoresRead ReadScores(const std::string& dir, const platform::LocalTime& now) {

@@ -3,7 +3,8 @@
 // (platform::LockFile: waited for two seconds at most), and every change replaces the
 // file whole, so that nodes finishing at once never lose a game and a reader never sees
 // half a file.
-// A file that does not parse is renamed aside, never emptied, and a new one begun.
+// A file that does not parse, or has outgrown its limit, is renamed aside, never emptied,
+// and a new one begun.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,13 +17,18 @@ namespace scores {
 constexpr const char* kScoreFileName = "melodarc.scores";
 constexpr const char* kScoreLockName = "melodarc.scores.lock";
 
-// Where a damaged score file went and why it was damaged; empty when it was not.
+// A file larger than this is set aside unread, as a damaged one is, and a new one begun.
+constexpr uint64_t kLargestScoreFile = uint64_t{48} << 20;
+
+// Where a damaged or outgrown score file went and why; empty when it was neither.
 struct DamagedScores {
   std::string SetAsideAs;  // the path it was renamed to
-  int64_t Line = 0;
+  int64_t Line = 0;        // the first line that does not parse; 0 when Outgrown
+  bool Outgrown = false;   // larger than kLargestScoreFile
   std::string Problem;
 };
 // "melodarc.scores line 7 (the node is not ...): kept as melodarc.scores.damaged-..."
+// or "melodarc.scores (larger than the 48 MiB ...): kept as ..."
 std::string DamageReport(const DamagedScores& damaged);
 
 struct ScoresRead {

@@ -50,6 +50,20 @@ std::string_view NextField(std::string_view line, size_t& at) {
   return field;
 }
 
+// Byte 0x9B, the one-byte CSI of a terminal that takes C1 controls (the cent sign in
+// code page 437), is written as "?" like the other controls; lines written before keep
+// it raw and still read.
+constexpr char kCsi8 = '\x9B';
+
+std::string WithCsiAsWritten(std::string_view name) {
+  std::string written(name);
+  for (char& c : written)
+    if (c == kCsi8) c = '?';
+  return written;
+}
+
+// The name is taken as CallerForFiles writes it now, so that no record's name drives a
+// terminal; a line of an older door whose name holds 0x9B raw still reads.
 std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& problem) {
   ScoreRecord r;
   size_t at = 0;
@@ -98,7 +112,7 @@ std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& proble
     return std::nullopt;
   }
   const std::string_view caller = line.substr(at);
-  if (caller.empty() || CallerForFiles(caller) != caller) {
+  if (caller.empty() || CallerForFiles(caller) != WithCsiAsWritten(caller)) {
     problem = "the caller's name is missing or holds control characters";
     return std::nullopt;
   }
@@ -108,8 +122,15 @@ std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& proble
   r.SongsNamed = *named;
   r.SongsBySight = *by_sight;
   r.Credits = *credits;
-  r.Caller = std::string(caller);
+  r.Caller = CallerForFiles(caller);
   return r;
+}
+
+// The caller's name of a record's line: what follows its eighth field.
+std::string_view RawCaller(std::string_view line) {
+  size_t at = 0;
+  for (int field = 0; field < 8; ++field) NextField(line, at);
+  return line.substr(at);
 }
 
 // sign digits [. digits] [e [sign] digits]
@@ -179,7 +200,7 @@ std::string CallerForFiles(std::string_view name) {
   std::string shown = platform::Trim(name);
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
+    if (byte < 32 || byte == 127 || c == kCsi8) c = '?';
   }
   if (shown.size() > kLongestCaller) shown = platform::TrimRight(shown.substr(0, kLongestCaller));
   return shown.empty() ? "(unknown)" : shown;
@@ -223,9 +244,11 @@ ScoreFileText ParseScoreFile(std::string_view bytes) {
     }
     std::string problem;
     auto record = ReadRecord(line, problem);
-    if (record &&
-        !seen.insert(std::to_string(record->Year * 100 + record->Month) + CallerKey(record->Caller))
-             .second) {
+    // Names as the line spells them: two old lines that differ only where one held 0x9B
+    // are not one caller's second line.
+    if (record && !seen.insert(std::to_string(record->Year * 100 + record->Month) +
+                               CallerKey(RawCaller(line)))
+                       .second) {
       problem = "a second line of the same caller and month";
       record.reset();
     }

@@ -55,8 +55,8 @@ std::optional<platform::LocalTime> ReadDateTime(std::string_view text);
 // to the same value ("+30", "-2.5", "+0").
 std::string CreditsText(double credits);
 std::optional<double> ReadCredits(std::string_view text);
-// The name as the files hold it: blanks trimmed, control characters as "?", at most
-// kLongestCaller bytes, "(unknown)" when nothing is left.
+// The name as the files hold it: blanks trimmed, control characters (0x9B too, the
+// 8-bit CSI) as "?", at most kLongestCaller bytes, "(unknown)" when nothing is left.
 constexpr size_t kLongestCaller = 60;
 std::string CallerForFiles(std::string_view name);
 // Callers are one when their names differ only in the letter case of a-z.

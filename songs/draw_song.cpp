@@ -36,11 +36,57 @@ std::optional<DrawnSong> DrawFrom(int64_t record_count, uint32_t seed, const Rea
   return found[among(rng)];
 }
 
-std::optional<DrawnSong> DrawSong(const std::string& path, uint32_t seed) {
+namespace {
+
+struct Attempt {
+  std::optional<DrawnSong> Song;
+  uint64_t Size = 0;
+  bool CameShort = false;  // a record it counted read short: the file shrank under it
+};
+
+Attempt DrawOnce(const std::string& path, uint32_t seed) {
+  Attempt attempt;
   SongFile file;
-  if (!OpenSongFile(file, path)) return std::nullopt;
-  return DrawFrom(EditorCount(SongFileSize(file)), seed,
-                  [&](int32_t n) { return ReadSong(file, n); });
+  if (!OpenSongFile(file, path)) return attempt;
+  attempt.Size = SongFileSize(file);
+  const int64_t count = EditorCount(attempt.Size);
+  attempt.Song = DrawFrom(count, seed, [&](int32_t n) {
+    bool eof = false;
+    SongRecord song = ReadSong(file, n, &eof);
+    // The last record counted may be a partial one (over half a record) by rule.
+    const bool counted_whole = static_cast<uint64_t>(n) * kRecordSize <= attempt.Size;
+    if (eof && counted_whole) attempt.CameShort = true;
+    return song;
+  });
+  return attempt;
+}
+
+}  // namespace
+
+std::optional<DrawnSong> DrawSong(const std::string& path, uint32_t seed, const DrawRetry& retry,
+                                  uint64_t* size_seen) {
+  Attempt attempt = DrawOnce(path, seed);
+  const bool shrank = attempt.CameShort || attempt.Size < retry.CountedSize;
+  if (!attempt.Song && shrank && retry.BeforeRetry) {
+    retry.BeforeRetry();
+    attempt = DrawOnce(path, seed + 1);
+  }
+  if (size_seen) *size_seen = attempt.Size;
+  return std::move(attempt.Song);
+}
+
+std::string NoSongReason(uint64_t file_size) {
+  const std::string bytes = std::to_string(file_size) + (file_size == 1 ? " byte" : " bytes");
+  if (file_size == 0) return "is empty";
+  const int64_t records = EditorCount(file_size);
+  if (records < 1) return "holds " + bytes + ", less than one 237-byte record";
+  std::string reason = records == 1 ? "holds no song: its one record has no title"
+                                    : "holds no song: none of its " + std::to_string(records) +
+                                          " records has a title";
+  reason += " (blanks or zero bytes only)";
+  if (file_size % kRecordSize != 0)
+    reason += "; its " + bytes + " are no whole number of 237-byte records";
+  return reason;
 }
 
 }  // namespace songs

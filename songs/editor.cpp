@@ -69,6 +69,17 @@ void ChangeFailed(EditorIo& io, const platform::TrappedError& e, std::string_vie
                 std::to_string(e.Number) + "). The song file is as it was.");
 }
 
+// One change of the song file; a signal or a hang-up while it waits for another change
+// to finish ends the editor, the change not made.
+SongChange Change(EditorIo& io, const std::string& path, const ChangeOfSongs& change) {
+  const platform::LockWait wait{
+      io.SignalFd, io.Console ? io.InFd : -1,
+      [&] { EditorLine(io, "Waiting for another change of the song file to finish..."); }};
+  SongChange done = ChangeSongFile(path, change, wait);
+  if (done.Stopped) throw EditorEnd{};
+  return done;
+}
+
 void ShowSong(EditorIo& io, const SongRecord& song) {
   EditorLine(io, "Music Clue :" + song.Clue);
   EditorLine(io, "Music :");
@@ -80,7 +91,9 @@ void ShowSong(EditorIo& io, const SongRecord& song) {
 // What the song check finds in the song as it will be stored; it is saved all the same.
 void ShowWarnings(EditorIo& io, std::string_view clue, std::string_view notes,
                   std::string_view answer) {
-  const auto problems = CheckSong(clue, notes, answer);
+  auto problems = CheckSong(clue, notes, answer);
+  if (const auto cut = ClueCutWarning(FieldText(clue)))
+    problems.insert(problems.begin(), {SongField::Clue, *cut});
   for (size_t i = 0; i < problems.size() && i < kWarningsShown; ++i)
     EditorLine(io, "Warning: " + problems[i].What);
   if (problems.size() > kWarningsShown)
@@ -128,7 +141,7 @@ void AddSongs(EditorIo& io) {
         TypeSong(io, "Answer (79 characters long [ENTER ANSWER WITH ALL CAPITALS] )", nullptr);
     bool full = false;
     try {
-      const SongChange change = ChangeSongFile(now.Path, [&](const std::string& bytes) {
+      const SongChange change = Change(io, now.Path, [&](const std::string& bytes) {
         full = EditorCount(bytes.size()) >= kMaxSongs;
         return full ? std::nullopt : std::optional(WithSongAdded(bytes, SongBytes(song)));
       });
@@ -142,13 +155,11 @@ void AddSongs(EditorIo& io) {
       return;
     }
     EditorLine(io, "");
-    switch (EnterAnotherChoice(Ask(io, "Enter Another? "))) {
-      case AnotherReply::Again:
-        continue;
-      case AnotherReply::Menu:
-        return;
-      case AnotherReply::End:
-        throw EditorEnd{};
+    for (;;) {
+      const AnotherReply reply = EnterAnotherChoice(Ask(io, "Enter Another? "));
+      if (reply == AnotherReply::Again) break;
+      if (reply == AnotherReply::Menu) return;
+      EditorLine(io, "Y and ENTER adds another song; N and ENTER, or ENTER alone, is the menu.");
     }
   }
 }
@@ -190,7 +201,7 @@ void EditSong(EditorIo& io) {
       TypeSong(io, "Answer (79 characters long [ENTER ANSWER IN ALL CAPITALS] )", &stored);
   bool changed_meanwhile = false;
   try {
-    ChangeSongFile(now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
+    Change(io, now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
       changed_meanwhile = !StillThere(bytes, *n, shown);
       if (changed_meanwhile) return std::nullopt;
       return WithSongReplaced(bytes, *n, SongBytes(song));
@@ -257,7 +268,7 @@ void DeleteSong(EditorIo& io) {
   bool changed_meanwhile = false;
   try {
     // One read and one write, however many songs the file holds.
-    ChangeSongFile(now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
+    Change(io, now.Path, [&](const std::string& bytes) -> std::optional<std::string> {
       changed_meanwhile = !StillThere(bytes, n, shown);
       if (changed_meanwhile) return std::nullopt;
       return WithoutRecord(bytes, n);
@@ -289,17 +300,28 @@ void Menu(EditorIo& io) {
     EditorLine(io, "[4] Delete Music Record");
     EditorLine(io, "[5] Quit");
     EditorLine(io, "");
-    const std::string choice = Ask(io, "? ");
-    if (choice == "1")
-      AddSongs(io);
-    else if (choice == "2")
-      EditSong(io);
-    else if (choice == "3")
-      ListSongs(io);
-    else if (choice == "4")
-      DeleteSong(io);
-    else
-      return;
+    for (;;) {
+      switch (MenuChoiceOf(Ask(io, "? "))) {
+        case MenuChoice::Add:
+          AddSongs(io);
+          break;
+        case MenuChoice::Edit:
+          EditSong(io);
+          break;
+        case MenuChoice::List:
+          ListSongs(io);
+          break;
+        case MenuChoice::Delete:
+          DeleteSong(io);
+          break;
+        case MenuChoice::Quit:
+          return;
+        case MenuChoice::Unknown:
+          EditorLine(io, "Type 1, 2, 3 or 4 and ENTER for a command, 5 and ENTER to quit.");
+          continue;
+      }
+      break;
+    }
   }
 }
 

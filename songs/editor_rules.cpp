@@ -62,7 +62,13 @@ bool ConfirmsDelete(std::string_view reply) { return reply == "Y" || reply == "y
 AnotherReply EnterAnotherChoice(std::string_view reply) {
   if (reply == "Y" || reply == "y") return AnotherReply::Again;
   if (reply.empty() || reply == "N" || reply == "n") return AnotherReply::Menu;
-  return AnotherReply::End;
+  return AnotherReply::AskAgain;
+}
+
+MenuChoice MenuChoiceOf(std::string_view reply) {
+  const std::string choice = platform::Trim(reply);
+  if (choice.size() != 1 || choice[0] < '1' || choice[0] > '5') return MenuChoice::Unknown;
+  return static_cast<MenuChoice>(choice[0] - '1');
 }
 
 }  // namespace songs

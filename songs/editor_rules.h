@@ -28,7 +28,14 @@ std::string RecordBytes(std::string_view file_bytes, int64_t n);
 // A delete goes ahead only for Y or y.
 bool ConfirmsDelete(std::string_view reply);
 
-enum class AnotherReply { Again, Menu, End };
+// "Enter Another?": Y or y another song, N, n or ENTER alone the menu; anything else is
+// asked again.
+enum class AnotherReply { Again, Menu, AskAgain };
 AnotherReply EnterAnotherChoice(std::string_view reply);
+
+// The menu's reply, blanks around it allowed: 1 to 4 a command, 5 quits; anything else
+// is no choice, and the menu asks again.
+enum class MenuChoice { Add, Edit, List, Delete, Quit, Unknown };
+MenuChoice MenuChoiceOf(std::string_view reply);
 
 }  // namespace songs

@@ -3,6 +3,7 @@
 #include "platform/console/mirror.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
+#include "songs/song_text.h"
 
 namespace songs {
 
@@ -75,6 +76,14 @@ std::vector<SongProblem> CheckSong(std::string_view clue, std::string_view notes
   CheckNotes(out, notes);
   CheckText(out, SongField::Title, "title", title, true);
   return out;
+}
+
+std::optional<std::string> ClueCutWarning(std::string_view clue) {
+  const std::string whole = platform::TrimRight(clue);
+  if (ShownClue(whole, kClueShown).size() == whole.size()) return std::nullopt;
+  const size_t shown = ShownLength(whole);
+  return "clue: " + std::to_string(shown) + " characters; a caller sees the first " +
+         std::to_string(kClueShown) + " (the row ends at column 80)";
 }
 
 DecodedSong DecodeSong(const SongRecord& song) {

@@ -9,9 +9,11 @@
 #include <filesystem>
 
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
+#include "platform/files/open_file.h"
 #include "platform/numbers.h"
 
 namespace songs {
@@ -49,15 +51,16 @@ bool SongFileMissing(const std::string& path) {
 
 bool OpenSongFile(SongFile& file, const std::string& path) {
   CloseSongFile(file);
-  // Without blocking: a FIFO in the song file's place must not hold the door.
-  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.IsOpen()) {
-    if (errno == ENOENT) return false;
-    Fail(path);
+  // A FIFO in the song file's place never holds the door: it is refused (75).
+  platform::PathEnd end;
+  try {
+    end = platform::ResolvePathEnd(path);
+  } catch (const platform::TrappedError& error) {
+    if (error.Number == platform::kPathNotFound && error.Link.empty()) return false;
+    throw;
   }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) Fail(path);
-  if (!S_ISREG(st.st_mode)) platform::ErrorTrap(platform::ErrorNumberFromErrno(EISDIR));
+  if (!end.Exists) return false;
+  platform::OwnedFd fd = platform::OpenAtEnd(end, O_RDONLY, 0, path);
   file.Path = path;
   file.Fd = std::move(fd);
   return true;
@@ -113,14 +116,19 @@ std::string SongLockPath(const std::string& song_path) {
   return (std::filesystem::path(song_path).parent_path() / "music.lck").string();
 }
 
-SongFileLock LockSongFile(const std::string& song_path) {
+SongFileLock LockSongFile(const std::string& song_path, const platform::LockWait& wait) {
   platform::Clock clock;
-  return {platform::LockFile(clock, SongLockPath(song_path))};
+  return {platform::LockFile(clock, SongLockPath(song_path), wait)};
 }
 
-SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change) {
-  const SongFileLock lock = LockSongFile(song_path);
+SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change,
+                          const platform::LockWait& wait) {
+  const SongFileLock lock = LockSongFile(song_path, wait);
   SongChange result;
+  if (!lock.Fd.IsOpen()) {
+    result.Stopped = true;
+    return result;
+  }
   std::optional<std::string> now = ReadSongFile(song_path);
   result.Created = !now.has_value();
   result.Before = now.value_or("");

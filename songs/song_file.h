@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/descriptor.h"
+#include "platform/files/file_lock.h"
 #include "songs/song_record.h"
 
 namespace songs {
@@ -46,11 +47,13 @@ struct SongFileLock {
 };
 std::string SongLockPath(const std::string& song_path);
 // Waits for it as LockFile does: throws TrappedError 70 when another holds it too long.
-SongFileLock LockSongFile(const std::string& song_path);
+// With a wait that watches signals and a terminal, an unlocked one when that ended it.
+SongFileLock LockSongFile(const std::string& song_path, const platform::LockWait& wait = {});
 
 struct SongChange {
   bool Written = false;  // false: change gave nothing, the file was left alone
   bool Created = false;  // there was no song file before
+  bool Stopped = false;  // the wait for the lock ended at a signal or a hang-up
   std::string Before;    // the file as the change found it (empty when missing)
   std::string After;     // what was written
 };
@@ -58,6 +61,7 @@ struct SongChange {
 // change; what it gives replaces the file whole, keeping its owner, group and mode.
 // Throws TrappedError (the file then stays as it was).
 using ChangeOfSongs = std::function<std::optional<std::string>(const std::string& now)>;
-SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change);
+SongChange ChangeSongFile(const std::string& song_path, const ChangeOfSongs& change,
+                          const platform::LockWait& wait = {});
 
 }  // namespace songs

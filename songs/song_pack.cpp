@@ -100,7 +100,11 @@ void Finish(Block& block, SongPack& pack) {
                                                            : song.TitleLine;
       pack.Errors.push_back({line, problem.What});
     }
-    if (problems.empty()) pack.Songs.push_back(song);
+    if (problems.empty()) {
+      if (const auto cut = ClueCutWarning(song.Clue))
+        pack.Warnings.push_back({song.ClueLine, *cut});
+      pack.Songs.push_back(song);
+    }
   }
   block = Block{};
 }

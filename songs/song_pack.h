@@ -25,8 +25,9 @@ struct PackError {
 };
 
 struct SongPack {
-  std::vector<PackSong> Songs;    // the songs that are sound, in order
-  std::vector<PackError> Errors;  // every fault of the text and of every song, by line
+  std::vector<PackSong> Songs;      // the songs that are sound, in order
+  std::vector<PackError> Errors;    // every fault of the text and of every song, by line
+  std::vector<PackError> Warnings;  // what a sound song stores but a caller does not see
 };
 
 // Reads the text and checks every song as the door will use it (CheckSong).

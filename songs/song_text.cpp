@@ -16,12 +16,13 @@ constexpr std::string_view kCtermMusic = "\x1b[|";
 
 std::string AnswerText(const SongRecord& song) { return platform::TrimRight(song.Answer); }
 
+size_t ShownLength(std::string_view text) {
+  return screen::RenderCoded(text, {.ColorCodes = 1}, -1).Plain.size();
+}
+
 std::string ShownClue(std::string_view clue_field, size_t columns) {
   std::string clue = platform::TrimRight(clue_field);
-  const auto shown_length = [](std::string_view text) {
-    return screen::RenderCoded(text, {.ColorCodes = 1}, -1).Plain.size();
-  };
-  while (!clue.empty() && shown_length(clue) > columns) clue.pop_back();
+  while (!clue.empty() && ShownLength(clue) > columns) clue.pop_back();
   return clue;
 }
 

@@ -16,6 +16,8 @@ std::string AnswerText(const SongRecord& song);
 // and cut where its text (colour codes taking no column) would run past the row and
 // wrap onto the next.
 std::string ShownClue(std::string_view clue_field, size_t columns);
+// The columns a text of the song takes on the screen: its colour codes take none.
+size_t ShownLength(std::string_view text);
 // The notes for the local tone player: the Music field without trailing blanks,
 // without ESC "[M", up to its byte 14 (all of it when the field has none).
 std::string PlayText(std::string_view music_field);

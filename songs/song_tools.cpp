@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "door/error_trap.h"
 #include "platform/descriptor.h"
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
 #include "platform/numbers.h"
@@ -110,6 +113,37 @@ std::vector<std::string> CheckSongBytes(std::string_view file_bytes) {
   return faults;
 }
 
+std::vector<std::string> SongWarningsOfBytes(std::string_view file_bytes) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < file_bytes.size() / kRecordSize; ++i) {
+    const SongRecord record = SongFromBytes(file_bytes.substr(i * kRecordSize, kRecordSize));
+    if (!HoldsSong(record)) continue;
+    if (const auto cut = ClueCutWarning(record.Clue))
+      warnings.push_back(Record(i) + "warning: " + *cut);
+  }
+  return warnings;
+}
+
+namespace {
+
+// "-", /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name a descriptor that is
+// already open: written as it is, where a new file in /dev could not be put in its place.
+std::optional<int> OpenDescriptorNamed(std::string_view path) {
+  if (path.empty() || path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view digits = path.substr(prefix.size());
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    return std::stoi(std::string(digits));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 SongToolResult ExportSongs(const std::string& song_path, const std::string& text_path) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
@@ -123,8 +157,18 @@ SongToolResult ExportSongs(const std::string& song_path, const std::string& text
        "\"melodarc songs import FILE\" makes the song file from this text again."});
   for (const std::string& fault : exported.Faults) result.Err += shown + ": " + fault + "\n";
   if (!exported.Faults.empty()) result.Status = 1;
-  if (text_path.empty() || text_path == "-") {
+  const std::optional<int> open_fd = OpenDescriptorNamed(text_path);
+  if (open_fd == STDOUT_FILENO) {
     result.Out = text;
+    return result;
+  }
+  if (open_fd) {
+    // A descriptor the shell opened: process substitution's /dev/fd/63, 2 for standard error.
+    if (!platform::WriteAll(*open_fd, text)) {
+      result.Err +=
+          "melodarc songs: cannot write " + text_path + ": " + std::strerror(errno) + "\n";
+      result.Status = 1;
+    }
     return result;
   }
   try {
@@ -140,18 +184,28 @@ SongToolResult ImportSongs(const std::string& text_path, const std::string& song
                            bool append) {
   SongToolResult result;
   const std::string shown = ShownSongPath(song_path);
-  const std::string text_name = text_path == "-" ? "standard input" : text_path;
+  const bool from_stdin = text_path == "-" || text_path == "/dev/stdin";
+  const std::string text_name = from_stdin ? "standard input" : text_path;
   std::string text;
   try {
-    text = text_path == "-" ? ReadStandardInput() : platform::ReadWholeFile(text_path);
+    text = from_stdin ? ReadStandardInput() : platform::ReadWholeFile(text_path);
   } catch (const platform::TrappedError& e) {
-    result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
+    if (e.Number == platform::kOutOfMemory)
+      result.Err = "melodarc songs: " + text_name + " is larger than " +
+                   std::to_string(platform::kMostBytesRead >> 20) +
+                   " MiB, the most the door reads of a file; " + shown + " was not changed\n";
+    else
+      result.Err = "melodarc songs: cannot read " + text_name + ": " + Failure(e) + "\n";
     result.Status = 1;
     return result;
   }
   const SongPack pack = ReadSongPack(text);
   for (const PackError& error : pack.Errors)
     result.Err += text_name + ":" + std::to_string(error.Line) + ": " + error.What + "\n";
+  if (pack.Errors.empty())
+    for (const PackError& warning : pack.Warnings)
+      result.Err +=
+          text_name + ":" + std::to_string(warning.Line) + ": warning: " + warning.What + "\n";
   std::string refused;
   if (!pack.Errors.empty())
     refused = std::to_string(pack.Errors.size()) + " faults";
@@ -209,6 +263,8 @@ SongToolResult CheckSongFile(const std::string& song_path) {
   if (!bytes) return result;
   const std::vector<std::string> faults = CheckSongBytes(*bytes);
   for (const std::string& fault : faults) result.Out += shown + ": " + fault + "\n";
+  for (const std::string& warning : SongWarningsOfBytes(*bytes))
+    result.Out += shown + ": " + warning + "\n";
   const size_t records = bytes->size() / kRecordSize;
   if (faults.empty()) {
     result.Out += shown + ": " + Songs(records) + ", every one sound\n";

@@ -35,6 +35,8 @@ struct ExportedSongs {
 ExportedSongs SongsFromBytes(std::string_view file_bytes);
 // "record N: ..." for every fault of the file as the door uses it; empty when sound.
 std::vector<std::string> CheckSongBytes(std::string_view file_bytes);
+// "record N: ..." for what the songs store but a caller does not see (no fault).
+std::vector<std::string> SongWarningsOfBytes(std::string_view file_bytes);
 
 // The commands on explicit paths (text_path "-" is standard input or output).
 SongToolResult ExportSongs(const std::string& song_path, const std::string& text_path);

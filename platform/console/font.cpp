@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/exits.h"
+#include "platform/files/open_file.h"
 
 namespace platform {
 
@@ -17,8 +19,15 @@ namespace {
 constexpr size_t kMaxFontBytes = 1 << 20;  // real console fonts are a few KiB
 
 std::optional<std::string> ReadFontFile(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");  // reads plain files unchanged too
+  OwnedFd fd;
+  try {
+    fd = OpenForReading(path);  // a regular file, opened as every file the door reads
+  } catch (const TrappedError&) {
+    return std::nullopt;
+  }
+  gzFile file = gzdopen(fd.Get(), "rb");  // reads plain files unchanged too
   if (!file) return std::nullopt;
+  fd.Release();  // gzclose closes it
   std::string data;
   char buf[8192];
   while (data.size() <= kMaxFontBytes) {

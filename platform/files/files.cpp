@@ -18,10 +18,6 @@ namespace platform {
 
 namespace {
 
-// A bound on what one read takes into memory: far beyond any drop file, song file or
-// display file, and small enough that a hostile file cannot exhaust memory.
-constexpr size_t kMaxReadBytes = size_t{64} << 20;
-
 [[noreturn]] void ThrowErrno(const std::string& host_path) {
   FileErrorTrap(ErrorNumberFromErrno(errno, host_path), host_path);
 }
@@ -47,11 +43,20 @@ off_t CheckedFileOffset(uint64_t offset, size_t size) {
 }
 
 int16_t FileExists(const std::string& host_path) {
-  struct stat st {};
-  if (host_path.empty() || stat(host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  if (host_path.empty()) return 0;
+  PathEnd end;
+  try {
+    end = ResolvePathEnd(host_path);
+  } catch (const TrappedError& error) {
+    // A link the door will not follow: the file is there, and its read says why not.
+    return error.Link.empty() ? 0 : -1;
+  }
+  if (!end.Exists || S_ISDIR(end.Facts.st_mode)) return 0;
   // A FIFO or a device is there, but never opened: its read is refused (75) instead.
-  if (!S_ISREG(st.st_mode)) return access(host_path.c_str(), R_OK) == 0 ? -1 : 0;
-  const OwnedFd fd(open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!S_ISREG(end.Facts.st_mode))
+    return faccessat(end.Dir.Get(), end.Name.c_str(), R_OK, AT_EACCESS) == 0 ? -1 : 0;
+  const OwnedFd fd(openat(end.Dir.Get(), end.Name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   return fd.IsOpen() ? -1 : 0;
 }
 
@@ -100,14 +105,17 @@ std::string ReadWholeFile(const std::string& host_path) {
   const OwnedFd fd = OpenForReading(host_path);
   struct stat st {};
   // Room for the file as fstat gives it and a byte more, so one read usually finds its
-  // end; a file that grows meanwhile gets more room, up to the limit.
+  // end; a file that grows meanwhile gets more room. One byte past the limit tells a file
+  // over it, which is refused whole: no caller ever gets part of a file as all of it.
   size_t room = 4096;
-  if (fstat(fd.Get(), &st) == 0 && st.st_size > 0)
-    room = std::min<size_t>(static_cast<size_t>(st.st_size) + 1, kMaxReadBytes);
+  if (fstat(fd.Get(), &st) == 0 && st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > kMostBytesRead) FileErrorTrap(kOutOfMemory, host_path);
+    room = static_cast<size_t>(st.st_size) + 1;
+  }
   std::string bytes;
   size_t size = 0;
-  while (size < kMaxReadBytes) {
-    if (size == bytes.size()) bytes.resize(std::min(kMaxReadBytes, std::max(room, size * 2)));
+  for (;;) {
+    if (size == bytes.size()) bytes.resize(std::min(kMostBytesRead + 1, std::max(room, size * 2)));
     const ssize_t got = read(fd.Get(), bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -115,6 +123,7 @@ std::string ReadWholeFile(const std::string& host_path) {
     }
     if (got == 0) break;
     size += static_cast<size_t>(got);
+    if (size > kMostBytesRead) FileErrorTrap(kOutOfMemory, host_path);
   }
   bytes.resize(size);
   return bytes;
@@ -152,7 +161,7 @@ uint64_t FileSize(const std::string& host_path) {
 
 std::string ReadAt(const std::string& host_path, uint64_t offset, size_t size, size_t* got) {
   if (got != nullptr) *got = 0;
-  if (size > kMaxReadBytes) ErrorTrap(kBadRecordNumber);
+  if (size > kMostBytesRead) ErrorTrap(kBadRecordNumber);
   const off_t start = CheckedFileOffset(offset, size);
   const OwnedFd fd = OpenForReading(host_path);
   std::string bytes(size, '\0');

@@ -19,7 +19,8 @@ namespace platform {
 std::string ParentDirectory(const std::string& host_path);
 
 // Nonzero when the file opens for reading; 0 for anything else, never a failure. A FIFO
-// or a device the door may read counts (and is not opened): its read is refused.
+// or a device the door may read counts (and is not opened), and so does a file behind a
+// symbolic link the door does not follow: their read is refused, and says why.
 int16_t FileExists(const std::string& host_path);
 
 // The door's error number for an errno (ENOENT 53, or 76 when a directory of the path
@@ -29,7 +30,12 @@ int16_t ErrorNumberFromErrno(int err, const std::string& host_path = {});
 
 // Text lines: CR LF, LF or a lone CR end a line; a final line without an end counts.
 std::vector<std::string> SplitLines(std::string_view bytes);
+// The most one read takes into memory: far beyond any drop file, song file or display
+// file, and small enough that a hostile file cannot exhaust memory.
+constexpr size_t kMostBytesRead = size_t{64} << 20;
+
 // Readers take regular files only: a FIFO or a device is error 75 (platform/files/open_file.h).
+// A file larger than kMostBytesRead is error 7 "Out of Memory", never read in part.
 std::string ReadWholeFile(const std::string& host_path);  // throws TrappedError
 std::vector<std::string> ReadTextLines(const std::string& host_path);
 
@@ -45,8 +51,8 @@ bool HasNextLine(const TextFile& file);
 std::string ReadLine(TextFile& file);
 void CloseTextFile(TextFile& file);
 
-// Every writer below opens only regular files and never follows another user's
-// symbolic link (platform/files/open_file.h): a FIFO, a device or such a link is a failure.
+// Every reader and writer opens only regular files and follows only the symbolic links
+// that platform/files/open_file.h allows: a FIFO, a device or another link is a failure.
 
 // Text drop files are rewritten in place (the BBS may hold them open): the room for the
 // new content is reserved first (posix_fallocate), so that a full disk fails before a

@@ -13,6 +13,7 @@
 #include "platform/descriptor.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
+#include "platform/files/new_file_owner.h"
 #include "platform/files/open_file.h"
 
 namespace platform {
@@ -65,8 +66,25 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// OpenAtEnd with O_CREAT (mode 0644 under the umask). A file this open made is given to
+// the directory's owner when root runs (platform/files/new_file_owner.h); when that
+// fails, the new file is removed again and the open fails.
+OwnedFd OpenOrCreate(const PathEnd& end, int flags, const std::string& host_path) {
+  struct stat st {};
+  const bool missing =
+      fstatat(end.Dir.Get(), end.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  OwnedFd fd = OpenAtEnd(end, flags | O_CREAT, 0644, host_path);
+  if (missing) {
+    if (const int error = GiveToDirectoryOwner(end.Dir.Get(), fd.Get()); error != 0) {
+      unlinkat(end.Dir.Get(), end.Name.c_str(), 0);
+      Fail(error, host_path);
+    }
+  }
+  return fd;
+}
+
 void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string& host_path) {
-  OwnedFd fd = OpenAtEnd(end, O_WRONLY | O_CREAT, 0644, host_path);
+  OwnedFd fd = OpenOrCreate(end, O_WRONLY, host_path);
   WriteAtReserved(fd.Get(), 0, bytes, host_path);
   if (ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) Fail(errno, host_path);
   CloseOrFail(fd, host_path);
@@ -76,15 +94,21 @@ void RewriteAtEnd(const PathEnd& end, std::string_view bytes, const std::string&
 void MakeDirectoryIfMissing(const std::string& host_dir, const std::string& for_path) {
   const PathEnd end = [&] {
     try {
-      return ResolveForWriting(host_dir);
-    } catch (const TrappedError& trap) {
-      FileErrorTrap(trap.Number, for_path);
+      return ResolvePathEnd(host_dir);
+    } catch (TrappedError& trap) {
+      trap.Path = for_path;
+      throw;
     }
   }();
-  struct stat st {};
-  if (fstatat(end.Dir.Get(), end.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
-  if (errno != ENOENT) Fail(errno, for_path);
-  if (mkdirat(end.Dir.Get(), end.Name.c_str(), 0755) != 0 && errno != EEXIST) Fail(errno, for_path);
+  if (end.Exists) return;
+  if (mkdirat(end.Dir.Get(), end.Name.c_str(), 0755) != 0) {
+    if (errno != EEXIST) Fail(errno, for_path);
+    return;
+  }
+  if (const int error = GiveToDirectoryOwner(end.Dir.Get(), end.Name); error != 0) {
+    unlinkat(end.Dir.Get(), end.Name.c_str(), AT_REMOVEDIR);
+    Fail(error, for_path);
+  }
 }
 
 // The temporary file of a replacement, in the directory of the file it replaces.
@@ -126,12 +150,16 @@ bool KeepOwner(const Temporary& temp, const struct stat& old, const std::string&
   return fchown(temp.Fd.Get(), old.st_uid, old.st_gid) == 0;
 }
 
-// The content, owner, group and mode on the temporary file, flushed and closed. False
-// when the owner could not be kept; other failures throw.
-bool FillTemporary(Temporary& temp, std::string_view bytes, const struct stat* old,
-                   const std::string& host_path) {
+// The content, owner, group and mode on the temporary file, flushed and closed: the old
+// file's owner, or for a new file the directory's where root makes it. False when the
+// old owner could not be kept; other failures throw.
+bool FillTemporary(Temporary& temp, const OwnedFd& dir, std::string_view bytes,
+                   const struct stat* old, const std::string& host_path) {
   if (!WriteAll(temp.Fd.Get(), bytes)) Fail(errno, host_path);
   if (old != nullptr && !KeepOwner(temp, *old, host_path)) return false;
+  if (old == nullptr)
+    if (const int error = GiveToDirectoryOwner(dir.Get(), temp.Fd.Get()); error != 0)
+      Fail(error, host_path);
   const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0644 & ~CurrentUmask();
   if (fchmod(temp.Fd.Get(), mode) != 0) Fail(errno, host_path);
   if (fsync(temp.Fd.Get()) != 0) Fail(errno, host_path);
@@ -195,15 +223,14 @@ void WriteAtReserved(int fd, uint64_t offset, std::string_view bytes,
 }
 
 void RewriteInPlace(const std::string& host_path, std::string_view bytes) {
-  RewriteAtEnd(ResolveForWriting(host_path), bytes, host_path);
+  RewriteAtEnd(ResolvePathEnd(host_path), bytes, host_path);
 }
 
 void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacement how) {
   if (how.MakeDirectory) MakeDirectoryIfMissing(ParentDirectory(host_path), host_path);
-  const PathEnd end = ResolveForWriting(host_path);
-  struct stat old {};
-  const bool had = fstatat(end.Dir.Get(), end.Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!had && errno != ENOENT) Fail(errno, host_path);
+  const PathEnd end = ResolvePathEnd(host_path);
+  const struct stat& old = end.Facts;
+  const bool had = end.Exists;
   if (had && !S_ISREG(old.st_mode)) Fail(S_ISDIR(old.st_mode) ? EISDIR : ENXIO, host_path);
   const bool may_rewrite = had && how.InPlaceWhenNotReplaceable;
 
@@ -215,7 +242,7 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacem
   }
   bool owner_kept = false;
   try {
-    owner_kept = FillTemporary(temp, bytes, had ? &old : nullptr, host_path);
+    owner_kept = FillTemporary(temp, end.Dir, bytes, had ? &old : nullptr, host_path);
     if (owner_kept &&
         renameat(end.Dir.Get(), temp.Name.c_str(), end.Dir.Get(), end.Name.c_str()) != 0)
       Fail(errno, host_path);
@@ -234,13 +261,13 @@ void ReplaceWhole(const std::string& host_path, std::string_view bytes, Replacem
 }
 
 void AppendLine(const std::string& host_path, std::string_view line_with_end) {
-  const PathEnd end = ResolveForWriting(host_path);
+  const PathEnd end = ResolvePathEnd(host_path);
   OwnedFd fd;
   try {
-    fd = OpenAtEnd(end, O_RDWR | O_APPEND | O_CREAT, 0644, host_path);
+    fd = OpenOrCreate(end, O_RDWR | O_APPEND, host_path);
   } catch (const TrappedError&) {
     // A log this user may write but not read; the second open reports any other failure.
-    fd = OpenAtEnd(end, O_WRONLY | O_APPEND | O_CREAT, 0644, host_path);
+    fd = OpenOrCreate(end, O_WRONLY | O_APPEND, host_path);
   }
   const uint64_t size = SizeOf(fd.Get(), host_path);
   std::string out(LineEndWanted(fd.Get(), size));
@@ -269,7 +296,7 @@ void AppendLine(const std::string& host_path, std::string_view line_with_end) {
 
 void WriteAt(const std::string& host_path, uint64_t offset, std::string_view bytes, bool create) {
   CheckedFileOffset(offset, bytes.size());
-  OwnedFd fd = OpenForWriting(host_path, O_WRONLY | (create ? O_CREAT : 0));
+  OwnedFd fd = OpenFile(host_path, O_WRONLY | (create ? O_CREAT : 0));
   WriteAtReserved(fd.Get(), offset, bytes, host_path);
   CloseOrFail(fd, host_path);
 }

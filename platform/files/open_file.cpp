@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <string_view>
 
+#include "platform/error_numbers.h"
 #include "platform/exits.h"
 #include "platform/files/files.h"
+#include "platform/files/link_rule.h"
 
 namespace platform {
 
@@ -42,8 +45,6 @@ OwnedFd OpenDirectoryOf(std::string_view path, const std::string& host_path) {
   return dir;
 }
 
-bool MayBeFollowed(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
-
 std::string LinkTarget(const OwnedFd& link, const std::string& host_path) {
   std::string target(256, '\0');
   for (;;) {
@@ -72,11 +73,23 @@ void RefuseAllButRegular(const struct stat& st, const std::string& host_path) {
   Fail(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, host_path);
 }
 
+std::string Joined(const std::string& dir, const std::string& part) {
+  if (dir.empty()) return part;
+  return dir.back() == '/' ? dir + part : dir + '/' + part;
+}
+
 }  // namespace
 
-PathEnd ResolveForWriting(const std::string& host_path) {
+PathEnd ResolvePathEnd(const std::string& host_path) {
   if (host_path.empty()) Fail(ENOENT, host_path);
-  PathEnd at{OpenDirectoryOf(host_path, host_path), "."};
+  if (host_path.size() >= PATH_MAX) Fail(ENAMETOOLONG, host_path);
+  PathEnd at{OpenDirectoryOf(host_path, host_path), ".", false, {}};
+  // The directory at.Dir: its path as walked (for the sysop's message) and its facts,
+  // known once it was looked at as a part (a start at "/" or "." is looked at when a
+  // link in it needs them).
+  std::string walked = host_path.front() == '/' ? "/" : "";
+  struct stat dir_facts {};
+  bool dir_known = false;
   std::deque<std::string> parts = PartsOf(host_path);
   int links = 0;
   while (!parts.empty()) {
@@ -85,35 +98,54 @@ PathEnd ResolveForWriting(const std::string& host_path) {
     // O_PATH | O_NOFOLLOW: the entry itself, a link not followed, a FIFO not opened.
     OwnedFd entry(openat(at.Dir.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry.IsOpen()) {
-      if (errno == ENOENT && parts.empty()) return {std::move(at.Dir), std::move(part)};
+      if (errno == ENOENT && parts.empty()) {
+        at.Name = std::move(part);
+        return at;
+      }
       Fail(errno, host_path);
     }
     struct stat st {};
     StatOrFail(entry.Get(), st, host_path);
     if (S_ISLNK(st.st_mode)) {
-      if (!MayBeFollowed(st)) Fail(EACCES, host_path);
+      if (!dir_known) StatOrFail(at.Dir.Get(), dir_facts, host_path);
+      dir_known = true;
+      const LinkFacts facts{st.st_uid, dir_facts.st_uid, dir_facts.st_mode};
+      if (!LinkMayBeFollowed(facts, geteuid()))
+        throw TrappedError{kPermissionDenied, 0, host_path, Joined(walked, part)};
       if (++links > kMostLinks) Fail(ELOOP, host_path);
       const std::string target = LinkTarget(entry, host_path);
-      if (!target.empty() && target.front() == '/') at.Dir = OpenDirectoryOf(target, host_path);
+      if (!target.empty() && target.front() == '/') {
+        at.Dir = OpenDirectoryOf(target, host_path);
+        walked.assign(1, '/');
+        dir_known = false;
+      }
       std::deque<std::string> more = PartsOf(target);
       parts.insert(parts.begin(), more.begin(), more.end());
-      at.Name = ".";  // a link to "/" or "." ends in its directory
+      at.Name.assign(1, '.');  // a link to "/" or "." ends in its directory
       continue;
     }
-    if (parts.empty()) return {std::move(at.Dir), std::move(part)};
+    if (parts.empty()) {
+      at.Name = std::move(part);
+      at.Exists = true;
+      at.Facts = st;
+      return at;
+    }
     if (!S_ISDIR(st.st_mode)) Fail(ENOTDIR, host_path);
     at.Dir = std::move(entry);
+    walked = Joined(walked, part);
+    dir_facts = st;
+    dir_known = true;
   }
+  // The path ends in a directory ("/", ".", a link to one).
+  if (!dir_known) StatOrFail(at.Dir.Get(), dir_facts, host_path);
+  at.Exists = true;
+  at.Facts = dir_facts;
   return at;
 }
 
 OwnedFd OpenAtEnd(const PathEnd& end, int flags, mode_t mode, const std::string& host_path) {
-  struct stat st {};
-  if (fstatat(end.Dir.Get(), end.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISLNK(st.st_mode)) RefuseAllButRegular(st, host_path);
-  } else if (errno != ENOENT) {
-    Fail(errno, host_path);
-  }
+  // Looked at before it is opened: opening a device may already do something.
+  if (end.Exists) RefuseAllButRegular(end.Facts, host_path);
   // A link or a FIFO put there since is refused here: O_NOFOLLOW, O_NONBLOCK, fstat.
   int fd;
   do
@@ -122,36 +154,46 @@ OwnedFd OpenAtEnd(const PathEnd& end, int flags, mode_t mode, const std::string&
   while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(errno == ELOOP ? EACCES : errno, host_path);
   OwnedFd file(fd);
-  StatOrFail(file.Get(), st, host_path);
-  RefuseAllButRegular(st, host_path);
-  ClearNonBlocking(file, host_path);
-  return file;
-}
-
-OwnedFd OpenForWriting(const std::string& host_path, int flags, mode_t mode) {
-  return OpenAtEnd(ResolveForWriting(host_path), flags, mode, host_path);
-}
-
-OwnedFd OpenForReading(const std::string& host_path) {
-  if (host_path.empty()) Fail(ENOENT, host_path);
-  // Looked at before it is opened: opening a device may already do something.
   struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) Fail(errno, host_path);
-  RefuseAllButRegular(st, host_path);
-  int fd;
-  do fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(errno, host_path);
-  OwnedFd file(fd);
   StatOrFail(file.Get(), st, host_path);
   RefuseAllButRegular(st, host_path);
   ClearNonBlocking(file, host_path);
   return file;
+}
+
+OwnedFd OpenFile(const std::string& host_path, int flags, mode_t mode) {
+  return OpenAtEnd(ResolvePathEnd(host_path), flags, mode, host_path);
 }
 
 void RequireRegularFile(const std::string& host_path) {
-  struct stat st {};
-  if (!host_path.empty() && stat(host_path.c_str(), &st) == 0) RefuseAllButRegular(st, host_path);
+  if (host_path.empty()) return;
+  PathEnd end;
+  try {
+    end = ResolvePathEnd(host_path);
+  } catch (const TrappedError& error) {
+    // A directory of the path missing: it names nothing, which the reader tells itself.
+    if (error.Link.empty() && (error.Number == kPathNotFound || error.Number == kFileNotFound))
+      return;
+    throw;
+  }
+  if (end.Exists) RefuseAllButRegular(end.Facts, host_path);
+}
+
+void RequireWritable(const std::string& host_path) {
+  const PathEnd end = ResolvePathEnd(host_path);
+  if (!end.Exists) return;
+  RefuseAllButRegular(end.Facts, host_path);
+  if (faccessat(end.Dir.Get(), end.Name.c_str(), W_OK, AT_EACCESS) != 0)
+    Fail(errno == EROFS ? EACCES : errno, host_path);
+}
+
+std::string RefusedLinkOn(const std::string& host_path) {
+  try {
+    ResolvePathEnd(host_path);
+  } catch (const TrappedError& error) {
+    return error.Link;
+  }
+  return {};
 }
 
 }  // namespace platform

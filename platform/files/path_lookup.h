@@ -1,9 +1,12 @@
 // DOS paths on a case-sensitive file system: the mapping of a DOS path to a host path,
 // and the host's spelling of each part, found once a run.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,21 +16,27 @@
 namespace platform {
 
 // What one run has learned about the host's spelling of its paths. The door owns one
-// and passes it to every lookup; a fresh one knows nothing.
+// and passes it to every lookup; a fresh one knows nothing. What it learns is kept by
+// the parts of the paths as the door asks for them, a tree of them, so that it takes
+// memory in proportion to the paths' length, whatever their depth.
 struct PathLookup {
-  // A path as the door asks for it, up to one of its parts ("/TMP", "/TMP/NODE1"), and
-  // the configuration's own spelling of that part.
-  std::map<std::string, std::string, std::less<>> Spellings;
-  // The same for the parts found by reading their directory: the file read at the start
-  // of the call is the one written back at its end.
-  std::map<std::string, std::string, std::less<>> Found;
   struct Listing {
-    timespec Modified{};  // the directory's modification time when it was read
+    dev_t Device = 0;  // which directory was read
+    ino_t Inode = 0;
+    timespec Modified{};  // its modification time when it was read
     std::vector<std::string> Names;
   };
-  // Directories read so far, by the host path given to opendir. A listing is read again
-  // only when its directory has changed since.
-  std::map<std::string, Listing, std::less<>> Listings;
+  // One part of a path as the door asks for it ("TMP" of "/TMP/NODE1").
+  struct Part {
+    std::map<std::string, size_t, std::less<>> Below;  // the parts under it, by name
+    std::string Spelling;  // the configuration's own spelling of this part
+    // The spelling found by reading its directory: the file read at the start of the
+    // call is the one written back at its end.
+    std::string Found;
+    // This part's directory as last read; read again only when it has changed since.
+    std::optional<Listing> Entries;
+  };
+  std::vector<Part> Parts = std::vector<Part>(2);  // [0]: relative paths start here, [1]: "/"
   int32_t DirectoriesListed = 0;  // every directory read, for the tests and the benchmark
 };
 
@@ -46,7 +55,7 @@ void RememberSpelling(PathLookup& lookup, std::string_view dos_path, std::string
 // directory that equals it regardless of letter case (the one found before in this run
 // while it exists, else the smallest name when several do). A directory is read only in
 // that last case, and once a run unless it changes. Parts that match nothing stay as
-// asked.
+// asked. A path of PATH_MAX bytes or more is left as it is, for its open to refuse (64).
 std::string ResolvePath(PathLookup& lookup, std::string_view path);
 // Both of the above: what every open of a configured or drop-file path goes through.
 std::string HostPath(PathLookup& lookup, std::string_view path, const Environment& env);

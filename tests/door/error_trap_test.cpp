@@ -14,6 +14,7 @@
 #include "platform/console/screen_model.h"
 #include "platform/exits.h"
 #include "tests/support/headless.h"
+#include "tests/support/standard_error.h"
 
 namespace {
 
@@ -84,9 +85,17 @@ TEST_F(InWorkDir, TrapScreenAndLogLinesOldestFirst) {
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 
-TEST_F(InWorkDir, UnwritableLogIsIgnored) {
+// A log that cannot be written costs the run nothing, and the sysop learns it once.
+TEST_F(InWorkDir, AnUnwritableLogIsToldOnceOnStandardError) {
   std::filesystem::create_directory(dir / "KARVEL.ERR");
+  const testing_support::CapturedStandardError err;
   EXPECT_NO_THROW(door::ShowTrappedError(d, {61, 9919}));
+  door::LogError(d, 70, 2050);
+  EXPECT_EQ(err.Text(), "melodarc: the error log KARVEL.ERR in " +
+                            std::filesystem::current_path().string() +
+                            " is no regular file (a directory, a FIFO or a device), so the door's "
+                            "failures reach standard error only: remove it, and the door makes "
+                            "the file anew\n");
 }
 
 TEST_F(InWorkDir, RunProgramCatchesEveryWayOut) {

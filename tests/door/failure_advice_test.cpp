@@ -25,6 +25,15 @@ door::FailureFacts Facts(int16_t number, int16_t line, std::string path = {}) {
   return f;
 }
 
+door::FailureFacts ThroughALink(door::FailureFacts f, std::string writers) {
+  f.Link = "/bbs/node1";
+  f.LinkOwner = "eve";
+  f.LinkDirectory = "/bbs";
+  f.LinkDirectoryOwner = "sysop";
+  f.LinkDirectoryWriters = std::move(writers);
+  return f;
+}
+
 TEST(FailureAdvice, NamesTheFileAndTheFixOfEachStretch) {
   struct Case {
     const char* name;
@@ -52,6 +61,22 @@ TEST(FailureAdvice, NamesTheFileAndTheFixOfEachStretch) {
       {"drop file not written back",
        Facts(70, lines::kPcboardSysWrite, "/dos/c/PCB/PCBOARD.SYS"),
        {"user bbs may not write the drop file", "back: let that user write it"}},
+      {"configuration path beyond PATH_MAX",
+       Facts(64, lines::kConfigFile, "/srv/" + std::string(5000, 'c')),
+       {"the configuration file node1.cfg (here /srv/ccc", "... of 5005 bytes) is a path "
+                                                           "longer than any file may have"}},
+      {"configuration over the read limit",
+       Facts(7, lines::kConfigFile, "/srv/door/node1.cfg"),
+       {"is larger than 64 MiB, the most the door reads of a file"}},
+      {"drop file through a link the door does not follow, whatever the stretch",
+       ThroughALink(Facts(70, lines::kDoorSysRead, "/bbs/node1/DOOR.SYS"), ""),
+       {"the door does not follow the symbolic link /bbs/node1 on the way to "
+        "/bbs/node1/DOOR.SYS: it belongs to eve and its directory /bbs to sysop. A link is "
+        "followed when it belongs to the door's user (bbs), root or the owner of its "
+        "directory"}},
+      {"a link in a directory its group may write",
+       ThroughALink(Facts(70, lines::kGameModUser, "/bbs/node1/MODUSER.DAT"), "its group"),
+       {"to sysop, which its group may write as well"}},
       {"a failure of no known stretch",
        Facts(11, lines::kCheckTime),
        {"the call ended with an unexpected failure"}},

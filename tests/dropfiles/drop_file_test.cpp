@@ -9,6 +9,7 @@
 #include "dropfiles/drop_formats.h"
 #include "platform/exits.h"
 #include "platform/numbers.h"
+#include "tests/support/file_faults.h"
 
 namespace dropfiles {
 namespace {
@@ -285,6 +286,51 @@ TEST(BadInput, TextReadersSurviveAnyContents) {
                 std::count(back.begin(), back.end(), '\n'));
       EXPECT_EQ(back.find("\r\r"), std::string::npos);
     }
+  }
+}
+
+// The write-back asked at the start, as the BBS's user: the error and the line of the
+// write that the end of the call would meet.
+TEST(RequireWriteBack, TheWritersErrorAndLineNowForEveryFileItWillWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to ask as nobody";
+  struct Case {
+    const char* what;
+    int16_t type;
+    const char* name;
+    std::vector<std::string> nobodys;  // the files the BBS's user owns; root owns the rest
+    int16_t number, line;
+  };
+  const Case kCases[] = {
+      {"DOOR.SYS of root's", 3, "DOOR.SYS", {}, 70, 9919},
+      {"DOOR.SYS of its own", 3, "DOOR.SYS", {"DOOR.SYS"}, 0, 0},
+      {"PCBOARD.SYS of root's", 1, "PCBOARD.SYS", {}, 70, 9921},
+      {"USERS.SYS with root's PCBOARD.SYS beside it", 2, "USERS.SYS", {"USERS.SYS"}, 70, 180},
+      {"USERS.SYS of root's", 2, "USERS.SYS", {"PCBOARD.SYS"}, 70, 9930},
+      {"USERS.SYS and PCBOARD.SYS of its own", 2, "USERS.SYS", {"USERS.SYS", "PCBOARD.SYS"}, 0, 0},
+      {"GTUSER.BBS, never written back", 9, "GTUSER.BBS", {}, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Node n;
+    for (const char* dir : {"", "sbbs", "sbbs/node2"})
+      std::filesystem::permissions(n.Dir.Path / dir, std::filesystem::perms(0755));
+    for (const char* name : {"DOOR.SYS", "PCBOARD.SYS", "USERS.SYS", "GTUSER.BBS"})
+      n.Put(std::string("sbbs/node2/") + name, "x");
+    for (const std::string& name : c.nobodys)
+      ASSERT_EQ(chown((n.Dir / ("sbbs/node2/" + name)).c_str(), testing_support::kNobody,
+                      testing_support::kNobody),
+                0);
+    n.D.Caller.DropFileType = c.type;
+    n.D.Caller.DropFilePath = n.Dir / (std::string("sbbs/node2/") + c.name);
+    const int met = testing_support::RunAs(testing_support::kNobody, testing_support::kNobody, [&] {
+      try {
+        RequireWriteBack({n.D.Env, n.D.Paths, n.D.Now}, n.D.Caller);
+      } catch (const platform::TrappedError& e) {
+        return e.Number == c.number && e.Line == c.line ? 0 : 1;
+      }
+      return c.number == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(met, 0) << "1: another error or line, 2: none";
   }
 }
 

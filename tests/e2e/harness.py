@@ -31,6 +31,7 @@ ESC = b"\x1b"
 MUSIC_OPENERS = (b"\x1b[M", b"\x1b[N", b"\x1b[|")
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
 GOODBYE = re.compile(r"Please wait while .* reloads\.")
+LOCAL_END = "Returning you to DOS"
 
 # The tests' own terminals: what each answers to ESC [ c, and the ANSI-music introducers
 # it plays (a tune of any other introducer reaches its screen as bytes: ESC [ M deletes
@@ -778,7 +779,8 @@ class Door:
         event the test gives, unless hold (the door is to end by itself): the goodbye
         ("Please wait while ... reloads.") stays on a remote caller's screen for three
         seconds, which the caller's hang-up ends (the caller hangs up once the goodbye is
-        there, everything before it read); the error screen ("... Aborting.......") stays
+        there, everything before it read), and a local call's last screen ("Returning you
+        to DOS") stays on the sysop's as long, which a key ends; the error screen ("... Aborting.......") stays
         on the sysop's two seconds, which a key of the sysop's ends (a blank is typed once
         it is there)."""
         deadline = time.monotonic() + timeout
@@ -788,7 +790,8 @@ class Door:
             if left <= 0:
                 raise AssertionError("melodarc did not end within %ss" % timeout)
             if not hold and not dismissed and self.console is not None:
-                if TRAPPED in self.console.text():
+                text = self.console.text()
+                if TRAPPED in text or LOCAL_END in text:
                     self.console.send(b" ")
                     dismissed = True
             caller = self.caller

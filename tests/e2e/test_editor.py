@@ -168,6 +168,36 @@ def test_a_song_that_would_not_play_as_typed_is_saved_with_a_warning(door, tmp_p
     assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"A clue", b"hello", b"")
 
 
+def test_a_clue_longer_than_the_callers_row_is_saved_with_a_warning(door, tmp_path):
+    d = editor(door, tmp_path, records(1))
+    answer(d, b"1", "Clue (79 characters long)")
+    for reply, then in ((b"c" * 72, "Ansi Music Notes"), (b"CDE", "ENTER ANSWER"),
+                        (b"CUT", "Enter Another?")):
+        answer(d, reply, then)
+    assert ("Warning: clue: 72 characters; a caller sees the first 71 (the row ends at column "
+            "80)") in flat(d)
+    d.key(b"\r")
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"c" * 72, b"CDE", b"CUT")
+
+
+@pytest.mark.parametrize("stray", [b"x", b"", b"6", b"\x1b[A"], ids=["letter", "enter", "six",
+                                                                    "arrow"])
+def test_a_reply_that_is_no_choice_says_what_the_keys_are_and_stays(door, tmp_path, stray):
+    d = editor(door, tmp_path, records(1))
+    answer(d, stray, "Type 1, 2, 3 or 4 and ENTER for a command, 5 and ENTER to quit.")
+    assert d.proc.poll() is None
+    answer(d, b"1", "Clue (79 characters long)")
+    for reply, then in ((b"A clue", "Ansi Music Notes"), (b"CDE", "ENTER ANSWER"),
+                        (b"NEW", "Enter Another?"), (b"yes", "Y and ENTER adds another song; N "
+                                                             "and ENTER, or ENTER alone, is the "
+                                                             "menu.")):
+        answer(d, reply, then)
+    answer(d, b"n", MENU_PROMPT)
+    quit_editor(d)
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(b"A clue", b"CDE", b"NEW")
+
+
 def test_list_ends_at_q(door, tmp_path):
     songs = records(3)
     d = editor(door, tmp_path, songs)

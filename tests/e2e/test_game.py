@@ -5,7 +5,9 @@ whose tune goes to the WAV file of KARVEL_WAV; song files and replies that are w
 in every way."""
 
 import math
+import os
 import struct
+import time
 import wave
 
 import pytest
@@ -402,3 +404,34 @@ def test_local_call_plays_the_tune(door, tmp_path, capture):
     d.console.wait_for("Your Total Winnings/Losses Were :  10")
     assert d.wait() == 0
     assert moduser(tmp) == b" 10\r\n"
+
+
+def test_a_local_games_last_screen_stays_until_a_key(door, tmp_path):
+    """The console leaves its alternate screen as the door ends: the total stays until
+    the sysop's key (or three seconds), as a remote caller's goodbye does."""
+    tmp = node_dir(tmp_path, YELLOW)
+    d = door(["LOCAL", "*100"], cwd=tmp, caller=None)
+    d.console.wait_for("Press (ENTER) to Continue")
+    d.key(b"\r")
+    d.console.wait_for("INSTRUCTIONS")
+    d.key(b"\r")
+    d.console.wait_for(WAGER_PROMPT)
+    d.key(b"0\r")
+    d.console.wait_for("Returning you to DOS")
+    assert "Your Total Winnings/Losses Were :  0" in d.console.text()
+    terminal = os.stat(d.console_slave_name).st_rdev
+
+    def holding():
+        for fd, _ in d.sleeping_in_poll() or []:
+            try:
+                if os.stat(f"/proc/{d.proc.pid}/fd/{fd}").st_rdev == terminal:
+                    return True
+            except OSError:
+                pass
+        return False
+
+    while d.proc.poll() is None and not holding():
+        time.sleep(0.01)
+    assert d.proc.poll() is None, "ended at once: the total went with the alternate screen"
+    d.key(b" ")
+    assert d.wait(hold=True) == 0

@@ -18,6 +18,7 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
     prefix, written = installed
     expected = [prefix / "bin" / "melodarc", prefix / "share" / "man" / "man1" / "melodarc.1"]
     expected += [prefix / "share" / "melodarc" / name for name in SHARE]
+    expected.append(prefix / "share" / "doc" / "melodarc" / "README.md")
     # Nothing outside the prefix (no door directory, no /etc), nothing left out.
     assert sorted(written) == sorted(str(p) for p in expected)
     build = os.path.dirname(BINARY)
@@ -27,6 +28,14 @@ def test_install_writes_the_program_the_song_pack_and_the_man_page_under_the_pre
         assert filecmp.cmp(share / name, os.path.join(REPO, "data", name), shallow=False), name
     for program in (prefix / "bin" / "melodarc", share / "run.sh"):
         assert os.access(program, os.X_OK), program
+    readme = prefix / "share" / "doc" / "melodarc" / "README.md"
+    assert filecmp.cmp(readme, os.path.join(REPO, "README.md"), shallow=False)
+    # --help and the manual page send the sysop to it.
+    shown = subprocess.run([str(prefix / "bin" / "melodarc"), "--help"], capture_output=True,
+                           text=True, timeout=10)
+    assert shown.returncode == 0 and shown.stdout.endswith(f"tells the rest:\n  {readme}\n")
+    with open(prefix / "share" / "man" / "man1" / "melodarc.1") as f:
+        assert "/share/doc/melodarc/README.md" in f.read()
 
 
 def test_the_installed_program_is_stripped_and_runs(installed, tmp_path):
@@ -85,9 +94,14 @@ def test_the_logrotate_file_rotates_the_logs_and_the_door_appends_after_it(insta
     user = pwd.getpwuid(os.getuid()).pw_name
     group = grp.getgrgid(os.getgid()).gr_name
     assert "/sbbs/xtrn/melodarc/KARVEL.ERR" in shipped and "su bbs bbs" in shipped
-    # The README shows the same rotation as ships.
+    # The README shows the same rotation as ships, and no other anywhere.
     shown = [body for lang, body in fenced_blocks(readme_section("The door's logs")) if not lang]
     assert shown == ["".join(l + "\n" for l in shipped.splitlines() if not l.startswith("#"))]
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        rotations = [body for _, body in fenced_blocks(f.read())
+                     if re.search(r"^\S*(KARVEL\.ERR|melodarc\.log)\b.*\{$", body, re.M)]
+    assert rotations == shown
+    before = (door_dir / "KARVEL.ERR").stat().st_ino
     config = tmp_path / "melodarc.logrotate"
     config.write_text(shipped.replace("/sbbs/xtrn/melodarc", str(door_dir))
                       .replace("su bbs bbs", f"su {user} {group}"))
@@ -95,6 +109,8 @@ def test_the_logrotate_file_rotates_the_logs_and_the_door_appends_after_it(insta
                               str(config)], capture_output=True, text=True)
     assert rotated.returncode == 0, rotated.stderr
     assert (door_dir / "KARVEL.ERR.1").read_bytes() == old
+    # Renamed, not copied and truncated: a line on its way into it is not lost.
+    assert (door_dir / "KARVEL.ERR.1").stat().st_ino == before
     assert (door_dir / "KARVEL.ERR").read_bytes() == b""
     # The next failure (a configuration file that is not there) is the file's only
     # line: the door appends, it never writes at an offset it kept.

@@ -6,6 +6,7 @@ and ASCII bulletins against golden screens, and the reset to a new period."""
 
 import os
 import re
+import stat
 import subprocess
 import threading
 
@@ -302,3 +303,21 @@ def test_a_damaged_file_and_wrong_arguments(tmp_path):
         wrong = run_scores(tmp_path, *args)
         assert wrong.returncode == 2 and wrong.stdout == b""
         assert b"usage: melodarc scores" in wrong.stderr
+
+
+def test_a_fifo_as_the_score_lock_is_refused_and_holds_neither_the_door_nor_the_bulletin(
+        door, tmp_path):
+    # Opened without waiting and refused as no regular file: the call still ends on its
+    # own, its game is not counted under a lock that locks nothing, and the FIFO stays.
+    tmp = node_dir(tmp_path, YELLOW)
+    os.mkfifo(tmp / "melodarc.scores.lock")
+    d = start(door, tmp)
+    win_one_song(d)
+    d.type("n")
+    wait_ended(d)
+    assert not os.path.exists(tmp / "melodarc.scores")
+    assert b"ERROR #  75 " in (tmp / "KARVEL.ERR").read_bytes()
+    result = run_scores(tmp, "--ascii")
+    assert result.returncode == 1 and result.stdout == b""
+    assert b"error 75" in result.stderr, result.stderr
+    assert stat.S_ISFIFO(os.lstat(tmp / "melodarc.scores.lock").st_mode)

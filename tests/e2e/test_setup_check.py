@@ -65,6 +65,38 @@ def moduser_dir(tmp, directory):
     write_config(tmp / "door.cfg", str(tmp / "DOOR.SYS"), moduser_dir=str(directory))
 
 
+def planted_by_nobody(link, target):
+    """A symbolic link another user put in the door's directory (root's alone)."""
+    os.symlink(target, link)
+    os.lchown(link, 65534, 65534)
+
+
+def drop_file_through_a_planted_link(tmp):
+    (tmp / "bbs").mkdir()
+    os.replace(tmp / "DOOR.SYS", tmp / "bbs" / "DOOR.SYS")
+    planted_by_nobody(tmp / "DOOR.SYS", tmp / "bbs" / "DOOR.SYS")
+
+
+def moduser_through_a_planted_link(tmp):
+    (tmp / "elsewhere").mkdir()
+    planted_by_nobody(tmp / "node1", tmp / "elsewhere")
+    moduser_dir(tmp, tmp / "node1")
+
+
+def configuration_over_the_read_limit(tmp):
+    with open(tmp / "door.cfg", "r+b") as f:
+        f.truncate((64 << 20) + 1)         # its lines, then zeros: sparse, no disk used
+
+
+def drop_file_path_beyond_path_max(tmp):
+    # 256 KiB of directories on line 1: refused at once, its memory no square of its length.
+    write_config(tmp / "door.cfg", str(tmp) + "/node" * 52429 + "/DOOR.SYS",
+                 moduser_dir=str(tmp))
+
+
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root: a link of another user")
+
+
 # A set-up, the command line and environment of the call, the item the check fails (or
 # None), the words of its line, and the call's KARVEL.ERR number and line. The door's
 # own words for the failure are the same in the check and on the call's standard error.
@@ -97,6 +129,18 @@ BROKEN = [
                  {"KARVEL_COM1": "/nonexistent/ttyS0"}, "connection",
                  "the serial device /nonexistent/ttyS0 of COM1 could not be opened", (68, 19),
                  id="serial-port-that-is-not-there-without-fd"),
+    pytest.param(configuration_over_the_read_limit, ["door.cfg", "/FD", "*100"], {},
+                 "configuration file", "is larger than 64 MiB, the most the door reads of a "
+                 "file", (7, 10), id="configuration-file-over-the-read-limit"),
+    pytest.param(drop_file_path_beyond_path_max, ["door.cfg", "/FD", "*100"], {}, "drop file",
+                 "is a path longer than any file may have (4095 bytes at most)", (64, 30),
+                 id="drop-file-path-longer-than-path-max"),
+    pytest.param(drop_file_through_a_planted_link, ["door.cfg", "/FD", "*100"], {},
+                 "drop file", "does not follow the symbolic link", (70, 30),
+                 id="drop-file-through-another-users-link", marks=needs_root),
+    pytest.param(moduser_through_a_planted_link, ["door.cfg", "/FD", "*100"], {},
+                 "MODUSER.DAT", "does not follow the symbolic link", (70, 2010),
+                 id="moduser-directory-through-another-users-link", marks=needs_root),
 ]
 
 
@@ -180,7 +224,8 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert set(found) == {"user and directory", "command line", "configuration file",
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
-                          "monitor socket", "KARVEL.ERR", "caller's terminal", "tunes"}
+                          "monitor socket", "score file", "score file lock", "game log",
+                          "KARVEL.ERR", "caller's terminal", "tunes"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]

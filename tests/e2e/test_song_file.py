@@ -1,6 +1,7 @@
 """The song file under stress: editors and song tools at once, a full disk, a dead
 terminal, a song file the BBS user may only read, and none at all."""
 
+import fcntl
 import os
 import shutil
 import signal
@@ -144,6 +145,28 @@ def test_the_editor_ends_in_order_when_its_terminal_goes(door, tmp_path, end):
     assert not any(name.startswith(".melodarc-") for name in os.listdir(tmp_path))
 
 
+@pytest.mark.parametrize("end", HANG_UPS)
+def test_an_editor_waiting_for_another_change_ends_at_a_signal_or_hang_up(door, tmp_path, end):
+    """Another change holds music.lck: the editor says it waits, and a signal or its
+    terminal's hang-up ends it then, while the lock is still held, the change not made."""
+    songs = b"".join(records(b"OLD", 3))
+    (tmp_path / "music.dat").write_bytes(songs)
+    d = door(["EDITOR"], cwd=tmp_path, caller=None)
+    d.console.wait_for(MENU_PROMPT)
+    with open(tmp_path / "music.lck", "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        d.key(b"4\r")
+        d.console.wait_for("Number of Record to Delete:")
+        d.key(b"2\r")
+        d.console.wait_for("Delete this song [Y/N]?")
+        d.key(b"y\r")
+        d.console.wait_for("Waiting for another change of the song file to finish...")
+        end(d)
+        assert d.wait(5) == 0
+    assert (tmp_path / "music.dat").read_bytes() == songs
+    assert "Nothing was deleted" not in d.console.text()
+
+
 def test_a_game_reads_a_song_file_it_may_not_write(door):
     """A root-owned 0644 music.dat, the door run as another user: the game plays."""
     if os.geteuid() != 0:
@@ -173,9 +196,27 @@ def test_a_game_reads_a_song_file_it_may_not_write(door):
         shutil.rmtree(top)
 
 
-def test_a_game_without_a_song_file_tells_the_sysop_and_creates_none(door, tmp_path):
+MISSING = ": copy the song pack's music.dat there, or make one with \"melodarc songs import\""
+REPLACE = (": replace it with the song pack's music.dat (copied beside it, then renamed over it),"
+           " or make it with \"melodarc songs import\"")
+
+
+@pytest.mark.parametrize("content,said", [
+    (None, "there is no song file {dir}/music.dat"),
+    (b"", "the song file {dir}/music.dat is empty"),
+    (b"just some text\r\n", "the song file {dir}/music.dat holds 16 bytes, less than one "
+                            "237-byte record"),
+    (b" " * 237 * 2 + b"\0" * 40, "the song file {dir}/music.dat holds no song: none of its 2 "
+                                 "records has a title (blanks or zero bytes only); its 514 bytes "
+                                 "are no whole number of 237-byte records"),
+], ids=["missing", "empty", "text", "blank-records"])
+def test_a_game_without_songs_tells_the_sysop_what_is_wrong_with_the_file(door, tmp_path, content,
+                                                                            said):
     node_dir(tmp_path, YELLOW)
-    (tmp_path / "music.dat").unlink()
+    if content is None:
+        (tmp_path / "music.dat").unlink()
+    else:
+        (tmp_path / "music.dat").write_bytes(content)
     d = start(door, tmp_path)
     d.caller.wait_for("Press (ENTER) to Continue")
     d.type(b"\r")
@@ -184,11 +225,11 @@ def test_a_game_without_a_song_file_tells_the_sysop_and_creates_none(door, tmp_p
     d.caller.wait_for("There are no songs to play.")
     d.type(b"\r")
     assert d.wait() == 0
-    assert not (tmp_path / "music.dat").exists()
+    assert (tmp_path / "music.dat").exists() == (content is not None)
     assert not (tmp_path / "KARVEL.ERR").exists()
     lines = (tmp_path / "stderr.log").read_text().splitlines()
-    assert lines == [f"melodarc: there is no song file {tmp_path}/music.dat: copy the song "
-                     "pack's music.dat there, or make one with \"melodarc songs import\""]
+    assert lines == ["melodarc: " + said.format(dir=tmp_path) +
+                     (MISSING if content is None else REPLACE)]
 
 
 def test_a_change_keeps_the_song_files_mode(tmp_path):

@@ -43,13 +43,16 @@ def test_export_then_import_gives_the_same_file_byte_for_byte(tmp_path):
         assert out.returncode == 0 and out.stderr == b""
         to_file = songs(src, "export", "songs.txt")
         assert to_file.returncode == 0 and (src / "songs.txt").read_bytes() == out.stdout
+        # The standard streams by their device names, the one device a text may be.
+        assert songs(src, "export", "/dev/stdout").stdout == out.stdout
         assert out.stdout.decode("utf-8").startswith(
             f"# Melodarc songs from {src}/music.dat: {len(data) // 237} songs.\n")
         dst = tmp_path / (name + "-back")
         dst.mkdir()
-        back = songs(dst, "import", "-", stdin=out.stdout)
-        assert back.returncode == 0, back.stderr
-        assert (dst / "music.dat").read_bytes() == data
+        for stdin_name in ("-", "/dev/stdin"):
+            back = songs(dst, "import", stdin_name, stdin=out.stdout)
+            assert back.returncode == 0, back.stderr
+            assert (dst / "music.dat").read_bytes() == data
         check = songs(dst, "check")
         assert check.returncode == 0
         assert check.stdout.decode() == \
@@ -174,3 +177,62 @@ def test_without_a_song_file_export_and_check_say_so(tmp_path):
         assert p.returncode == 1 and p.stdout == b""
         assert p.stderr.decode() == f"melodarc songs: there is no song file {tmp_path}/music.dat\n"
     assert os.listdir(tmp_path) == []
+
+
+def test_a_text_over_the_read_limit_is_refused_whole_and_standard_input_takes_it_all(tmp_path):
+    # Two songs 64 MiB of blank lines apart: a file read in part would import the first
+    # alone and call it done.
+    old = song_record(b"c", b"CDE", b"OLD")
+    (tmp_path / "music.dat").write_bytes(old)
+    text = b"clue: a\nnotes: CDE\ntitle: FIRST\n" + b"\n" * (64 << 20) + \
+        b"clue: b\nnotes: EFG\ntitle: SECOND\n"
+    (tmp_path / "big.txt").write_bytes(text)
+    p = songs(tmp_path, "import", "big.txt")
+    assert p.returncode == 1
+    assert p.stderr.decode() == (f"melodarc songs: big.txt is larger than 64 MiB, the most the "
+                                 f"door reads of a file; {tmp_path}/music.dat was not changed\n")
+    assert (tmp_path / "music.dat").read_bytes() == old
+    p = songs(tmp_path, "import", "-", stdin=text)
+    assert p.returncode == 0, p.stderr
+    assert (tmp_path / "music.dat").read_bytes() == \
+        song_record(b"a", b"CDE", b"FIRST") + song_record(b"b", b"EFG", b"SECOND")
+
+
+def test_import_and_check_warn_of_a_clue_longer_than_the_callers_row(tmp_path):
+    long_clue = "x" * 75
+    text = f"clue: {'y' * 71}\nnotes: CDE\ntitle: FITS\n\nclue: {long_clue}\nnotes: CDE\ntitle: CUT\n"
+    (tmp_path / "songs.txt").write_text(text)
+    warning = "clue: 75 characters; a caller sees the first 71 (the row ends at column 80)"
+    p = songs(tmp_path, "import", "songs.txt")
+    assert p.returncode == 0
+    assert p.stderr.decode() == f"songs.txt:5: warning: {warning}\n"
+    assert (tmp_path / "music.dat").read_bytes()[237:] == song_record(long_clue.encode(), b"CDE",
+                                                                      b"CUT")
+    check = songs(tmp_path, "check")
+    assert check.returncode == 0
+    assert check.stdout.decode() == (f"{tmp_path}/music.dat: record 2: warning: {warning}\n"
+                                     f"{tmp_path}/music.dat: 2 songs, every one sound\n")
+
+
+def test_export_to_a_descriptor_the_shell_opened(tmp_path):
+    """/dev/stdout, /dev/fd/N (process substitution's pipe): the descriptor is written as
+    it is; one that is not open is an error."""
+    with open(BUILD_PACK, "rb") as f:
+        (tmp_path / "music.dat").write_bytes(f.read())
+    plain = songs(tmp_path, "export")
+    assert plain.returncode == 0 and plain.stdout.startswith(b"# Melodarc songs from ")
+    for path in ("/dev/stdout", "/proc/self/fd/1"):
+        p = songs(tmp_path, "export", path)
+        assert (p.returncode, p.stdout, p.stderr) == (0, plain.stdout, b""), path
+    read_end, write_end = os.pipe()
+    p = subprocess.Popen([BINARY, "songs", "export", f"/dev/fd/{write_end}"], cwd=tmp_path,
+                         pass_fds=[write_end], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        got = pipe.read()
+    out, err = p.communicate(timeout=30)
+    assert (p.returncode, out, err, got) == (0, b"", b"", plain.stdout)
+    closed = songs(tmp_path, "export", "/dev/fd/9")
+    assert closed.returncode == 1
+    assert closed.stderr.decode() == "melodarc songs: cannot write /dev/fd/9: Bad file descriptor\n"
+    assert sorted(os.listdir(tmp_path)) == ["music.dat"]

@@ -2,7 +2,9 @@
 real binary: a drop file, the error log, MODUSER.DAT, the configuration file, a title
 screen or PCBOARD.DAT that is a FIFO or a device; a disk that fills up while the door
 writes; a MODUSER.DAT directory the door's user may not write, or none at all; symbolic
-links planted by another user; the users file gone in the middle of a PCBoard call.
+links planted by another user (never followed, to read or to write) and the sysop's own
+links in the sysop's directory (followed); a drop file the door's user could read but not
+write back; the users file gone in the middle of a PCBoard call.
 
 The full-disk cases mount a tmpfs of 16 KiB (four pages) and fill it; they are skipped
 where mounting is not allowed. The cases of another user need root: the door is run as
@@ -360,7 +362,7 @@ def test_a_moduser_directory_without_its_parent_is_path_not_found(door, tmp_path
     assert not (tmp_path / "bbs").exists()
 
 
-# --- symbolic links planted by another user: never written through
+# --- symbolic links planted by another user: never followed
 
 def planted(link, target, owner):
     os.symlink(target, link)
@@ -387,7 +389,7 @@ def link_door_sys(tmp, owner):
     target = outside(tmp)
     os.replace(tmp / "DOOR.SYS", target)
     planted(tmp / "DOOR.SYS", target, owner)
-    return target, 9919, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 30, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_node_directory(tmp, owner):
@@ -396,7 +398,7 @@ def link_node_directory(tmp, owner):
     write_door_sys(tmp / "outside" / "DOOR.SYS")
     planted(tmp / "node1", tmp / "outside", owner)
     write_config(tmp / "door.cfg", str(tmp / "node1" / "DOOR.SYS"), moduser_dir=str(tmp))
-    return tmp / "outside" / "DOOR.SYS", 9919, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return tmp / "outside" / "DOOR.SYS", 30, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_karvel_err(tmp, owner):
@@ -426,7 +428,7 @@ def link_pcboard_sys(tmp, owner):
     target = outside(tmp)
     os.replace(tmp / "PCBOARD.SYS", target)
     planted(tmp / "PCBOARD.SYS", target, owner)
-    return target, 9921, [(FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 50, [(FIRST_PROMPT, sysop_presses("f8"))]
 
 
 def link_users_file(tmp, owner):
@@ -435,8 +437,8 @@ def link_users_file(tmp, owner):
     os.replace(tmp / "USERS", target)
     planted(tmp / "USERS", target, owner)
     # The sysop's Right arrow: a security level to write back into the caller's record.
-    return target, 9921, [(FIRST_PROMPT, sysop_presses("right")),
-                          (FIRST_PROMPT, sysop_presses("f8"))]
+    return target, 70, [(FIRST_PROMPT, sysop_presses("right")),
+                        (FIRST_PROMPT, sysop_presses("f8"))]
 
 
 LINKS = {
@@ -451,7 +453,9 @@ LINKS = {
 
 @needs_root
 @pytest.mark.parametrize("make", list(LINKS.values()), ids=list(LINKS))
-def test_a_link_planted_by_another_user_is_never_written_through(door, tmp_path, make):
+def test_a_link_planted_by_another_user_is_never_followed(door, tmp_path, make):
+    # The drop file and the files it brings along are refused as they are read: the call
+    # ends at its start, at the reader's line, before a game it could not hand back.
     target, line, steps = make(tmp_path, NOBODY)
     before = target.read_bytes()
     d = start(door, tmp_path)
@@ -460,6 +464,10 @@ def test_a_link_planted_by_another_user_is_never_written_through(door, tmp_path,
     assert target.read_bytes() == before, "written through the planted link"
     if line is not None:
         assert_trapped(tmp_path, 70, line)
+        if line != 2010:
+            assert FIRST_PROMPT not in d.caller.text(), "the call was played"
+        told = (tmp_path / "stderr.log").read_bytes()
+        assert b"does not follow the symbolic link" in told, told
 
 
 @pytest.mark.parametrize("make", [link_moduser, link_door_sys, link_node_directory,
@@ -472,6 +480,94 @@ def test_a_link_of_the_doors_own_user_is_followed(door, tmp_path, make):
     threading.Thread(target=drive, args=(d, steps), daemon=True).start()
     assert ends_by_itself(d) == 0
     assert target.read_bytes() != before
+
+
+SYSOP = 4242  # an ordinary user who owns /bbs, not the BBS's user the door runs as
+
+
+def sysops_bbs(shared, door_sys_owner=NOBODY):
+    """A BBS tree of the sysop's, reached by the BBS's user (nobody): shared/bbs belongs
+    to the sysop and holds the sysop's links to the node and MODUSER.DAT directories,
+    which belong to nobody; the door's own directory shared/door is nobody's. DOOR.SYS
+    is written with LF line ends, so its write-back (CR LF) shows. The door's directory."""
+    bbs, data, door_dir = shared / "bbs", shared / "data", shared / "door"
+    for path, owner in ((bbs, SYSOP), (data, 0), (data / "node1", NOBODY),
+                        (data / "mod", NOBODY), (door_dir, NOBODY)):
+        path.mkdir(mode=0o755)
+        os.chown(path, owner, owner)
+    write_door_sys(data / "node1" / "DOOR.SYS", line_end="\n")
+    os.chown(data / "node1" / "DOOR.SYS", door_sys_owner, door_sys_owner)
+    planted(bbs / "node1", data / "node1", SYSOP)
+    planted(bbs / "moduser", data / "mod", SYSOP)
+    game_files(door_dir)
+    write_config(door_dir / "door.cfg", str(bbs / "node1" / "DOOR.SYS"),
+                 moduser_dir=str(bbs / "moduser"))
+    for name in os.listdir(door_dir):
+        os.chown(door_dir / name, NOBODY, NOBODY)
+    return door_dir
+
+
+def check_as_nobody(door_dir):
+    """melodarc check as the BBS's user: {item: status word} of its lines."""
+    p = subprocess.run([program_for_other_users(), "check", "door.cfg", "/FD", "*100"],
+                       cwd=door_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+                       user=NOBODY, group=NOBODY, extra_groups=[])
+    lines = p.stdout.decode("latin-1").splitlines()[:-1]
+    return {line[6:25].strip(): line[:6].strip() for line in lines}, p.stdout.decode("latin-1")
+
+
+@needs_root
+def test_the_sysops_own_links_in_the_sysops_own_directory_serve_the_bbs_user(door, shared_dir):
+    door_dir = sysops_bbs(shared_dir)
+    found, output = check_as_nobody(door_dir)
+    assert found["drop file"] == "ok" and found["MODUSER.DAT"] == "ok", output
+    d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
+                              argv=nobody_argv("door.cfg", "*100"))
+    assert RELOADS in d.caller.text()
+    assert not (door_dir / "KARVEL.ERR").exists(), (door_dir / "KARVEL.ERR").read_bytes()
+    written = (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes()
+    assert written.startswith(b"COM1:\r\n") and written.count(b"\r\n") == 52, written
+    assert (shared_dir / "data" / "mod" / "MODUSER.DAT").read_bytes() == b" 0\r\n"
+
+
+@needs_root
+def test_a_drop_file_the_door_may_not_write_back_fails_the_call_at_its_start(door, shared_dir):
+    # DOOR.SYS is root's, readable by all: the BBS's user could read it but never hand
+    # it back, so no game is played to lose its minutes at the end.
+    door_dir = sysops_bbs(shared_dir, door_sys_owner=0)
+    before = (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes()
+    found, output = check_as_nobody(door_dir)
+    assert found["drop file"] == "FAIL" and "may not write the drop file" in output, output
+    d = play_to_wager_then_f8(door, door_dir, before_start=as_nobody,
+                              argv=nobody_argv("door.cfg", "*100"))
+    assert FIRST_PROMPT not in d.caller.text(), "the call was played"
+    assert_trapped(door_dir, 70, 9919)
+    told = (door_dir / "stderr.log").read_bytes()
+    assert b"user nobody may not write the drop file" in told, told
+    assert (shared_dir / "data" / "node1" / "DOOR.SYS").read_bytes() == before
+
+
+@needs_root
+def test_a_root_door_sends_no_file_through_a_title_screen_link_anyone_could_plant(door,
+                                                                                tmp_path):
+    # The door's directory is world-writable and sticky, as /tmp: links there are not
+    # followed, whoever owns them, so a root-only file never reaches the caller.
+    node_dir(tmp_path)
+    os.chmod(tmp_path, 0o1777)
+    secret = tmp_path / "outside"
+    secret.mkdir(mode=0o700)
+    (secret / "shadow").write_bytes(b"ROOT ONLY SECRET\r\n")
+    os.chmod(secret / "shadow", 0o600)
+    for name in ("ansi.mus", "ascii.mus"):
+        os.remove(tmp_path / name)
+        planted(tmp_path / name, secret / "shadow", NOBODY)
+    d = start(door, tmp_path)
+    threading.Thread(target=end_at_first_prompt, args=(d,), daemon=True).start()
+    assert ends_by_itself(d) == 0
+    assert "ROOT ONLY SECRET" not in d.caller.text()
+    assert "ROOT ONLY SECRET" not in d.console.text()
+    log = trap_lines(tmp_path)
+    assert len(log) == 1 and b"ERROR #  70 " in log[0], log
 
 
 # --- the users file gone during a PCBoard call

@@ -10,6 +10,7 @@
 #include "scores/game_log.h"
 #include "scores/score_file.h"
 #include "tests/game/local_game.h"
+#include "tests/support/standard_error.h"
 
 namespace game {
 namespace {
@@ -103,25 +104,76 @@ TEST(RecordCall, TheLogNamesTheTerminalTheProbeFound) {
   }
 }
 
-TEST(RecordCall, AFailureGoesToTheErrorLogAndTheCallEnds) {
+// A name from the drop file reaches the log and the score file with no byte that a
+// sysop's terminal takes as a control: C0, DEL and the 8-bit CSI 0x9B become "?".
+TEST(RecordCall, TheCallersNameDrivesNoTerminalInEitherFile) {
   EndedCall call;
-  std::filesystem::create_directory(call.Dir / scores::kScoreFileName);  // cannot be read as a file
-  const Recorded news = RecordCall(call.d, call.g, "quit");
-  EXPECT_FALSE(news.BeatsMonthsBest);
-  EXPECT_NE(Get(call.Dir / scores::kGameLogName).find(" quit "), std::string::npos);
-  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
-            "Karvelin: ERROR #  75  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+  call.d.Caller.UserName = "Evil\x1b[2J\x9b"
+                           "31m\x7f";
+  RecordCall(call.d, call.g, "quit");
+  EXPECT_TRUE(Get(call.Dir / scores::kGameLogName).ends_with(" caller Evil?[2J?31m?\r\n"));
+  EXPECT_TRUE(Get(call.Dir / scores::kScoreFileName).ends_with("  Evil?[2J?31m?\r\n"));
 }
 
-TEST(RecordCall, ADamagedScoreFileIsSetAsideAndTrappedInTheErrorLog) {
-  EndedCall call;
-  testing_support::Put(call.Dir / scores::kScoreFileName, "not a score\r\n");
-  RecordCall(call.d, call.g, "quit");
-  EXPECT_EQ(Get(call.Dir / "melodarc.scores.damaged-20261222-100000"), "not a score\r\n");
-  // KARVEL.ERR holds trap lines only: 54 "Bad File Mode" at the score file's line.
-  EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
-            "Karvelin: ERROR #  54  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
-  EXPECT_EQ(scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName)).Records.size(), 1u);
+// Each result that cannot be kept is the sysop's line on standard error and a line in
+// KARVEL.ERR; the other is kept, and the call ends as it would have.
+TEST(RecordCall, AFailureIsToldAndLoggedAndTheCallEnds) {
+  for (const char* broken : {scores::kScoreFileName, scores::kGameLogName}) {
+    SCOPED_TRACE(broken);
+    EndedCall call;
+    std::filesystem::create_directory(call.Dir / broken);  // cannot be written as a file
+    const testing_support::CapturedStandardError err;
+    const Recorded news = RecordCall(call.d, call.g, "quit");
+    const bool scores_broken = std::string(broken) == scores::kScoreFileName;
+    const std::string line = scores_broken ? "2040" : "2050";
+    EXPECT_EQ(news.BeatsMonthsBest, !scores_broken);
+    EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"),
+              "Karvelin: ERROR #  75  in Line " + line + "  ON 12-22-2026 AT 10:00:00\r\n");
+    const std::string lost = scores_broken ? "this call's game is not in the score file"
+                                           : "this call's line in the game log is lost";
+    const std::string real_dir = std::filesystem::canonical(call.Dir.Path).string();
+    EXPECT_EQ(err.Text(), "melodarc: " + std::string(broken) + " in " + real_dir +
+                              " is no regular file (a directory, a FIFO or a device), so " + lost +
+                              ": remove it, and the door makes the file anew (KARVEL.ERR: error "
+                              "75 \"Path/File access error\" in line " +
+                              line + ")\n");
+    const std::string other = scores_broken ? scores::kGameLogName : scores::kScoreFileName;
+    EXPECT_NE(Get(call.Dir / other).find("Jane Caller"), std::string::npos);
+  }
+}
+
+// A damaged score file, or one that outgrew its limit, is set aside and the game begins
+// a new one; KARVEL.ERR holds trap lines only (54 "Bad File Mode", 7 "Out of Memory" at
+// the score file's line), the sysop's line says where the old file went.
+TEST(RecordCall, AScoreFileSetAsideIsLoggedAndToldAndTheGameRecorded) {
+  struct Case {
+    const char* what;
+    int16_t number;
+    const char* told;
+  };
+  const Case kCases[] = {
+      {"damaged", 54, "melodarc: melodarc.scores line 1 (no month at its start): kept as "},
+      {"outgrown", 7,
+       "melodarc: melodarc.scores (larger than the 48 MiB a score file may grow "
+       "to): kept as "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EndedCall call;
+    const std::string path = call.Dir / scores::kScoreFileName;
+    testing_support::Put(path, "not a score\r\n");
+    if (c.number == 7) {
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(scores::kLargestScoreFile + 1)), 0);
+    }
+    const testing_support::CapturedStandardError err;
+    RecordCall(call.d, call.g, "quit");
+    const std::string aside = "melodarc.scores.damaged-20261222-100000";
+    EXPECT_TRUE(Get(call.Dir / aside).starts_with("not a score\r\n"));
+    EXPECT_EQ(Get(call.Dir / "KARVEL.ERR"), "Karvelin: ERROR #  " + std::to_string(c.number) +
+                                                "  in Line 2040  ON 12-22-2026 AT 10:00:00\r\n");
+    EXPECT_EQ(err.Text(), c.told + aside + ", a new score file begun\n");
+    EXPECT_EQ(scores::ParseScoreFile(Get(path)).Records.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,32 @@ TEST(GameFailureAdvice, NamesTheGamesFileAndTheFix) {
       {"song file closed to the door's user",
        Facts(70, lines::kGameSongFile, "music.dat"),
        {"user bbs may not open the song file music.dat in /srv/door", "chmod a+r music.dat"}},
+      {"score file of another user, or in a directory the door's user may not write",
+       Facts(70, lines::kGameScores, "melodarc.scores"),
+       {"user bbs may not write melodarc.scores in /srv/door, so this call's game is not in "
+        "the score file: give that user the directory and melodarc.scores and "
+        "melodarc.scores.lock (chown bbs: /srv/door /srv/door/melodarc.scores "
+        "/srv/door/melodarc.scores.lock)"}},
+      {"score file's lock that cannot be made",
+       Facts(70, lines::kGameScores, "melodarc.scores.lock"),
+       {"user bbs may not write melodarc.scores.lock in /srv/door, so this call's game"}},
+      {"score file's lock held too long",
+       Facts(70, lines::kGameScores),
+       {"the score file's lock melodarc.scores.lock in /srv/door was held by another process "
+        "for more than two seconds, so this call's game is not in the score file",
+        "fuser -v /srv/door/melodarc.scores.lock"}},
+      {"disk full under the score file",
+       Facts(61, lines::kGameScores, "melodarc.scores"),
+       {"the disk that holds /srv/door is full, so this call's game is not in the score file"}},
+      {"game log of another user",
+       Facts(70, lines::kGameLog, "melodarc.log"),
+       {"user bbs may not write melodarc.log in /srv/door, so this call's line in the game log "
+        "is lost: give that user the directory and melodarc.log (chown bbs: /srv/door "
+        "/srv/door/melodarc.log)"}},
+      {"game log a FIFO",
+       Facts(75, lines::kGameLog, "melodarc.log"),
+       {"melodarc.log in /srv/door is no regular file (a directory, a FIFO or a device), so "
+        "this call's line in the game log is lost: remove it"}},
       {"title screen unreadable",
        Facts(70, lines::kGameDisplay, "/srv/door/ansi.mus"),
        {"the title screen /srv/door/ansi.mus could not be read: let user bbs read it"}},

@@ -135,7 +135,8 @@ TEST(MonitorView, TheRowUnderTheScreenSaysWhetherTheDoorWaitsForInputAndWhere) {
     ASSERT_TRUE(ApplyScreenFrame(screen, c.after));
     EXPECT_EQ(StateLine(screen), " Not waiting for input");
   }
-  ASSERT_TRUE(ApplyScreenFrame(screen, {FrameType::Waiting, EncodeWaitState({.Row = 2})}));
+  ASSERT_TRUE(
+      ApplyScreenFrame(screen, {FrameType::Waiting, EncodeWaitState({.Row = 2, .Line = ""})}));
   EXPECT_EQ(StateLine(screen), " Waiting for input at row 2, column 1") << "the display off";
   ASSERT_TRUE(ApplyScreenFrame(
       screen, {FrameType::Waiting, EncodeWaitState({.Row = 1, .Line = std::string(80, 'x')})}));

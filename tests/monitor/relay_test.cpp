@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "monitor/relay.h"
 #include "monitor/wire.h"
 #include "platform/console/mirror.h"
+#include "platform/descriptor.h"
+#include "platform/environment.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/temp_dir.h"
 
@@ -184,6 +187,32 @@ TEST(MonitorCommand, NothingADoorSendsReachesTheTerminalAsBytes) {
   }
 }
 
+// A socket path named on the command line is shown in the monitor's messages as glyphs,
+// like everything else: a file name cannot drive the sysop's terminal.
+TEST(MonitorCommand, ASocketPathReachesTheTerminalAsGlyphs) {
+  TempDir dir;
+  const std::string name = "\x1b]0;pwned\a\x9b"
+                           "6n.sock";
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {"no door there", dir / name, "No door is listening at "},
+      {"too long for a socket", dir / (std::string(120, 'x') + name), "Socket path too long: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const MonitorRun run = RunMonitorCommand({c.path});
+    EXPECT_EQ(run.Status, 1) << run.Output;
+    EXPECT_NE(run.Output.find(c.said), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("\u2190]0;pwned\u2022\u00a26n.sock"), std::string::npos)
+        << run.Output;
+    EXPECT_EQ(ForeignBytes(run.Output), std::vector<std::string>{}) << run.Output;
+  }
+}
+
 // The end of either stream while errno still holds what an earlier call left there
 // (EAGAIN from a socket that had nothing after all, EINTR from a wait a signal cut
 // short): a read that gives 0 sets no errno, and the relay ends on that pass instead of
@@ -219,6 +248,78 @@ TEST(MonitorRelay, EndsAtTheEndOfEitherStreamWhateverErrnoHeldBefore) {
       EXPECT_EQ(end->How, c.how);
       EXPECT_EQ(passes, 1);
     }
+  }
+}
+
+// A door may ask for the shell only right after this monitor's sysop pressed F5: unasked,
+// or again once the sysop has left the shell, it is told the shell is over and no shell
+// runs.
+TEST(MonitorRelay, RunsTheShellOnlyRightAfterItsOwnSysopPressedF5) {
+  TempDir dir;
+  const std::string marker = dir / "shell-ran";
+  const std::string shell = dir / "shell";
+  {
+    std::FILE* f = std::fopen(shell.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\necho ran >> '%s'\n", marker.c_str());
+    std::fclose(f);
+    ASSERT_EQ(::chmod(shell.c_str(), 0755), 0);
+  }
+  platform::Environment env;
+  env.Values["SHELL"] = shell;
+  struct Step {
+    const char* what;
+    std::string keys, later;  // sent by this sysop before the door asks, one send each
+    int shells_run;           // how many shells have run after the door's request
+  };
+  const Step kSteps[] = {
+      {"the door asks unasked", "", "", 0},
+      {"the sysop typed other keys", "ab\r", "", 0},
+      {"F5 (xterm)", "\x1b[15~", "", 1},
+      {"asked again as the sysop leaves the shell", "", "", 1},
+      {"F5 then a key in one send", "\x1b[15~x", "", 2},
+      {"F5, then another key sent later", "\x1b[15~", "y", 2},
+      {"F5 (Linux console)", "\x1b[[E", "", 3},
+  };
+  int keys[2], door[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, door), 0);
+  platform::OwnedFd keys_in(keys[0]), keys_out(keys[1]), relay_end(door[0]), door_end(door[1]);
+  RelayTerminal t;
+  t.In = keys_in.Get();
+  t.Out = -1;
+  FrameReader in;
+  auto shells_run = [&] {
+    std::FILE* f = std::fopen(marker.c_str(), "r");
+    if (!f) return 0;
+    int lines = 0;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) lines += ch == '\n';
+    std::fclose(f);
+    return lines;
+  };
+  auto pass = [&] { ASSERT_FALSE(RelayPass(relay_end.Get(), t, env, in).has_value()); };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    for (const std::string& sent : {s.keys, s.later}) {
+      if (sent.empty()) continue;
+      ASSERT_TRUE(platform::WriteAll(keys_out.Get(), sent));
+      pass();
+    }
+    ASSERT_TRUE(platform::WriteAll(door_end.Get(), EncodeFrame(FrameType::RunShell, {})));
+    pass();  // the request is read
+    ASSERT_TRUE(platform::WriteAll(door_end.Get(), EncodeFrame(FrameType::Bell, {})));
+    pass();  // and acted on; the bell ends the wait after it
+    EXPECT_EQ(shells_run(), s.shells_run);
+    // The door reads its answer (and the keys sent to it before it).
+    FrameReader answers;
+    for (char scrap[4096];;) {
+      const ssize_t n = ::recv(door_end.Get(), scrap, sizeof scrap, MSG_DONTWAIT);
+      if (n <= 0) break;
+      FeedFrames(answers, std::string_view(scrap, static_cast<size_t>(n)));
+    }
+    int done = 0;
+    while (auto frame = TakeFrame(answers)) done += frame->Type == FrameType::ShellDone;
+    EXPECT_EQ(done, 1);
   }
 }
 

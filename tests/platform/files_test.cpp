@@ -139,10 +139,19 @@ TEST(ReadWholeFile, BinaryBytesAndTheSizeCap) {
   Put(dir / "bin", all);
   EXPECT_EQ(platform::ReadWholeFile(dir / "bin"), all);
 
-  // A huge file is read no further than the first 64 MiB (a sparse file: no disk used).
+  // A file over 64 MiB is refused whole, never handed on in part (sparse: no disk used);
+  // one of 64 MiB exactly is read.
   const size_t cap = size_t{64} << 20;
   Put(dir / "huge", "");
-  fs::resize_file(dir.Path / "huge", cap + 4096);
+  fs::resize_file(dir.Path / "huge", cap + 1);
+  try {
+    platform::ReadWholeFile(dir / "huge");
+    ADD_FAILURE() << "a file over the limit was read";
+  } catch (const platform::TrappedError& e) {
+    EXPECT_EQ(e.Number, 7);  // "Out of Memory"
+    EXPECT_EQ(e.Path, dir / "huge");
+  }
+  fs::resize_file(dir.Path / "huge", cap);
   EXPECT_EQ(platform::ReadWholeFile(dir / "huge").size(), cap);
 
   // A file whose size fstat gives as 0 (procfs) is still read to its end.

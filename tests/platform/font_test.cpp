@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,11 @@ TEST(LoadPcFont, BadFilesGiveNothing) {
   }
   EXPECT_FALSE(LoadPcFont(dir / "missing.psf.gz"));
   EXPECT_FALSE(LoadPcFont(dir.Path.string()));  // a directory
+  // A FIFO with nobody at its other end: refused, never waited on (the alarm ends a hang).
+  ASSERT_EQ(mkfifo((dir / "fifo.psf").c_str(), 0644), 0);
+  alarm(10);
+  EXPECT_FALSE(LoadPcFont(dir / "fifo.psf"));
+  alarm(0);
   // A table that stops short still gives the glyphs it did name.
   WriteFile(dir / "short.psf", Psf2Header(2, 8, 8, true) + Rows(7) + Rows(9) + "Z");
   auto font = LoadPcFont(dir / "short.psf");

@@ -1,7 +1,9 @@
-// The rules of every open: regular files only, never a wait in open or read, and for
-// writing no symbolic link of another user, through each reader and writer of files.h.
+// The rules of every open: regular files only, never a wait in open or read, and no
+// symbolic link anyone but a trusted owner could have put there, through each reader
+// and writer of files.h.
 #include "platform/files/open_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -55,13 +57,6 @@ const std::vector<Use>& Uses() {
   };
   return kUses;
 }
-const std::vector<Use> Writers() {
-  std::vector<Use> writers;
-  for (const Use& use : Uses())
-    if (std::string_view(use.name).rfind("Read", 0) != 0) writers.push_back(use);
-  return writers;
-}
-
 TEST(SpecialFiles, AFifoADeviceOrASocketIsError75ForEveryUseAndStaysAsItWas) {
   const Watchdog watchdog;
   TempDir dir;
@@ -108,34 +103,51 @@ TEST(SpecialFiles, ADirectoryIsError75AndRegularFilesStillOpen) {
   }
 }
 
-// Links as a shared directory may hold them: who owns each decides whether the door
-// follows it to write.
-struct LinkCase {
-  const char* what;
-  uid_t owner;
-  bool followed;
-};
-
 void Plant(const std::string& link, const std::string& target, uid_t owner) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
 }
 
-TEST(PlantedLinks, EveryWriterFollowsOnlyLinksOfRootOrItsOwnUser) {
+// Links as a shared directory may hold them: who owns the link and who may write its
+// directory decide whether the door follows it, to read as much as to write.
+TEST(PlantedLinks, EveryReaderAndWriterFollowsALinkOnlyWhereNobodyElseCouldHavePutIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: links owned by another user";
-  const std::vector<LinkCase> kCases = {
-      {"root's link", 0, true},
-      {"another user's link", kNobody, false},
+  const struct {
+    const char* what;
+    uid_t link_owner;
+    uid_t dir_owner;
+    fs::perms dir_mode;
+    bool followed;
+  } kCases[] = {
+      {"root's link in root's directory", 0, 0, fs::perms(0755), true},
+      {"the directory owner's link (the sysop's /bbs)", 1234, 1234, fs::perms(0755), true},
+      {"another user's link in root's directory", kNobody, 0, fs::perms(0755), false},
+      {"a third user's link in the sysop's directory", kNobody, 1234, fs::perms(0755), false},
+      {"root's link in a group-writable directory", 0, 0, fs::perms(0775), false},
+      {"the owner's link in a world-writable sticky directory", 1234, 1234, fs::perms(01777),
+       false},
   };
-  for (const LinkCase& c : kCases) {
-    for (const Use& use : Writers()) {
+  for (const auto& c : kCases) {
+    for (const Use& use : Uses()) {
       SCOPED_TRACE(std::string(c.what) + " " + use.name);
       TempDir dir;
       Put(dir / "precious", "not the door's");
-      Plant(dir / "MODUSER.DAT", dir / "precious", c.owner);
-      EXPECT_EQ(ErrorOf([&] { use.touch(dir / "MODUSER.DAT"); }), c.followed ? 0 : 70);
-      EXPECT_EQ(Get(dir / "precious") != "not the door's", c.followed);
-      EXPECT_TRUE(fs::is_symlink(dir.Path / "MODUSER.DAT"));
+      fs::create_directory(dir.Path / "shared");
+      Plant(dir / "shared/MODUSER.DAT", dir / "precious", c.link_owner);
+      ASSERT_EQ(chown((dir / "shared").c_str(), c.dir_owner, c.dir_owner), 0);
+      fs::permissions(dir.Path / "shared", c.dir_mode);
+      platform::TrappedError refused;
+      try {
+        use.touch(dir / "shared/MODUSER.DAT");
+      } catch (const platform::TrappedError& e) {
+        refused = e;
+      }
+      EXPECT_EQ(refused.Number, c.followed ? 0 : 70);
+      EXPECT_EQ(refused.Link, c.followed ? "" : dir / "shared/MODUSER.DAT");
+      if (std::string_view(use.name).rfind("Read", 0) != 0) {
+        EXPECT_EQ(Get(dir / "precious") != "not the door's", c.followed);
+      }
+      EXPECT_TRUE(fs::is_symlink(dir.Path / "shared/MODUSER.DAT"));
     }
   }
 }
@@ -205,27 +217,59 @@ TEST(PlantedLinks, AnyLinkOnTheWayCountsAndChainsAreFollowedLinkByLink) {
   EXPECT_EQ(Get(dir / "elsewhere/DOOR.SYS"), "through root's link");
 }
 
-TEST(PlantedLinks, ADoorRunAsAnotherUserFollowsItsOwnLinksAndRootsOnly) {
+TEST(PlantedLinks, ADoorRunAsAnotherUserFollowsItsOwnRootsAndTheDirectoryOwnersLinks) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door's side as nobody";
   TempDir dir;
-  fs::permissions(dir.Path, fs::perms::all);
-  Put(dir / "target", "old");
-  chown((dir / "target").c_str(), kNobody, kNobody);
+  fs::permissions(dir.Path, fs::perms(0755));
+  fs::create_directory(dir.Path / "node");
+  fs::create_directory(dir.Path / "open");
+  fs::permissions(dir.Path / "open", fs::perms(0777));
+  Put(dir / "node/target", "old");
+  ASSERT_EQ(chown((dir / "node").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown((dir / "node/target").c_str(), kNobody, kNobody), 0);
   const struct {
     const char* what;
+    const char* link;
     uid_t owner;
     int number;
-  } kCases[] = {{"its own link", kNobody, 0}, {"root's link", 0, 0}, {"a third user's", 1234, 70}};
+  } kCases[] = {{"its own link in root's directory", "mine", kNobody, 0},
+                {"root's link", "roots", 0, 0},
+                {"a third user's", "third", 1234, 70},
+                {"its own link where anyone may write", "open/mine", kNobody, 70}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const std::string link = dir / (std::string("link-") + std::to_string(c.owner));
-    Plant(link, dir / "target", c.owner);
+    const std::string link = dir / c.link;
+    Plant(link, dir / "node/target", c.owner);
     EXPECT_EQ(
         testing_support::RunAs(kNobody, kNobody,
                                [&] { return ErrorOf([&] { platform::WriteAt(link, 0, "n"); }); }),
         c.number);
   }
-  EXPECT_EQ(Get(dir / "target"), "nld");
+  EXPECT_EQ(Get(dir / "node/target"), "nld");
+}
+
+TEST(RequireWritable, AsksNowWhatTheWriteAtTheEndWouldMeet) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door's side as nobody";
+  TempDir dir;
+  fs::permissions(dir.Path, fs::perms(0755));
+  Put(dir / "roots", "read by all, written by root");
+  Put(dir / "mine", "nobody's");
+  ASSERT_EQ(chown((dir / "mine").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const struct {
+    const char* name;
+    int number;
+  } kCases[] = {{"roots", 70}, {"mine", 0}, {"missing", 0}, {"fifo", 75}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    EXPECT_EQ(
+        testing_support::RunAs(kNobody, kNobody,
+                               [&] { return ErrorOf([&] { platform::RequireWritable(path); }); }),
+        c.number);
+  }
+  EXPECT_EQ(Get(dir / "roots"), "read by all, written by root");
+  EXPECT_EQ(Get(dir / "mine"), "nobody's");
 }
 
 }  // namespace

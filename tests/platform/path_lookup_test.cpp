@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/numbers.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -194,6 +196,54 @@ TEST(ResolvePath, ReadsADirectoryOnceAndAgainOnlyWhenItChanged) {
   ASSERT_EQ(utimensat(AT_FDCWD, node.c_str(), same, 0), 0);
   EXPECT_EQ(platform::ResolvePath(lookup, node + "/DOOR.SYS"), node + "/dOOR.SYS");
   EXPECT_EQ(lookup.DirectoriesListed, 3);
+}
+
+// What a lookup keeps: every name it stores, counted in bytes.
+size_t BytesKept(const platform::PathLookup& lookup) {
+  size_t bytes = 0;
+  for (const platform::PathLookup::Part& part : lookup.Parts) {
+    for (const auto& [name, at] : part.Below) bytes += name.size();
+    bytes += part.Spelling.size() + part.Found.size();
+    if (part.Entries)
+      for (const std::string& name : part.Entries->Names) bytes += name.size();
+  }
+  return bytes;
+}
+
+TEST(ResolvePath, WhatALookupKeepsGrowsWithThePathsLengthNotItsSquare) {
+  // 600 directories deep, each spelled in lower case on disk and asked upper-cased, with
+  // the configuration's spelling remembered: every part is remembered and found once.
+  TempDir dir;
+  std::string spelled = dir.Path.string();
+  std::string asked = spelled;
+  for (int depth = 0; depth < 600; ++depth) {
+    spelled += "/d" + std::to_string(depth % 10);
+    asked += "/D" + std::to_string(depth % 10);
+  }
+  fs::create_directories(spelled);
+  Put(spelled + "/door.sys", "x");
+  platform::PathLookup lookup;
+  const platform::Environment env;
+  platform::RememberSpelling(lookup, asked + "/DOOR.SYS", spelled + "/door.sys", env);
+  EXPECT_EQ(platform::ResolvePath(lookup, asked + "/DOOR.SYS"), spelled + "/door.sys");
+  platform::PathLookup unspelled;  // found by reading each directory instead
+  EXPECT_EQ(platform::ResolvePath(unspelled, asked + "/DOOR.SYS"), spelled + "/door.sys");
+  EXPECT_EQ(unspelled.DirectoriesListed, 601);
+  // Kept by prefix, the names would take some 600 times the path's 2,000 bytes.
+  EXPECT_LT(BytesKept(lookup), 3 * asked.size());
+  EXPECT_LT(BytesKept(unspelled), 6 * asked.size());
+}
+
+TEST(ResolvePath, APathOfPathMaxBytesOrMoreIsLeftAsItIsAndItsOpenIsBadFileName) {
+  platform::PathLookup lookup;
+  const std::string path = "/tmp" + std::string(PATH_MAX, 'x');
+  EXPECT_EQ(platform::ResolvePath(lookup, path), path);
+  EXPECT_EQ(lookup.DirectoriesListed, 0);
+  EXPECT_EQ(lookup.Parts.size(), 2u);
+  platform::RememberSpelling(lookup, path, path, {});
+  EXPECT_EQ(lookup.Parts.size(), 2u);
+  EXPECT_EQ(testing_support::ErrorOf([&] { platform::ReadWholeFile(path); }), 64);
+  EXPECT_EQ(testing_support::ErrorOf([&] { platform::ReplaceWhole(path, "x"); }), 64);
 }
 
 }  // namespace

@@ -108,6 +108,30 @@ TEST(ScoreFileOnDisk, ADamagedFileIsKeptAsideAndANewOneBegun) {
   EXPECT_TRUE(read.Text.Records.empty());
 }
 
+// A file past its limit is set aside unread, its bytes kept, and the game begins a new
+// one; from then on every game is recorded again.
+TEST(ScoreFileOnDisk, AnOutgrownFileIsKeptAsideAndANewOneBegun) {
+  TempDir dir;
+  const std::string path = dir / kScoreFileName;
+  Put(path, ScoreFileHeader({2026, 1, 1, 0, 0, 0}));
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestScoreFile + 1)), 0);  // sparse
+  const ScoreAdded added = AddScore(dir.Path.string(), Game("Bob", 7));
+  const std::string aside = dir / "melodarc.scores.damaged-20261222-100500";
+  EXPECT_EQ(added.Damaged.SetAsideAs, aside);
+  EXPECT_TRUE(added.Damaged.Outgrown);
+  EXPECT_EQ(std::filesystem::file_size(aside), kLargestScoreFile + 1);
+  EXPECT_TRUE(Get(aside).starts_with(ScoreFileHeader({2026, 1, 1, 0, 0, 0})));
+  EXPECT_EQ(
+      Get(path),
+      ScoreFileHeader(kNow) +
+          "2026-12  2026-12-22 10:05:00     1      1      2      1      0             +7  Bob\r\n");
+  EXPECT_EQ(DamageReport(added.Damaged),
+            "melodarc.scores (larger than the 48 MiB a score file may grow to): kept as " + aside +
+                ", a new score file begun");
+  EXPECT_TRUE(AddScore(dir.Path.string(), Game("Bob", 1)).Damaged.SetAsideAs.empty());
+  EXPECT_EQ(ParseScoreFile(Get(path)).Records.at(0).Credits, 8);
+}
+
 TEST(ScoreFileOnDisk, AResetKeepsThePeriodAndBeginsANewOne) {
   TempDir dir;
   const std::string path = dir / kScoreFileName;

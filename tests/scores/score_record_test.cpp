@@ -147,6 +147,34 @@ TEST(ScoreFile, AGameGoesToItsCallersLineOfTheMonth) {
             ScoreFileHeader(kNoon) + ScoreLine(AddGame({}, game).Record) + "\r\n");
 }
 
+// Lines written while 0x9B stayed raw in a name still read, their figures as they are;
+// the name is taken as it would be written now, and a game of that caller goes to it.
+TEST(ScoreFile, OldLinesWithTheEightBitCsiInANameStillRead) {
+  const std::string old_line =
+      "2026-12  2026-12-03 12:00:00     1      2      5      3            +30  Ann\x9b"
+      "2J";
+  const std::string other_month =
+      "2026-11  2026-11-03 12:00:00     1      2      5      3            +30  Ann\x9b"
+      "2J";
+  const std::string same_spelt_plain =
+      "2026-12  2026-12-04 12:00:00     1      1      1      1             +1  Ann?2J";
+  const ScoreFileText file =
+      ParseScoreFile(other_month + "\r\n" + old_line + "\r\n" + same_spelt_plain + "\r\n");
+  ASSERT_EQ(file.BadLine, 0) << file.Problem;
+  ASSERT_EQ(file.Records.size(), 3u);
+  EXPECT_EQ(file.Records[1].Caller, "Ann?2J");
+  EXPECT_EQ(file.Records[1].Credits, 30);
+  EXPECT_EQ(file.Lines[1], old_line);
+
+  const GameAdded added = AddGame(ParseScoreFile(old_line + "\r\n"), {.When = kNoon,
+                                                                      .Credits = 5,
+                                                                      .Caller = "Ann\x9b"
+                                                                                "2J"});
+  EXPECT_EQ(
+      added.Bytes,
+      "2026-12  2026-12-22 12:00:00     0      3      5      3      0            +35  Ann?2J\r\n");
+}
+
 TEST(ScoreFile, CreditsTexts) {
   struct Case {
     double credits;
@@ -181,6 +209,9 @@ TEST(ScoreFile, CallerNamesAsTheFilesHoldThem) {
       {"", "(unknown)"},
       {"   ", "(unknown)"},
       {"Evil\x1b[2JName", "Evil?[2JName"},
+      {"Evil\x9b"
+       "2JName",
+       "Evil?2JName"},  // the 8-bit CSI
       {std::string(kLongestCaller - 1, 'a') + "  b", std::string(kLongestCaller - 1, 'a')},
       {"Jos\x82", "Jos\x82"},  // code page 437 letters stay
   };

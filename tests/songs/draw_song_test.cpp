@@ -154,5 +154,75 @@ TEST(DrawSong, FromFilesOfNoneOneAndFiveSongsAndOddLengths) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.dat"));
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+// cp over music.dat empties the file, then writes it: a draw that finds it shorter than
+// the last draw counted it draws again once, after the pause it is given.
+TEST(DrawSong, AFileFoundShorterThanCountedIsDrawnFromAgainOnce) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "music.dat";
+  std::string three;
+  for (char c : std::string("ABC")) three += SongBytes(MakeSong("c", "CDE", std::string(1, c)));
+  struct Case {
+    const char* what;
+    std::string now;           // the file as the draw finds it
+    uint64_t counted;          // its size at the last draw
+    bool copy_done_meanwhile;  // the pause sees the copy through
+    int pauses;
+    bool drawn;
+  };
+  const Case kCases[] = {
+      {"emptied by cp, written during the pause", "", three.size(), true, 1, true},
+      {"half a record written", three.substr(0, 100), three.size(), true, 1, true},
+      {"emptied and left empty", "", three.size(), false, 1, false},
+      {"empty from the start", "", 0, true, 0, false},
+      {"blank records as large as counted", std::string(three.size(), ' '), three.size(), true, 0,
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.now);
+    int pauses = 0;
+    const DrawRetry retry{c.counted, [&] {
+                            ++pauses;
+                            if (c.copy_done_meanwhile) WriteBytes(path, three);
+                          }};
+    uint64_t seen = 12345;
+    const auto drawn = DrawSong(path, 9, retry, &seen);
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(drawn.has_value(), c.drawn);
+    EXPECT_EQ(seen, pauses > 0 && c.copy_done_meanwhile ? three.size() : c.now.size());
+  }
+  // Without a pause to wait in, the draw is made once.
+  WriteBytes(path, "");
+  EXPECT_FALSE(DrawSong(path, 9, {three.size(), {}}));
+}
+
+TEST(DrawSong, TheReasonAFileThatIsThereHoldsNoSong) {
+  struct Case {
+    uint64_t size;
+    std::string_view want;
+  };
+  const Case kCases[] = {
+      {0, "is empty"},
+      {1, "holds 1 byte, less than one 237-byte record"},
+      {118, "holds 118 bytes, less than one 237-byte record"},
+      {237, "holds no song: its one record has no title (blanks or zero bytes only)"},
+      {237 * 3, "holds no song: none of its 3 records has a title (blanks or zero bytes only)"},
+      {237 * 3 + 5,
+       "holds no song: none of its 3 records has a title (blanks or zero bytes only); its 716 "
+       "bytes are no whole number of 237-byte records"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(NoSongReason(c.size), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace songs

@@ -205,7 +205,20 @@ TEST(EditorRules, NumbersAndTexts) {
   EXPECT_EQ(EnterAnotherChoice("y"), AnotherReply::Again);
   EXPECT_EQ(EnterAnotherChoice(""), AnotherReply::Menu);
   EXPECT_EQ(EnterAnotherChoice("n"), AnotherReply::Menu);
-  EXPECT_EQ(EnterAnotherChoice("yes"), AnotherReply::End);
+  EXPECT_EQ(EnterAnotherChoice("yes"), AnotherReply::AskAgain);
+  struct Choice {
+    const char* reply;
+    MenuChoice want;
+  };
+  const Choice kChoices[] = {{"1", MenuChoice::Add},      {" 2 ", MenuChoice::Edit},
+                             {"3", MenuChoice::List},     {"4", MenuChoice::Delete},
+                             {"5", MenuChoice::Quit},     {"", MenuChoice::Unknown},
+                             {"6", MenuChoice::Unknown},  {"q", MenuChoice::Unknown},
+                             {"12", MenuChoice::Unknown}, {"\x1b[A", MenuChoice::Unknown}};
+  for (const Choice& c : kChoices) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(MenuChoiceOf(c.reply), c.want);
+  }
 }
 
 }  // namespace

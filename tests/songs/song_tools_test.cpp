@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "songs/song_check.h"
+#include "songs/song_pack.h"
 #include "songs/song_record.h"
 
 namespace songs {
@@ -65,6 +68,43 @@ TEST(SongTools, CheckNamesEveryFaultOfTheFile) {
   for (int i = 0; i < kMaxSongs + 1; ++i) many += good;
   EXPECT_EQ(CheckSongBytes(many),
             std::vector<std::string>{"the records after 32766 are never drawn"});
+}
+
+// A clue is shown after "CLUE   : " up to column 80: one that takes more than 71 columns
+// is stored whole but cut on the caller's screen, which the tools and the editor warn of.
+TEST(SongTools, AClueLongerThanTheRowIsWarnedOfNotRefused) {
+  const std::string warned = "clue: 72 characters; a caller sees the first 71 (the row ends at "
+                             "column 80)";
+  struct Case {
+    const char* what;
+    std::string clue;
+    std::optional<std::string> warning;
+  };
+  const Case kCases[] = {
+      {"71 characters", std::string(71, 'x'), std::nullopt},
+      {"72 characters", std::string(72, 'x'), warned},
+      {"71 and trailing blanks", std::string(71, 'x') + "    ", std::nullopt},
+      {"colour codes take no column", "^" + std::string(71, 'r') + "^", std::nullopt},
+      {"79 characters", std::string(79, 'x'),
+       "clue: 79 characters; a caller sees the first 71 (the row ends at column 80)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ClueCutWarning(c.clue), c.warning);
+    const std::string file =
+        SongBytes(MakeSong("c", "CDE", "T")) + SongBytes(MakeSong(c.clue, "CDE", "T"));
+    EXPECT_EQ(CheckSongBytes(file), std::vector<std::string>{}) << "a warning is no fault";
+    const std::vector<std::string> warnings = SongWarningsOfBytes(file);
+    EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{"record 2: warning: " + *c.warning}
+                                  : std::vector<std::string>{});
+    const SongPack pack = ReadSongPack("clue: " + c.clue + "\nnotes: CDE\ntitle: T\n");
+    EXPECT_EQ(pack.Errors.size(), 0u);
+    EXPECT_EQ(pack.Songs.size(), 1u);
+    ASSERT_EQ(pack.Warnings.size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_EQ(pack.Warnings[0].Line, 1);
+    }
+  }
 }
 
 }  // namespace
