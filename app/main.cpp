@@ -1,5 +1,5 @@
 // melodarc: the game door, or with EDITOR the song editor, with songs the song tools, or
-// with scores the scores' bulletin.
+// with scores the scores' bulletin, with terminals the share of callers' terminals.
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "monitor/client.h"
 #include "scores/scores_command.h"
+#include "scores/terminal_share.h"
 #include "setup/setup_command.h"
 #include "setup/setup_request.h"
 #include "songs/editor.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     return songs::RunSongsCommand({argv + 2, argv + argc});
   if (scores::IsScoresCommand(d.Startup.Arguments))
     return scores::RunScores({argv + 2, argv + argc});
+  if (scores::IsTerminalsCommand(d.Startup.Arguments))
+    return scores::RunTerminals({argv + 2, argv + argc});
   if (check::IsCheckCommand(d.Startup.Arguments))
     return check::RunCheck({argv + 2, argv + argc}, platform::CaptureEnvironment());
   if (setup::IsSetupCommand(d.Startup.Arguments))

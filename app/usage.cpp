@@ -46,6 +46,8 @@ std::string UsageText(const std::string& readme) {
          "  melodarc scores [--month | --all] [--ansi | --ascii] [--top N]\n"
          "                             the hall of fame as a bulletin\n"
          "  melodarc scores --reset    a new period of scores, the old one kept\n"
+         "  melodarc terminals [--month | --all]\n"
+         "                             the share of callers' terminals that play music\n"
          "  melodarc --help | -h       this text\n"
          "  melodarc --version         the version\n"
          "\n"

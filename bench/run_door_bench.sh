@@ -2,7 +2,8 @@
 # Measures the door as a remote caller sees it with the shared harness bench_door.py,
 # side by side with the floor that no door can beat (a shell that prints the prompt and
 # then cats), in one run: idle cost at a prompt, echo latency, ENTER to the next prompt
-# on a socket, start-up, peak memory, and hang-up to exit. Last, one traced run (strace)
+# on a socket, start-up, peak memory, and hang-up to exit; the door also for a caller
+# sent UTF-8. Last, one traced run (strace)
 # counts the directories the door reads at its start and on its way out.
 #   bench/run_door_bench.sh [results-dir]
 # BENCH_ROUNDS=N (default 3) runs the whole set N times, floor and door in turn within each round, and
@@ -53,6 +54,16 @@ door_runs() {  # label binary round-dir
     --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
     --json "$dir/$label-socket.json" \
     -- "$bin" "$node/socket.cfg" '*100' > "$dir/$label-socket.txt"
+  # The same caller on a terminal that reads UTF-8 (the sysop's setting, as the harness
+  # answers no probe): every byte to the caller goes through the CP437 translation.
+  run --label "$label-utf8-pty" --env KARVEL_CHARSET=utf8 --cwd "$node" --prompt 'another one' \
+    --quit 'n' "${pre[@]}" "${common[@]}" --json "$dir/$label-utf8-pty.json" \
+    -- "$bin" "$node/pty.cfg" /FD '*100' > "$dir/$label-utf8-pty.txt"
+  run --label "$label-utf8-socket" --env KARVEL_CHARSET=utf8 --transport socket --cwd "$node" \
+    --dropfile-template "$node/door32.tmpl" --dropfile "$node/DOOR32.SYS" \
+    --prompt 'another one' --quit 'n' "${pre[@]}" "${common[@]}" \
+    --json "$dir/$label-utf8-socket.json" \
+    -- "$bin" "$node/socket.cfg" '*100' > "$dir/$label-utf8-socket.txt"
 }
 
 reports=()
@@ -71,7 +82,8 @@ for round in $(seq 1 "$rounds"); do
   reports+=("$dir"/floor.json "$dir"/floor-socket.json)
   [ -n "$before" ] && reports+=("$dir"/before-pty.json "$dir"/before-pty-no-ctty.json \
     "$dir"/before-socket.json)
-  reports+=("$dir"/melodarc-pty.json "$dir"/melodarc-pty-no-ctty.json "$dir"/melodarc-socket.json)
+  reports+=("$dir"/melodarc-pty.json "$dir"/melodarc-pty-no-ctty.json "$dir"/melodarc-socket.json
+    "$dir"/melodarc-utf8-pty.json "$dir"/melodarc-utf8-socket.json)
 done
 
 /usr/bin/python3 "$repo/bench/summarise.py" "${reports[@]}"

@@ -330,6 +330,8 @@ void CheckCall(CheckRun& run) {
     CheckDropFileValues(run);
   }
   CheckConnectionAndConsole(run);
+  CheckTerminalSettings(run);
+  CheckMusicSetting(run);
 }
 
 }  // namespace check

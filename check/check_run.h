@@ -38,6 +38,10 @@ std::string DoorAdvice(const CheckRun& run, const platform::TrappedError& error)
 void CheckCall(CheckRun& run);
 // The connection a call would take and the sysop's console.
 void CheckConnectionAndConsole(CheckRun& run);
+// KARVEL_CHARSET and KARVEL_CTERM_MUSIC as a call would take them.
+void CheckTerminalSettings(CheckRun& run);
+// KARVEL_MUSIC as a call would take it.
+void CheckMusicSetting(CheckRun& run);
 // The files beside the door: MODUSER.DAT, music.dat, the title screens, the monitor
 // socket, then CheckResultFiles.
 void CheckFiles(CheckRun& run);

@@ -22,7 +22,8 @@ struct StartupState {
   int16_t EntryMinute = 0;    // minute of the day at start-up
   int16_t CtermTerminal = 0;  // -1: the caller's terminal is CTerm (SyncTERM)
   TerminalFamily Family = TerminalFamily::NotAsked;
-  int ConsoleFd = -1;               // the sysop terminal's descriptor, never the caller's
+  int16_t Utf8Terminal = 0;  // -1: the caller's terminal reads UTF-8 (probe or KARVEL_CHARSET)
+  int ConsoleFd = -1;        // the sysop terminal's descriptor, never the caller's
   platform::OwnedFd ConsoleDevice;  // the KARVEL_CONSOLE device, opened by the door
   // Lines for standard error that wait until the sysop's terminal is given back.
   std::vector<std::string> SysopNotices;

@@ -87,6 +87,28 @@ void RepaintScreen(DoorContext& d, const screen::ScreenCopy& copy) {
                         .NewLine = run.NewLine});
 }
 
+void RepaintRows(DoorContext& d, int16_t first_row) {
+  const screen::CursorState saved = d.Cursor;
+  screen::ScreenCopy copy{};
+  screen::SaveScreen(d, copy, 0, 1);
+  int16_t row = 1;
+  bool row_start = true;
+  for (const RepaintRun& run : RepaintRuns(copy)) {
+    if (row >= first_row) {
+      screen::PrintArgs args{
+          .Foreground = run.Foreground, .Background = run.Background, .Blink = run.Blink};
+      if (row_start) args.Row = row, args.Column = 1;
+      screen::PrintCoded(d, std::string_view(run.Text), args);
+    }
+    row_start = run.NewLine != 0;
+    if (row_start) ++row;
+  }
+  screen::SetCursor(d, saved);
+  screen::PrintCoded(
+      d, std::string_view(),
+      {.Foreground = 15, .Background = 0, .Row = saved.CursorRow, .Column = saved.CursorCol});
+}
+
 SavedCall SaveCall(DoorContext& d) {
   SavedCall saved;
   screen::SaveScreen(d, saved.Screen, 0, 1);

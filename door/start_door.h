@@ -30,7 +30,9 @@ std::string ConfigPathAsGiven(const DoorContext& d);
 std::string DropFileAsWritten(const DoorContext& d);
 void StartDoor(DoorContext& d);
 void DetectAnsi(DoorContext& d);
-// Once per call after DetectAnsi: is the caller's terminal CTerm (SyncTERM)?
+// Once per call after DetectAnsi: the caller's terminal family (Startup.Family),
+// CtermTerminal -1 for CTerm (SyncTERM), and whether the caller reads UTF-8
+// (Startup.Utf8Terminal, which turns the link's translation on).
 void DetectCterm(DoorContext& d);
 
 // What the command line says. The first word is the configuration file, a Linux path:
@@ -49,5 +51,17 @@ std::string SubstituteEnvironment(std::string_view line, const platform::Environ
 // The terminal probes' verdicts, pure functions of the bytes the caller sent.
 bool HasCursorReport(std::string_view bytes);  // ESC [ digits ; digits R
 bool IsCtermAnswer(std::string_view bytes);    // ESC [ = 67;84;101;114;109; [0-9;]* c
+// The family the first complete ESC [ [?=] [0-9;]* c answer in bytes names; NoAnswer when
+// there is none.
+TerminalFamily FamilyOfAnswer(std::string_view bytes);
+// The column of the first complete cursor report in bytes; -1 when there is none.
+int CursorReportColumn(std::string_view bytes);
+// KARVEL_CHARSET: auto (or unset), cp437, utf8; any other word is Unknown (taken as auto).
+enum class CharsetSetting { Auto, Cp437, Utf8, Unknown };
+CharsetSetting ReadCharsetSetting(const platform::Environment& env);
+// The family as the game log writes it ("cterm", "icyterm", "ftelnet", "vt", "none",
+// "other", "unasked"), and back; an unknown word reads as Other.
+std::string_view FamilyName(TerminalFamily family);
+TerminalFamily FamilyFromName(std::string_view name);
 
 }  // namespace door

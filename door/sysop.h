@@ -35,5 +35,8 @@ void ReturnToCall(DoorContext& d, const SavedCall& saved);
 void SysopChat(DoorContext& d);
 void SysopShell(DoorContext& d);
 void RepaintScreen(DoorContext& d, const screen::ScreenCopy& copy);
+// Rows first_row to 23 of the local screen drawn again on both screens where they
+// stand, and the cursor back where it was on both.
+void RepaintRows(DoorContext& d, int16_t first_row);
 
 }  // namespace door

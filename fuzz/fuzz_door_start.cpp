@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door::SubstituteEnvironment(bytes, env);
   door::HasCursorReport(bytes);
   door::IsCtermAnswer(bytes);
+  // The family is Cterm exactly when IsCtermAnswer says so; a report's column is a number.
+  if ((door::FamilyOfAnswer(bytes) == door::TerminalFamily::Cterm) != door::IsCtermAnswer(bytes))
+    __builtin_trap();
+  if (door::CursorReportColumn(bytes) < -1) __builtin_trap();
   // Every file comes to its end, each page answered with ENTER.
   door::DisplayPager pager = door::StartPager(platform::SplitLines(bytes));
   for (door::PagerStep step = door::NextPagerStep(pager); step.What != door::PagerStep::Kind::End;

@@ -6,6 +6,7 @@
 #include "context/error_lines.h"
 #include "door/error_trap.h"
 #include "door/failure_advice.h"
+#include "door/start_door.h"
 #include "door/tell_sysop.h"
 #include "game/failure_advice.h"
 #include "game/game.h"
@@ -74,12 +75,22 @@ template <class Body> void Logged(DoorContext& d, int16_t line, Body&& body) {
   door::LogError(d, failure.Number, line);
 }
 
+// The terminal as the probe at the call's start found it; a hang-up later makes the call
+// local (LocalMode 1), but a call at the sysop's keyboard is known by its rate, LOCAL.
+scores::LoggedTerminal LoggedTerminalOf(const DoorContext& d) {
+  const bool local = d.Startup.Family == door::TerminalFamily::NotAsked &&
+                     platform::UpperCase(platform::Trim(d.Caller.BaudText)) == "LOCAL";
+  return {.Family = local ? std::string("local") : std::string(door::FamilyName(d.Startup.Family)),
+          .Utf8 = d.Startup.Utf8Terminal == -1};
+}
+
 }  // namespace
 
 void SettleSong(DoorContext& d, GameState& g, bool named) {
   g.Winnings = scores::AddCredits(g.Winnings, named ? g.Wager : -g.Wager);
   if (g.SongsPlayed < INT32_MAX) g.SongsPlayed += 1;
   if (named && g.SongsNamed < INT32_MAX) g.SongsNamed += 1;
+  if (g.SongBySight && g.SongsBySight < INT32_MAX) g.SongsBySight += 1;
   WriteModUser(d, g);
 }
 
@@ -89,6 +100,7 @@ scores::GameResult CallRecord(const DoorContext& d, const GameState& g,
           .Node = d.Caller.NodeNumber < 0 ? int16_t{0} : d.Caller.NodeNumber,
           .SongsPlayed = g.SongsPlayed,
           .SongsNamed = g.SongsNamed,
+          .SongsBySight = g.SongsBySight,
           .Credits = g.Winnings,
           .Caller = scores::CallerForFiles(d.Caller.UserName)};
 }
@@ -116,8 +128,9 @@ Recorded RecordCall(DoorContext& d, GameState& g, std::string_view how) {
   g.CallRecorded = true;
   const platform::LocalTime now = platform::Now(d.Io.Clock);
   const scores::GameResult call = CallRecord(d, g, now);
-  Logged(d, lines::kGameLog,
-         [&] { platform::AppendLine(scores::kGameLogName, scores::GameLogLine(call, how)); });
+  Logged(d, lines::kGameLog, [&] {
+    platform::AppendLine(scores::kGameLogName, scores::GameLogLine(call, how, LoggedTerminalOf(d)));
+  });
   Logged(d, lines::kGameScores, [&] {
     const scores::ScoreAdded added = scores::AddScore(".", call);
     if (!added.Damaged.SetAsideAs.empty()) ReportDamage(d, added.Damaged);

@@ -29,4 +29,15 @@ bool PlaySong(DoorContext& d, GameState& g);
 void WagerLoop(DoorContext& d, GameState& g);  // ends in FinishGame
 [[noreturn]] void FinishGame(DoorContext& d, GameState& g);
 
+// The tunes for a remote caller (show_tune.cpp). LoadHearing reads KARVEL_MUSIC and the
+// caller's kept answer once the terminal is known; ShowTune writes the tune of try 1-3
+// after "MUSIC  : " the way the caller takes tunes, asking after the first one whether
+// it was heard when that is not known; ChangeHearing asks again (the instruction
+// screen's M), when HearingChangeOffered.
+bool CtermMusic(const DoorContext& d);
+void LoadHearing(DoorContext& d, GameState& g);
+void ShowTune(DoorContext& d, GameState& g, int try_number);
+bool HearingChangeOffered(const DoorContext& d, const GameState& g);
+void ChangeHearing(DoorContext& d, GameState& g);
+
 }  // namespace game

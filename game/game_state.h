@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/hearing.h"
+#include "platform/sound.h"
 #include "songs/song_record.h"
 
 namespace game {
@@ -21,7 +23,15 @@ struct GameState {
   // The call's result for the score file and the game log.
   int32_t SongsPlayed = 0;  // songs whose wager was settled
   int32_t SongsNamed = 0;
+  int32_t SongsBySight = 0;   // songs settled whose tune was shown as a piano roll
   bool CallRecorded = false;  // the log line and the score written (once a call)
+  // How the caller takes the tunes: the board's KARVEL_MUSIC, the caller's answer as
+  // melodarc.callers keeps it, whether the question was asked in this call.
+  MusicSetting Music = MusicSetting::Ask;
+  Heard Hearing = Heard::NotAsked;
+  bool HearingAsked = false;
+  bool SongBySight = false;        // this song's tune was shown as a piano roll
+  platform::MusicState RollState;  // the notes' state from tune to tune, as on a terminal
 };
 
 }  // namespace game

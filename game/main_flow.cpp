@@ -75,6 +75,12 @@ void ShowInstructions(DoorContext& d, GameState& g) {
   for (const char* line : kProductLines) Say(d, g, line, 13);
   Say(d, g, rule, 8);
   for (const char* line : kInstructions) Say(d, g, line, 3);
+  const bool offered = HearingChangeOffered(d, g);
+  if (offered)
+    Say(d, g, " TUNES: type M, then ENTER, to tell the game again whether you hear them.", 11);
+  door::PressEnter(d);
+  if (!offered || platform::UpperCase(platform::Trim(d.Input.KeyBuffer)) != "M") return;
+  ChangeHearing(d, g);
   door::PressEnter(d);
 }
 
@@ -88,6 +94,7 @@ void PlayCall(DoorContext& d, GameState& g) {
   door::DetectAnsi(d);
   door::DetectCterm(d);
   if (d.Caller.AnsiMode != 0) d.Caller.ColorMode = -1;
+  LoadHearing(d, g);
 
   platform::AtErrorLine(lines::kGameStart, [&] {
     ShowTitleScreen(d);

@@ -39,24 +39,17 @@ door::InputArgs OneKeyPrompt(const char* prompt) {
           .Echo = 1};
 }
 
-bool CtermMusic(const DoorContext& d) {
-  return d.Startup.CtermTerminal == -1 &&
-         platform::Trim(platform::EnvOrEmpty(d.Io.Env, "KARVEL_CTERM_MUSIC")) != "0";
-}
-
 // The columns from the tracked cursor to the row's end: the fields' blank padding is
 // shown up to there, never wrapped onto the next row.
 size_t ColumnsLeft(const DoorContext& d) { return static_cast<size_t>(81 - d.Cursor.CursorCol); }
 
-void ShowSong(DoorContext& d, GameState& g) {
+void ShowSong(DoorContext& d, GameState& g, int try_number) {
   Say(d, g, "CLUE   : ", 11, true);
   Say(d, g, songs::ShownClue(g.Song.Clue, ColumnsLeft(d)), 14);
   Say(d, g, "MUSIC  : ", 11, true);
   const std::string play_text = songs::PlayText(g.Song.Music);
   if (d.Caller.BaudText != "LOCAL") {
-    screen::PrintCoded(
-        d, std::string_view(songs::TuneBytes(g.Song.Music, CtermMusic(d), ColumnsLeft(d))),
-        {.Foreground = 14});
+    ShowTune(d, g, try_number);
   } else {
     platform::PlayMusic(d.Io.Tone, play_text);
   }
@@ -101,7 +94,8 @@ bool PlaySong(DoorContext& d, GameState& g) {
   screen::NewLines(d, 2);
 
   bool right = false;
-  ShowSong(d, g);
+  g.SongBySight = false;
+  ShowSong(d, g, 1);
   ShowHint(d, g, 1);
   screen::NewLines(d, 1);
   right = AnswerIsRight(d, g, true);
@@ -113,7 +107,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
       return true;
     }
     screen::NewLines(d, 1);
-    ShowSong(d, g);
+    ShowSong(d, g, 2);
     ShowHint(d, g, 2);
     screen::NewLines(d, 1);
     right = AnswerIsRight(d, g, true);
@@ -125,7 +119,7 @@ bool PlaySong(DoorContext& d, GameState& g) {
       return true;
     }
     screen::NewLines(d, 1);
-    ShowSong(d, g);
+    ShowSong(d, g, 3);
     ShowHint(d, g, 3);
     screen::NewLines(d, 1);
     right = AnswerIsRight(d, g, false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/cp437_utf8.h"
 #include "link/link_target.h"
 #include "platform/clock.h"
 #include "platform/descriptor.h"
@@ -57,6 +58,11 @@ struct Link {
   // next send that is not held: all that one key makes the door say, in one write.
   bool Holding = false;
   std::string Held;
+  // A caller whose terminal reads UTF-8: what the door sends is translated from CP437
+  // on its way out (before telnet's escaping), in a buffer kept from send to send.
+  bool Utf8 = false;
+  Utf8Output Utf8At;
+  std::string Translated;
 };
 
 struct OpenArgs {

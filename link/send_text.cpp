@@ -86,8 +86,13 @@ void SendText(Link& link, std::string_view text, std::initializer_list<int> wake
   }
   std::string escaped;
   std::string_view fresh = text;
-  if (link.Telnet && !text.empty()) {
-    escaped = EscapeTelnet(text);
+  if (link.Utf8 && !text.empty()) {
+    link.Translated.clear();
+    AppendUtf8(link.Utf8At, text, link.Translated);
+    fresh = link.Translated;
+  }
+  if (link.Telnet && !fresh.empty()) {
+    escaped = EscapeTelnet(fresh);
     fresh = escaped;
   }
   if (link.Holding && link.Unsent.empty()) {

@@ -119,7 +119,7 @@ struct Emitter {
   std::vector<Tone>& Out;
   double TotalMs = 0;
 
-  void Add(double frequency, int length, int dots, bool rest) {
+  void Add(int note_number, int length, int dots, bool rest) {
     if (TotalMs >= kMaxTuneMs) return;
     double duration = 240000.0 / (State.Tempo * length);
     for (int i = 0; i < dots; ++i) duration *= 1.5;
@@ -139,7 +139,8 @@ struct Emitter {
           break;
       }
     }
-    Out.push_back(Tone{rest ? 0.0 : frequency, duration, sound});
+    Out.push_back(
+        Tone{rest ? 0.0 : FrequencyOf(note_number), duration, sound, rest ? 0 : note_number});
   }
 };
 
@@ -228,7 +229,7 @@ std::vector<Tone> Parse(MusicState& state, std::string_view notes,
         }
         semitone += accidentals;
         const int note_number = 12 * state.Octave + semitone + 1;
-        emit.Add(FrequencyOf(note_number), length < 0 ? state.Length : length, dots, false);
+        emit.Add(note_number, length < 0 ? state.Length : length, dots, false);
         break;
       }
       case 'N': {
@@ -236,7 +237,7 @@ std::vector<Tone> Parse(MusicState& state, std::string_view notes,
         if (number < 0) break;
         const int note_number = in.InRange(number, 0, 84, at, 'N');
         const int dots = in.Dots();
-        emit.Add(FrequencyOf(note_number), state.Length, dots, note_number == 0);
+        emit.Add(note_number, state.Length, dots, note_number == 0);
         break;
       }
       case 'P': {

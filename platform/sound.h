@@ -20,6 +20,7 @@ struct Tone {
   double FrequencyHz = 0;  // 0 for a rest
   double DurationMs = 0;   // the whole note's time
   double SoundMs = 0;      // the part that sounds
+  int NoteNumber = 0;      // 1-84 as the N command numbers them (C of octave 0 is 1); 0: a rest
 };
 
 // One tune gives at most a minute of tones; the rest of it still sets the state.

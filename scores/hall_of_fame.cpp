@@ -81,8 +81,8 @@ std::string CountShown(int64_t count) { return std::to_string(count); }
 
 // A ranking row: rank, name and figures right-aligned in kHalf columns; the name is cut
 // to what the figures leave.
-void PutRow(Line& line, size_t rank, const std::string& caller,
-            const std::vector<std::string>& figures, const std::vector<size_t>& widths) {
+void PutRow(Line& line, size_t rank, const Standing& s, const std::vector<std::string>& figures,
+            const std::vector<size_t>& widths) {
   std::string numbers;
   // Each figure after a blank at least, however long it is.
   for (size_t i = 0; i < figures.size(); ++i)
@@ -90,7 +90,9 @@ void PutRow(Line& line, size_t rank, const std::string& caller,
   numbers += " ";
   const std::string rank_text = RightAligned(std::to_string(rank), 3) + "  ";
   const size_t room = kHalf - rank_text.size() - std::min(numbers.size(), kHalf - rank_text.size());
-  std::string name = caller.substr(0, room);
+  const std::string mark = s.SongsBySight > 0 ? kSightMark : "";
+  std::string name = s.Caller.substr(0, room - std::min(room, mark.size())) + mark;
+  name = name.substr(0, room);
   name += std::string(room - name.size(), ' ');
   line.Put(rank_text, rank == 1 ? kFirstColour : kRankColour);
   line.Put(name, rank == 1 ? kFirstColour : kNameColour);
@@ -106,13 +108,13 @@ void PutEmpty(Line& line, std::string_view note, bool first_row) {
 void PutWinner(Line& line, const HallOfFame& hall, size_t row) {
   if (row >= hall.Winners.size()) return PutEmpty(line, "No winnings yet", row == 0);
   const Standing& s = hall.Winners[row];
-  PutRow(line, row + 1, s.Caller, {CreditsShown(s.Credits)}, {kCreditsWidth});
+  PutRow(line, row + 1, s, {CreditsShown(s.Credits)}, {kCreditsWidth});
 }
 
 void PutNamer(Line& line, const HallOfFame& hall, size_t row) {
   if (row >= hall.Namers.size()) return PutEmpty(line, "No songs named yet", row == 0);
   const Standing& s = hall.Namers[row];
-  PutRow(line, row + 1, s.Caller, {CountShown(s.SongsNamed), CountShown(s.SongsPlayed)},
+  PutRow(line, row + 1, s, {CountShown(s.SongsNamed), CountShown(s.SongsPlayed)},
          {kNamedWidth, kPlayedWidth});
 }
 
@@ -134,7 +136,11 @@ HallOfFame MakeHallOfFame(const ScoreFileText& file, const ScorePeriod& period, 
   hall.Winners = BestWinnings(standings, top);
   hall.Namers = MostNamed(standings, top);
   hall.Callers = standings.size();
-  for (const ScoreRecord& r : file.Records) hall.Games += InPeriod(r, period) ? r.Games : 0;
+  for (const ScoreRecord& r : file.Records) {
+    if (!InPeriod(r, period)) continue;
+    hall.Games += r.Games;
+    hall.SongsBySight += r.SongsBySight;
+  }
   if (period.WholeFile) {
     platform::LocalTime since = now;
     if (file.Since)
@@ -212,7 +218,9 @@ std::string RenderHallOfFame(const HallOfFame& hall, bool ansi) {
   const std::string games = std::to_string(hall.Games) + (hall.Games == 1 ? " game" : " games");
   const std::string callers =
       std::to_string(hall.Callers) + (hall.Callers == 1 ? " caller" : " callers");
-  framed(games + " by " + callers + "   -   updated " + hall.Updated, kLabelColour);
+  const std::string sight =
+      hall.SongsBySight > 0 ? " (" + std::string(kSightMark).substr(1) + " some by sight)" : "";
+  framed(games + " by " + callers + sight + "   -   updated " + hall.Updated, kLabelColour);
   Line bottom(ansi);
   bottom.Put(std::string(1, f.BottomLeft) + across + f.BottomRight, kFrameColour);
   if (ansi) bottom.Bytes += "\x1b[0m";  // the BBS's next prompt in its own colours

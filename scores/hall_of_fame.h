@@ -22,8 +22,13 @@ struct HallOfFame {
   std::vector<Standing> Namers;   // MostNamed, at most kMostRanked
   int64_t Games = 0;              // games in the period
   size_t Callers = 0;             // callers in the period
+  int64_t SongsBySight = 0;       // songs of the period whose tune was seen, not heard
   std::string Updated;            // "2026-12-22 10:05"
 };
+
+// A ranked caller who played songs by sight has kSightMark after the name, and the
+// last line says what it means when the period has any.
+constexpr const char* kSightMark = " *";
 
 // The figures of the records for period, each ranking cut to top rows.
 HallOfFame MakeHallOfFame(const ScoreFileText& file, const ScorePeriod& period, size_t top,

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kSinceMark = "# Melodarc scores since ";
 constexpr const char* kColumns =
-    "# month  last game           node  games played  named        credits  caller";
+    "# month  last game           node  games played  named  sight        credits  caller";
 constexpr int64_t kMostCounted = 999'999'999'999'999;  // 15 digits
 
 bool AllDigits(std::string_view text) {
@@ -96,7 +96,17 @@ std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& proble
               "no more songs named than played)";
     return std::nullopt;
   }
-  const auto credits = ReadCredits(NextField(line, at));
+  std::string_view next = NextField(line, at);
+  std::optional<int64_t> by_sight = 0;
+  if (!next.empty() && next[0] != '+' && next[0] != '-') {
+    by_sight = ReadCount(next, 15, kMostCounted);
+    if (!by_sight || *by_sight > *played) {
+      problem = "the songs by sight are not a count of no more than the songs played";
+      return std::nullopt;
+    }
+    next = NextField(line, at);
+  }
+  const auto credits = ReadCredits(next);
   if (!credits) {
     problem = "the credits are not a signed number";
     return std::nullopt;
@@ -110,6 +120,7 @@ std::optional<ScoreRecord> ReadRecord(std::string_view line, std::string& proble
   r.Games = *games;
   r.SongsPlayed = *played;
   r.SongsNamed = *named;
+  r.SongsBySight = *by_sight;
   r.Credits = *credits;
   r.Caller = CallerForFiles(caller);
   return r;
@@ -209,8 +220,8 @@ std::string ScoreLine(const ScoreRecord& r) {
   if (credits.size() < 14) credits.insert(0, 14 - credits.size(), ' ');
   return ZeroPadded(r.Year, 4) + "-" + ZeroPadded(r.Month, 2) + "  " + DateTimeText(r.LastGame) +
          " " + SpacePadded(r.Node, 5) + " " + SpacePadded(r.Games, 6) + " " +
-         SpacePadded(r.SongsPlayed, 6) + " " + SpacePadded(r.SongsNamed, 6) + " " + credits + "  " +
-         CallerForFiles(r.Caller);
+         SpacePadded(r.SongsPlayed, 6) + " " + SpacePadded(r.SongsNamed, 6) + " " +
+         SpacePadded(r.SongsBySight, 6) + " " + credits + "  " + CallerForFiles(r.Caller);
 }
 
 ScoreFileText ParseScoreFile(std::string_view bytes) {
@@ -278,6 +289,7 @@ GameAdded AddGame(const ScoreFileText& file, const GameResult& game) {
   r.Games += 1;
   r.SongsPlayed += game.SongsPlayed;
   r.SongsNamed += game.SongsNamed;
+  r.SongsBySight += game.SongsBySight;
   r.Credits = AddCredits(r.Credits, game.Credits);
   r.Caller = caller;
   if (line == lines.size())

@@ -3,10 +3,13 @@
 // for a sysop's eyes and read back strictly.
 //
 //   # Melodarc scores since 2026-12-01 00:00:00
-//   # month  last game           node  games played  named        credits  caller
-//   2026-12  2026-12-22 10:05:00     1      3     12      7            +30  Jane Caller
+//   # month  last game           node  games played  named  sight        credits  caller
+//   2026-12  2026-12-22 10:05:00     1      3     12      7      4            +30  Jane Caller
 //
-// Fields are separated by blanks; the caller's name is the rest of the line. The file
+// Fields are separated by blanks; the caller's name is the rest of the line. "sight"
+// counts the songs played by sight (the tune shown as a piano roll, not heard); a line
+// without it (the files before it was kept) reads as none, since credits always begin
+// with their sign. The file
 // holds a line per caller and month, however many games they play: its size is bounded
 // by the callers, never by the calls (melodarc.log lists the calls).
 #pragma once
@@ -26,7 +29,8 @@ struct GameResult {
   int16_t Node = 0;
   int32_t SongsPlayed = 0;  // songs whose wager was settled
   int32_t SongsNamed = 0;
-  double Credits = 0;  // won (positive) or lost (negative)
+  int32_t SongsBySight = 0;  // of the songs played, those whose tune the caller saw
+  double Credits = 0;        // won (positive) or lost (negative)
   std::string Caller;
 };
 
@@ -38,6 +42,7 @@ struct ScoreRecord {
   int64_t Games = 0;
   int64_t SongsPlayed = 0;
   int64_t SongsNamed = 0;
+  int64_t SongsBySight = 0;
   double Credits = 0;
   std::string Caller;  // as the latest game spelt it
 };

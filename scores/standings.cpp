@@ -50,6 +50,7 @@ std::vector<Standing> SumStandings(const std::vector<ScoreRecord>& records,
     s.Games += r.Games;
     s.SongsPlayed += r.SongsPlayed;
     s.SongsNamed += r.SongsNamed;
+    s.SongsBySight += r.SongsBySight;
     s.Credits = AddCredits(s.Credits, r.Credits);
   }
   return standings;

@@ -22,6 +22,7 @@ struct Standing {
   int64_t Games = 0;
   int64_t SongsPlayed = 0;
   int64_t SongsNamed = 0;
+  int64_t SongsBySight = 0;  // of SongsPlayed, the tunes seen as a piano roll
   double Credits = 0;
 };
 // One standing per caller (CallerKey), in the order each caller first appears.

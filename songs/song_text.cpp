@@ -7,8 +7,10 @@ namespace songs {
 
 namespace {
 
-constexpr std::string_view kCtermMusicOn = "\x1b[=2M";
-constexpr std::string_view kCtermMusicOff = "\x1b[=1M";
+constexpr std::string_view kAnsiMusic = "\x1b[M";
+// CTerm plays ESC [ | with ESC [ M's notes and first-character rule in every one of its
+// music settings, and never takes it for Delete Line.
+constexpr std::string_view kCtermMusic = "\x1b[|";
 
 }  // namespace
 
@@ -65,7 +67,7 @@ bool MusicClosed(std::string_view bytes) {
     if (in_music) {
       if (bytes[i] == kMusicEnd) in_music = false;
     } else if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '[' &&
-               (bytes[i + 2] == 'M' || bytes[i + 2] == 'N')) {
+               (bytes[i + 2] == 'M' || bytes[i + 2] == 'N' || bytes[i + 2] == '|')) {
       in_music = true;
       i += 2;
     }
@@ -86,8 +88,11 @@ std::string TuneBytes(std::string_view music_field, bool cterm, size_t columns) 
   const size_t end = tune.rfind(kMusicEnd);
   if (end != std::string::npos)
     while (tune.size() - end - 1 > columns && tune.back() == ' ') tune.pop_back();
-  if (!cterm || !MusicClosed(tune)) return tune;
-  return std::string(kCtermMusicOn) + tune + std::string(kCtermMusicOff);
+  if (!cterm) return tune;
+  for (size_t at = tune.find(kAnsiMusic); at != std::string::npos;
+       at = tune.find(kAnsiMusic, at + kCtermMusic.size()))
+    tune.replace(at, kAnsiMusic.size(), kCtermMusic);
+  return tune;
 }
 
 std::vector<HintPiece> HintPieces(std::string_view answer, std::string_view last_guess,

@@ -25,12 +25,13 @@ std::string PlayText(std::string_view music_field);
 // music-note glyph) as its end marker; other control bytes in caret form ("^@"), the
 // padding left off.
 std::string ReadableMusic(std::string_view music_field);
-// True when every ANSI music sequence (ESC [ M or ESC [ N) in bytes ends in byte 14.
+// True when every ANSI music sequence (ESC [ M, ESC [ N or ESC [ |) in bytes ends in byte 14.
 bool MusicClosed(std::string_view bytes);
 // The tune as a remote caller receives it, with `columns` left on its row: the field as
 // stored, with byte 14 put after its notes when the field lacks it, without the blanks
 // after it that would run past the row (a tune of one or two notes leaves more blanks
-// than fit); for a CTerm caller wrapped in ESC [=2M .. ESC [=1M.
+// than fit); for a CTerm caller with ESC [ | in place of ESC [ M, which leaves the
+// terminal's music setting as the caller chose it.
 std::string TuneBytes(std::string_view music_field, bool cterm, size_t columns);
 
 struct HintPiece {

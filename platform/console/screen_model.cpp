@@ -196,7 +196,8 @@ void Dispatch(ScreenModel& m, char final_byte) {
     m.Music.clear();
     return;
   }
-  if (final_byte == 'N' && seq.empty()) {
+  // ESC [ N, and CTerm's ESC [ | that plays in each of its music settings.
+  if ((final_byte == 'N' || final_byte == '|') && seq.empty()) {
     m.State = ParseState::Music;
     m.Music.clear();
     return;

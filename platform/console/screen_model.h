@@ -47,7 +47,7 @@ struct ScreenModel {
 // Interprets the bytes: text, CR, LF, BS, TAB, BEL, FF (clear), ESC sequences
 // (H f A B C D s u J K L M m, ESC 7 / ESC 8), deferred wrap after column 80, scrolling
 // within the window. ESC [ M (no number) or ESC [ N opens an ANSI music sequence that
-// runs to byte 14; CSI = ... M does nothing.
+// runs to byte 14, and so does CTerm's ESC [ |; CSI = ... M does nothing.
 void FeedBytes(ScreenModel& model, std::string_view bytes);
 std::vector<std::string> TakeMusic(ScreenModel& model);
 

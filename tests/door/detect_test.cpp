@@ -9,6 +9,7 @@
 
 #include "door/start_door.h"
 #include "platform/clock.h"
+#include "platform/console/screen_model.h"
 #include "platform/exits.h"
 #include "tests/support/headless.h"
 
@@ -75,6 +76,47 @@ TEST(IsCtermAnswer, OnlyCtermsDeviceAttributes) {
   }
 }
 
+TEST(FamilyOfAnswer, NamesEachFamily) {
+  using door::TerminalFamily;
+  struct Case {
+    std::string bytes;
+    TerminalFamily want;
+  };
+  const Case kCases[] = {
+      {Cat({kCtermDa, kReport}), TerminalFamily::Cterm},
+      {Cat({"yn", kReport, kCtermDa}), TerminalFamily::Cterm},
+      {Cat({kOtherEqDa, kReport}), TerminalFamily::IcyTerm},
+      {"\x1b[=73;99;121;84;101;114;109;c", TerminalFamily::IcyTerm},
+      {Cat({"\x1b[?50;86;84;88c", kReport}), TerminalFamily::Ftelnet},
+      {"\x1b[?50;86;84;88;1c", TerminalFamily::Vt},  // more classes: not fTelnet's answer
+      {Cat({kXtermDa, kReport}), TerminalFamily::Vt},
+      {"\x1b[?1;2c", TerminalFamily::Vt},
+      {"\x1b[?c", TerminalFamily::Vt},
+      {"\x1b[=1;2c", TerminalFamily::Other},
+      {"\x1b[=67;84;101;114;c", TerminalFamily::Other},  // "Cter"
+      {"\x1b[0c", TerminalFamily::Other},
+      {Cat({"\x1b[?", kReport}), TerminalFamily::NoAnswer},  // truncated
+      {"\x1b[=67;84;101;114;109;1;332", TerminalFamily::NoAnswer},
+      {std::string(kReport), TerminalFamily::NoAnswer},
+      {"yn12", TerminalFamily::NoAnswer},
+      {"", TerminalFamily::NoAnswer},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(door::FamilyOfAnswer(c.bytes), c.want);
+  }
+}
+
+TEST(FamilyName, ReadsBackWhatItWrites) {
+  using door::TerminalFamily;
+  for (TerminalFamily f : {TerminalFamily::NotAsked, TerminalFamily::NoAnswer,
+                           TerminalFamily::Cterm, TerminalFamily::IcyTerm, TerminalFamily::Ftelnet,
+                           TerminalFamily::Vt, TerminalFamily::Other}) {
+    EXPECT_EQ(door::FamilyFromName(door::FamilyName(f)), f) << door::FamilyName(f);
+  }
+  EXPECT_EQ(door::FamilyFromName("teletype"), TerminalFamily::Other);
+}
+
 // A caller's terminal on the far end of a socketpair: once it has read the request
 // (ending in "6n") it sends its answer in the given pieces, a little apart. A probe that
 // ends at the answer or at a hang-up runs out none of its waits: the terminal ends each.
@@ -116,6 +158,14 @@ class ProbeTerminal : public ::testing::Test {
       }
       if (hang_up) shutdown(far_end, SHUT_RDWR);
     });
+  }
+  // What the door sent after the request of the last probe (the letter's erasure).
+  std::string SentAfter() {
+    std::string sent;
+    char buffer[64];
+    for (ssize_t n; (n = recv(far_end, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      sent.append(buffer, static_cast<size_t>(n));
+    return sent;
   }
   int64_t WaitsRunOut() const { return d.Input.CallerWaits - d.Input.CallerWakes; }
   bool InputLeft() {
@@ -160,16 +210,26 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
     const char* name;
     std::vector<std::string> pieces;
     int16_t want;
+    door::TerminalFamily family;
     int64_t run_out = 0;  // the late answer's short wait, when no attributes answer came
   };
+  using door::TerminalFamily;
   const std::vector<Case> kCases = {
-      {"cterm", {Cat({kCtermDa, kReport})}, -1},
-      {"cterm split", {"\x1b[=67;84;1", "01;114;109;1;3", "32c\x1b[1", "2;40R"}, -1},
-      {"keys typed before", {Cat({"yes\r", kCtermDa, kReport})}, -1},
-      {"answer after the report", {std::string(kReport), std::string(kCtermDa)}, -1},
-      {"xterm", {Cat({kXtermDa, kReport})}, 0},
-      {"another = answer", {Cat({kOtherEqDa, kReport})}, 0},
-      {"truncated", {Cat({"\x1b[?", kReport})}, 0, 1},
+      {"cterm", {Cat({kCtermDa, kReport})}, -1, TerminalFamily::Cterm},
+      {"cterm split",
+       {"\x1b[=67;84;1", "01;114;109;1;3", "32c\x1b[1", "2;40R"},
+       -1,
+       TerminalFamily::Cterm},
+      {"keys typed before", {Cat({"yes\r", kCtermDa, kReport})}, -1, TerminalFamily::Cterm},
+      {"answer after the report",
+       {std::string(kReport), std::string(kCtermDa)},
+       -1,
+       TerminalFamily::Cterm},
+      {"xterm", {Cat({kXtermDa, kReport})}, 0, TerminalFamily::Vt},
+      {"icyterm", {Cat({kOtherEqDa, kReport})}, 0, TerminalFamily::IcyTerm},
+      {"ftelnet", {Cat({"\x1b[?50;86;84;88c", kReport})}, 0, TerminalFamily::Ftelnet},
+      {"truncated", {Cat({"\x1b[?", kReport})}, 0, TerminalFamily::NoAnswer, 1},
+      {"cursor report only", {std::string(kReport)}, 0, TerminalFamily::NoAnswer, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -180,8 +240,11 @@ TEST_F(ProbeTerminal, CtermVerdicts) {
     door::DetectCterm(d);
     EXPECT_EQ(WaitsRunOut() - run_out_before, c.run_out);
     terminal.join();
-    EXPECT_EQ(request, "\x1b[c\x1b[6n");
+    EXPECT_EQ(request, "\x1b[c\x1b[1;1H\xC3\xA9\x1b[6n");
+    EXPECT_EQ(SentAfter(), "\x1b[1;1H\x1b[K");
     EXPECT_EQ(d.Startup.CtermTerminal, c.want);
+    EXPECT_EQ(d.Startup.Utf8Terminal, 0);
+    EXPECT_EQ(d.Startup.Family, c.family);
     EXPECT_FALSE(InputLeft()) << "probe answer would reach the next prompt";
   }
 }
@@ -192,19 +255,90 @@ TEST_F(ProbeTerminal, CtermSilenceAndSwitchedOff) {
   const int64_t before = platform::MonotonicMs(d.Io.Clock);
   door::DetectCterm(d);
   EXPECT_EQ(d.Startup.CtermTerminal, 0);
+  EXPECT_EQ(d.Startup.Family, door::TerminalFamily::NoAnswer);
   EXPECT_LE(platform::MonotonicMs(d.Io.Clock) - before, 2000);
 
   // KARVEL_CTERM_MUSIC=0 and a caller without ANSI: nothing is sent at all.
   char buffer[16];
-  (void)!read(far_end, buffer, sizeof buffer);  // the silent probe's request
+  EXPECT_EQ(SentAfter(), "\x1b[c\x1b[1;1H\xC3\xA9\x1b[6n\x1b[1;1H\x1b[K");  // the silent probe
   for (bool off : {true, false}) {
     d.Io.Env = off ? platform::Environment{{{"KARVEL_CTERM_MUSIC", "0"}}} : platform::Environment{};
     d.Caller.AnsiMode = off ? -1 : 0;
+    d.Io.Link.Utf8 = true;                        // left from an earlier call: no probe, CP437
+    d.Startup.Family = door::TerminalFamily::Vt;  // left from an earlier probe
     door::DetectCterm(d);
     EXPECT_EQ(d.Startup.CtermTerminal, 0);
+    EXPECT_EQ(d.Startup.Family, door::TerminalFamily::NotAsked);
+    EXPECT_FALSE(d.Io.Link.Utf8);
   }
   shutdown(d.Io.Link.OutFd, SHUT_WR);
   EXPECT_EQ(read(far_end, buffer, sizeof buffer), 0) << "a probe was sent";
+}
+
+// The letter é goes out as two UTF-8 bytes where the door's cursor stands (row 5,
+// column 10 here): a UTF-8 terminal reports column 11, a CP437 one column 12. The sysop's
+// KARVEL_CHARSET settles it without the letter; so does a row the door has text on.
+TEST_F(ProbeTerminal, CharsetFromTheCursorReport) {
+  struct Case {
+    const char* name;
+    const char* setting;
+    std::string report;
+    int16_t want;
+    bool letter = true;
+    int16_t col = 10;
+    bool text_on_row = false;
+  };
+  const std::vector<Case> kCases = {
+      {"utf-8", "", "\x1b[5;11R", -1},
+      {"cp437", "", "\x1b[5;12R", 0},
+      {"auto", "auto", "\x1b[5;11R", -1},
+      {"not moved", "", "\x1b[5;10R", 0},
+      {"set cp437", "cp437", "\x1b[5;11R", 0, false},
+      {"set utf8", "UTF8", "\x1b[5;12R", -1, false},
+      {"an unknown word", "latin1", "\x1b[5;11R", -1},
+      {"no room on the row", "", "\x1b[5;80R", 0, false, 79},
+      {"text on the row", "", "\x1b[5;11R", 0, false, 10, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    request.clear();
+    d.Io.Console.Model = platform::ScreenModel{};
+    if (c.text_on_row) platform::PutCell(d.Io.Console.Model, 5, 60, {.Char = 'x', .Attr = 7});
+    d.Io.Env = platform::Environment{{{"KARVEL_CHARSET", c.setting}}};
+    d.Caller.AnsiMode = -1;
+    d.Cursor.CursorRow = 5;
+    d.Cursor.CursorCol = c.col;
+    Answer({std::string(kXtermDa) + c.report});
+    door::DetectCterm(d);
+    terminal.join();
+    const std::string at = "\x1b[5;" + std::to_string(c.col) + "H";
+    EXPECT_EQ(request, c.letter ? "\x1b[c" + at + "\xC3\xA9\x1b[6n" : "\x1b[c\x1b[6n");
+    EXPECT_EQ(d.Startup.Utf8Terminal, c.want);
+    EXPECT_EQ(d.Io.Link.Utf8, c.want == -1);
+    EXPECT_EQ(d.Startup.Family, door::TerminalFamily::Vt);
+    // The letter's cells blanked, the cursor back where it stood.
+    EXPECT_EQ(SentAfter(), c.letter ? at + "\x1b[K" : "");
+  }
+}
+
+TEST(CursorReportColumn, FirstCompleteReport) {
+  struct Case {
+    std::string bytes;
+    int want;
+  };
+  const Case kCases[] = {
+      {"\x1b[5;11R", 11},
+      {Cat({kXtermDa, "\x1b[1;2R"}), 2},
+      {"yn\x1b[3;80R", 80},
+      {"\x1b[5;R\x1b[2;7R", 7},
+      {"\x1b[5;11", -1},
+      {"\x1b[;11R", -1},
+      {"", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(door::CursorReportColumn(c.bytes), c.want);
+  }
 }
 
 TEST_F(ProbeTerminal, HangUpEndsTheProbeAtOnce) {

@@ -30,10 +30,28 @@ FAKETIME_LIB = os.environ.get("MELODARC_FAKETIME_LIB",
                               "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 
 ESC = b"\x1b"
-MUSIC = re.compile(rb"\x1b\[[MN][^\x0e]*\x0e", re.S)
+MUSIC_OPENERS = (b"\x1b[M", b"\x1b[N", b"\x1b[|")
 CTERM_MUSIC_SWITCH = re.compile(rb"\x1b\[=[0-9;]*M")
 GOODBYE = re.compile(r"Please wait while .* reloads\.")
 LOCAL_END = "Returning you to DOS"
+
+# The tests' own terminals: what each answers to ESC [ c, and the ANSI-music introducers
+# it plays (a tune of any other introducer reaches its screen as bytes: ESC [ M deletes
+# the line, the notes show). SyncTERM's three settings (ANSIMusic 0: ESC [ | only, 1: its
+# default, also ESC [ N, 2: all ANSI music, also ESC [ M); IcyTerm in its default
+# setting, fTelnet and the VT family play none. "music" is the terminal these tests had
+# before: it answers no ESC [ c and plays every tune.
+CTERM_DA = b"\x1b[=67;84;101;114;109;1;332c"
+TERMINALS = {
+    "music": (None, MUSIC_OPENERS),
+    "cterm-0": (CTERM_DA, (b"\x1b[|",)),
+    "cterm-1": (CTERM_DA, (b"\x1b[|", b"\x1b[N")),
+    "cterm-2": (CTERM_DA, MUSIC_OPENERS),
+    "icyterm": (b"\x1b[=73;99;121;84;101;114;109;1;0;0c", ()),
+    "ftelnet": (b"\x1b[?50;86;84;88c", ()),
+    "vt": (b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ()),
+    "none": (None, ()),
+}
 TRAPPED = "  Aborting......."  # the error screen's line on the sysop's console
 POLL_SYSCALL = 7  # x86-64
 
@@ -71,12 +89,42 @@ def make_raw(fd):
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
 
 
+def lift_music(data, plays):
+    """What a terminal that plays the tunes of the introducers in plays shows of data:
+    (the bytes it shows, the bytes that wait for more, the notes of each tune played).
+    A tune runs to byte 14; one split across reads waits for its end, and so does an
+    escape that may begin one. SyncTERM's music switch (ESC [ = n M) shows nothing."""
+    shown, at, tunes = bytearray(), 0, []
+    pending = b""
+    while True:
+        starts = [(data.find(o, at), o) for o in plays if data.find(o, at) != -1]
+        if not starts:
+            rest = data[at:]
+            tail = rest.rfind(b"\x1b")
+            if tail != -1 and len(rest) - tail < 3:
+                pending, rest = rest[tail:], rest[:tail]
+            shown += rest
+            break
+        start, opener = min(starts)
+        end = data.find(b"\x0e", start)
+        shown += data[at:start]
+        if end == -1:
+            pending = data[start:]
+            break
+        tunes.append(data[start + len(opener):end])
+        at = end + 1
+    return CTERM_MUSIC_SWITCH.sub(b"", bytes(shown)), pending, tunes
+
+
 class Side:
     """One end the test holds: everything that arrives is kept raw and fed to a pyte
     screen. CP437 for the caller (a BBS terminal), UTF-8 for the sysop's terminal."""
 
-    def __init__(self, fd, encoding, music_aware=True, is_socket=False, tty=None):
+    def __init__(self, fd, encoding, music_aware=True, is_socket=False, tty=None,
+                 plays=MUSIC_OPENERS):
         self.fd = fd
+        self.plays = plays if music_aware else ()
+        self.tunes = []  # the notes of every tune the terminal played
         self.tty = tty  # the far end's pseudo-terminal, whose line discipline reads first
         self.is_socket = is_socket
         self.raw = bytearray()
@@ -131,21 +179,9 @@ class Side:
                 self.lock.notify_all()
 
     def _feed(self, data):
-        if self.music_aware:
-            # A terminal with ANSI music plays ESC [ M ... byte 14 and shows nothing;
-            # a sequence split across reads waits for its end.
-            data = MUSIC.sub(b"", self.pending + data)
-            self.pending = b""
-            for opener in (b"\x1b[M", b"\x1b[N"):
-                at = data.find(opener)
-                if at != -1:
-                    self.pending, data = data[at:], data[:at]
-                    break
-            else:
-                tail = data.rfind(b"\x1b")
-                if tail != -1 and len(data) - tail < 3:
-                    self.pending, data = data[tail:], data[:tail]
-            data = CTERM_MUSIC_SWITCH.sub(b"", data)
+        if self.plays:
+            data, self.pending, tunes = lift_music(self.pending + data, self.plays)
+            self.tunes += tunes
         self.stream.feed(self.decoder.decode(data))
 
     def send(self, data, to_door=True):
@@ -351,7 +387,9 @@ class Door:
     """build/melodarc started in cwd with args. caller: "serial" (KARVEL_COM1 names a
     pty, no /FD needed), "stdio" (the caller is the door's standard streams: pass
     "/FD"), "socket" (a socketpair end inherited as descriptor fd; env says how) or
-    None (local call). console: True gives the door a sysop terminal on a pty.
+    None (local call); caller_encoding is what the caller's terminal reads ("utf-8" for a
+    UTF-8 terminal, which the door's probe finds); terminal names the caller's terminal
+    in TERMINALS (its answer to ESC [ c, the tunes it plays). console: True gives the door a sysop terminal on a pty.
     link_env False leaves KARVEL_LINK unset for a socket caller (a drop file names the
     descriptor instead); before_start(door) runs just before the program starts, when
     door.socket_fd is known (to write a drop file that names it). argv, when given, is
@@ -359,10 +397,14 @@ class Door:
 
     def __init__(self, args, cwd, caller="serial", console=True, env=None, faketime=None,
                  caller_cooked=False, answer_cpr=True, link_env=True, before_start=None,
-                 argv=None):
+                 argv=None, caller_encoding="cp437", terminal="music"):
         self.cwd = str(cwd)
+        self.attributes, plays = TERMINALS[terminal]
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         full_env["TERM"] = "xterm"
+        # The tests' terminal lifts ANSI music out as a terminal that plays it does: the
+        # board says its callers hear the tunes unless a test says otherwise.
+        full_env["KARVEL_MUSIC"] = "always"
         full_env.update(env or {})
         self.console = None
         self.caller = None
@@ -376,7 +418,7 @@ class Door:
             make_raw(slave)
             self._slaves.append(slave)
             full_env["KARVEL_COM1"] = os.ttyname(slave)
-            self.caller = Side(master, "cp437", tty=slave)
+            self.caller = Side(master, caller_encoding, tty=slave, plays=plays)
         elif caller == "stdio":
             master, slave = os.openpty()
             if not caller_cooked:
@@ -384,7 +426,7 @@ class Door:
             set_winsize(slave)
             self._slaves.append(slave)
             stdin = stdout = slave
-            self.caller = Side(master, "cp437", tty=slave)
+            self.caller = Side(master, caller_encoding, tty=slave, plays=plays)
         elif caller == "socket":
             ours, theirs = socket.socketpair()
             self.socket_fd = theirs.fileno()
@@ -392,7 +434,7 @@ class Door:
             self.pass_fds.append(theirs.fileno())
             if link_env:
                 full_env.setdefault("KARVEL_LINK", f"fd:{theirs.fileno()}")
-            self.caller = Side(ours, "cp437", is_socket=True)
+            self.caller = Side(ours, caller_encoding, is_socket=True, plays=plays)
         self.console_slave_name = None
         if console:
             cmaster, cslave = os.openpty()
@@ -689,16 +731,25 @@ class Door:
         os.replace(fresh, self.faketime_file)
 
     def _answer_cpr(self):
-        """Answers each ESC [ 6 n from the door the way an ANSI terminal does."""
+        """Answers each ESC [ 6 n from the door the way an ANSI terminal does, and an
+        ESC [ c before it with the terminal's device attributes, when it has them."""
         answered = 0
+        asked = 0  # bytes up to the last ESC [ 6 n answered
         while self.proc.poll() is None and not self.caller.closed:
             raw = self.caller.bytes_seen()
             count = raw.count(b"\x1b[6n")
             if count > answered:
                 answered = count
+                last = raw.rfind(b"\x1b[6n")
+                reply = b""
+                if self.attributes and raw.find(b"\x1b[c", asked, last) != -1:
+                    reply = self.attributes
+                asked = last + 4
+                with self.caller.lock:
+                    cursor = self.caller.screen.cursor
+                    reply += b"\x1b[%d;%dR" % (cursor.y + 1, cursor.x + 1)
                 try:
-                    self.caller.send(b"\x1b[%d;%dR" % (self.caller.screen.cursor.y + 1,
-                                                       self.caller.screen.cursor.x + 1))
+                    self.caller.send(reply)
                 except OSError:
                     return
             time.sleep(0.02)

@@ -1,9 +1,12 @@
-"""Tunes for callers whose terminal is CTerm: the door asks ESC [ c ESC [ 6 n once after
-the ANSI test and, only when the answer names CTerm, wraps every tune in ESC [ = 2 M
-and ESC [ = 1 M. Every other answer, a broken one, silence and KARVEL_CTERM_MUSIC=0
-leave the stream exactly as without the probe."""
+"""Tunes for callers whose terminal is CTerm: the door asks ESC [ c (with the UTF-8
+letter and ESC [ 6 n) once after the ANSI test and, only when the answer names CTerm,
+opens every tune with ESC [ | in place of ESC [ M, which CTerm plays in each of its music
+settings, and sends no music switch (ESC [ =) that would change the caller's setting.
+Every other answer, a broken one, silence and KARVEL_CTERM_MUSIC=0 leave the stream
+exactly as without the probe."""
 
 import fcntl
+import re
 import struct
 import termios
 import threading
@@ -14,9 +17,9 @@ import pytest
 from harness import POLL_SYSCALL
 from support import ANSWER, WAGER_PROMPT, YELLOW, node_dir, song_record, start
 
-PROBE = b"\x1b[c\x1b[6n"
-MUSIC_ON = b"\x1b[=2M"
-MUSIC_OFF = b"\x1b[=1M"
+# The request, and the erasure of the letter that follows the answer.
+PROBE = re.compile(rb"\x1b\[c\x1b\[(\d+);(\d+)H\xc3\xa9\x1b\[6n")
+ERASE = rb"\x1b\[%s;%sH\x1b\[K"
 CPR = b"\x1b[1;1R"
 CTERM_DA = b"\x1b[=67;84;101;114;109;1;332c"
 
@@ -46,7 +49,7 @@ class Terminal:
                 if count > answered:
                     answered = count
                     try:
-                        if raw[max(0, at - 3):at] == b"\x1b[c":
+                        if PROBE.search(raw[max(0, at - 20):at + 4]):
                             self.probe_seen_at = time.monotonic()
                             for pause, piece in self.script:
                                 time.sleep(pause)
@@ -72,9 +75,8 @@ def probe_waits(d, term, timeout=10.0):
         queued = struct.unpack("i", fcntl.ioctl(caller.fd, termios.FIONREAD, b"\0" * 4))[0]
         if queued or caller.reading:
             return True
-        raw = caller.bytes_seen()
-        at = raw.find(PROBE)
-        return at != -1 and len(raw) > at + len(PROBE)
+        found = PROBE.search(caller.bytes_seen())
+        return found is not None and len(caller.bytes_seen()) > found.end()
 
     while term.probe_seen_at is None:
         assert d.proc.poll() is None and time.monotonic() < deadline, "no probe"
@@ -133,11 +135,14 @@ def play(door, tmp, script, env=None):
 
 
 def without_probe(stream):
-    """The stream as it would be with no probe and no wrapping."""
-    at = stream.find(PROBE)
-    if at != -1:
-        stream = stream[:at] + stream[at + len(PROBE):]
-    return stream.replace(MUSIC_ON, b"").replace(MUSIC_OFF, b"")
+    """The stream as it would be with no probe, and every tune with its ESC [ M."""
+    found = PROBE.search(stream)
+    if found:
+        erase = re.compile(ERASE % (found.group(1), found.group(2)))
+        after = erase.match(stream, found.end())
+        assert after, "the letter was not erased at once"
+        stream = stream[:found.start()] + stream[after.end():]
+    return stream.replace(b"\x1b[|", b"\x1b[M")
 
 
 @pytest.fixture
@@ -167,21 +172,22 @@ OTHER_REPLIES = [
 
 
 @pytest.mark.parametrize("script", CTERM_REPLIES)
-def test_cterm_caller_gets_every_tune_wrapped(door, tmp_path, plain_stream, script):
+def test_cterm_caller_gets_every_tune_with_ctermss_introducer(door, tmp_path, plain_stream,
+                                                              script):
     stream, _ = play(door, node_dir(tmp_path, YELLOW), script)
-    assert stream.count(PROBE) == 1
+    assert len(PROBE.findall(stream)) == 1
     tune = YELLOW[79:158]
-    # Two showings of the song: each tune as 5 + 79 + 5 bytes, in that order.
-    assert stream.count(MUSIC_ON + tune + MUSIC_OFF) == 2
-    assert stream.count(MUSIC_ON) == 2 and stream.count(MUSIC_OFF) == 2
+    # Two showings of the song, the stored field's ESC [ M made ESC [ |.
+    assert stream.count(b"\x1b[|" + tune[3:]) == 2
+    assert b"\x1b[=" not in stream and b"\x1b[M" not in stream
     assert without_probe(stream) == plain_stream
 
 
 @pytest.mark.parametrize("script", OTHER_REPLIES)
 def test_other_callers_get_the_tune_as_stored(door, tmp_path, plain_stream, script):
     stream, waits = play(door, node_dir(tmp_path, YELLOW), script)
-    assert stream.count(PROBE) == 1
-    assert b"\x1b[=" not in stream
+    assert len(PROBE.findall(stream)) == 1
+    assert b"\x1b[=" not in stream and b"\x1b[|" not in stream
     assert stream.count(YELLOW[79:158]) == 2
     assert without_probe(stream) == plain_stream
     # The probe's two seconds, and the 150 ms a late answer to ESC [ c is given after
@@ -194,9 +200,8 @@ def test_switched_off_no_probe_and_no_wrapping(door, tmp_path, plain_stream):
     assert plain_stream.count(YELLOW[79:158]) == 2
 
 
-def test_old_song_without_byte_14_is_closed_and_wrapped(door, tmp_path):
+def test_old_song_without_byte_14_is_closed_for_cterm(door, tmp_path):
     notes = (b"T200L16" + b"CDEFGAB" * 10)[:75]
     tmp = node_dir(tmp_path, song_record(b"An old tune", notes, ANSWER.encode(), closed=False))
     stream, _ = play(door, tmp, [(0, CTERM_DA + CPR)])
-    closed = b"\x1b[MF" + notes + b"\x0e"
-    assert stream.count(MUSIC_ON + closed + MUSIC_OFF) == 2
+    assert stream.count(b"\x1b[|F" + notes + b"\x0e") == 2

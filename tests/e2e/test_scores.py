@@ -48,10 +48,12 @@ def win_one_song(d, wager="10"):
 def assert_recorded(tmp, how, played, named, credits, when=WHEN):
     assert len(log_lines(tmp)) == 1
     credits = re.escape(credits)
+    # The tests' terminal answers no ESC [ c: "none", and CP437.
     assert re.fullmatch(f"{when} node 1 {how} played {played} named {named} credits {credits} "
-                        "caller Jane Caller", log_lines(tmp)[0]), log_lines(tmp)
+                        "terminal none cp437 caller Jane Caller", log_lines(tmp)[0]), log_lines(tmp)
     assert len(score_lines(tmp)) == 1
-    assert re.fullmatch(f"2026-12  {when} +1 +1 +{played} +{named} +{credits}  Jane Caller",
+    # None by sight: the tests' terminal plays the tunes.
+    assert re.fullmatch(f"2026-12  {when} +1 +1 +{played} +{named} +0 +{credits}  Jane Caller",
                         score_lines(tmp)[0]), score_lines(tmp)
 
 
@@ -145,7 +147,7 @@ def test_the_months_best_at_the_finish(door, tmp_path, best, shown):
     d.caller.wait_for(RELOADS)
     wait_ended(d)
     assert ("You beat this month's best" in d.caller.text()) == shown
-    assert score_lines(tmp)[2].endswith("      1      1      1            +10  Jane Caller")
+    assert score_lines(tmp)[2].endswith("      1      1      1      0            +10  Jane Caller")
 
 
 # --- several nodes, one score file
@@ -171,9 +173,10 @@ def test_nodes_finishing_at_once_lose_no_game(door, tmp_path):
     records = sorted(score_lines(tmp_path), key=lambda l: l[-1])
     assert len(records) == 4
     for node, line in zip(range(1, 5), records):
-        assert re.fullmatch(f"2026-12  {WHEN} +{node} +1 +1 +1 +\\+10  Caller {node}", line), records
+        assert re.fullmatch(f"2026-12  {WHEN} +{node} +1 +1 +1 +0 +\\+10  Caller {node}", line), records
     assert sorted(l.split(" node ")[1] for l in log_lines(tmp_path)) == [
-        f"{n} quit played 1 named 1 credits +10 caller Caller {n}" for n in range(1, 5)]
+        f"{n} quit played 1 named 1 credits +10 terminal none cp437 caller Caller {n}"
+        for n in range(1, 5)]
     assert not [p for p in os.listdir(tmp_path) if p.startswith(".melodarc-")]
 
 

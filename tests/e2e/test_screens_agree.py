@@ -12,7 +12,9 @@ import codecs
 import pyte
 
 from golden_screen import pc_colours
-from harness import CTERM_MUSIC_SWITCH, KEYS, MUSIC
+import pytest
+
+from harness import KEYS, lift_music
 from support import RELOADS, WAGER_PROMPT, jump_to, node_dir, song_record, start, wait_ended
 
 DEL = "\x7f"
@@ -32,26 +34,21 @@ class BlinkingScreen(pyte.Screen):
 class Reading:
     """A side's bytes, as they came, fed to screens of the given heights."""
 
-    def __init__(self, side, heights, encoding, music):
+    def __init__(self, side, heights, encoding, plays):
         self.side = side
         self.offset = 0
         self.screens = [BlinkingScreen(80, rows) for rows in heights]
         self.streams = [pyte.Stream(screen) for screen in self.screens]
         self.decoder = codecs.getincrementaldecoder(encoding)("replace")
-        self.music = music
+        self.plays = plays
         self.pending = b""
 
     def update(self):
         raw = self.side.bytes_seen()
         data, self.offset = self.pending + raw[self.offset:], len(raw)
         self.pending = b""
-        if self.music:
-            data = MUSIC.sub(b"", data)
-            for opener in (b"\x1b[M", b"\x1b[N"):  # a tune not yet ended waits for its end
-                at = data.find(opener)
-                if at != -1:
-                    self.pending, data = data[at:], data[:at]
-            data = CTERM_MUSIC_SWITCH.sub(b"", data)
+        if self.plays:
+            data, self.pending, _ = lift_music(data, self.plays)
         text = self.decoder.decode(data)
         for stream in self.streams:
             stream.feed(text)
@@ -97,10 +94,10 @@ def disagreement(door_screen, caller_screen):
 class Agreement:
     """The caller's two terminals and the sysop's, read again at every check."""
 
-    def __init__(self, d):
+    def __init__(self, d, encoding="cp437"):
         self.d = d
-        self.caller = Reading(d.caller, (25, 24), "cp437", music=True)
-        self.door = Reading(d.console, (25,), "utf-8", music=False)
+        self.caller = Reading(d.caller, (25, 24), encoding, d.caller.plays)
+        self.door = Reading(d.console, (25,), "utf-8", ())
         self.checks = []
 
     def check(self, where):
@@ -155,9 +152,9 @@ TITLE = b"".join(
 class Game:
     """One call, the caller and the sysop driven through it, every wait checked."""
 
-    def __init__(self, d):
+    def __init__(self, d, encoding="cp437"):
         self.d = d
-        self.agree = Agreement(d)
+        self.agree = Agreement(d, encoding)
         self.sent_at = 0  # the caller's bytes when the last key went out
 
     def type(self, keys):
@@ -214,11 +211,14 @@ class Game:
         self.agree.check(where)
 
 
-def test_whole_game_screens_agree_on_25_and_24_rows(door, tmp_path):
+@pytest.mark.parametrize("encoding", ["cp437", "utf-8"])
+def test_whole_game_screens_agree_on_25_and_24_rows(door, tmp_path, encoding):
+    """The same game for a CP437 terminal and for a UTF-8 one, which the door finds in
+    its probe and sends every character to as UTF-8."""
     tmp = node_dir(tmp_path, SONG_FILE)
-    (tmp / "ansi.mus").write_bytes(TITLE)
-    d = start(door, tmp)
-    g = Game(d)
+    (tmp / "ansi.mus").write_bytes(TITLE + b"\xc9\xcd\xcd\xbb \xdb\xb2\xb1\xb0 \x0e \x82\r\n")
+    d = start(door, tmp, caller_encoding=encoding)
+    g = Game(d, encoding)
 
     g.wait(PAGE_PROMPT, "the title's page prompt")
     g.type("\r")
@@ -323,6 +323,14 @@ def test_whole_game_screens_agree_on_25_and_24_rows(door, tmp_path):
     d.caller.wait_for(RELOADS)
     g.end("the goodbye")
     assert len(g.agree.checks) >= 50, g.agree.checks
+    raw = bytes(d.caller.bytes_seen())
+    if encoding == "utf-8":
+        # From the probe on, nothing in CP437 (the line before it the door sends not
+        # knowing yet).
+        text = raw[raw.index(b"\x1b[c"):].decode("utf-8")
+        assert "╔══╗ █▓▒░ ♫ é" in text
+    else:
+        assert b"\xc9\xcd\xcd\xbb \xdb\xb2\xb1\xb0 \x0e \x82" in raw
 
 
 def test_keyboard_timeout_and_goodbye_agree(door, tmp_path):

@@ -227,7 +227,7 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
                           "DOS drives", "drop file", "drop-file values", "connection",
                           "sysop console", "MODUSER.DAT", "music.dat", "ansi.mus", "ascii.mus",
                           "monitor socket", "score file", "score file lock", "game log",
-                          "KARVEL.ERR", "other nodes"}
+                          "KARVEL.ERR", "other nodes", "caller's terminal", "tunes"}
     for item, (state, text) in found.items():
         assert state == "ok" or item == "user and directory", output   # root is warned of
     assert "DOOR.SYS, written back at the end of the call" in found["drop file"][1]
@@ -239,7 +239,36 @@ def test_good_set_up_is_all_ok_and_exits_0(tmp_path):
     assert re.search(r"/music\.dat: \d+ songs$", found["music.dat"][1])
     assert found["monitor socket"][1] == str(tmp / "melodarc-node1.sock")
     assert "SECRET" not in output
+    assert found["caller's terminal"][1].startswith("KARVEL_CHARSET=auto: each ANSI caller's")
     assert snapshot(tmp) == before and not (tmp / "KARVEL.ERR").exists()
+
+
+@pytest.mark.parametrize("env, state, words", [
+    ({"KARVEL_CHARSET": "utf8"}, "ok", "KARVEL_CHARSET=utf8: every remote caller is sent UTF-8"),
+    ({"KARVEL_CHARSET": "CP437", "KARVEL_CTERM_MUSIC": "0"}, "ok",
+     "KARVEL_CHARSET=cp437: every caller is sent CP437; KARVEL_CTERM_MUSIC=0: no probe"),
+    ({"KARVEL_CHARSET": "latin1"}, "WARN", "KARVEL_CHARSET=latin1 is not auto, cp437 or utf8"),
+])
+def test_terminal_settings_are_named(tmp_path, env, state, words):
+    status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
+    assert status == 0, output
+    assert found["caller's terminal"][0] == state and words in found["caller's terminal"][1]
+
+
+@pytest.mark.parametrize("value, state, words", [
+    (None, "ok", "KARVEL_MUSIC=ask: CTerm callers hear the tunes"),
+    ("Never", "ok", "KARVEL_MUSIC=never: every caller sees the tunes drawn"),
+    ("always", "ok", "KARVEL_MUSIC=always: every caller is sent the tunes as ANSI music"),
+    ("sometimes", "WARN", "KARVEL_MUSIC=sometimes is not ask, always or never: taken as ask"),
+    ("", "ok", "KARVEL_CTERM_MUSIC=0 and no KARVEL_MUSIC: every caller is sent the tunes as"),
+])
+def test_the_music_setting_is_named(tmp_path, value, state, words):
+    env = {"KARVEL_MUSIC": value} if value else {}
+    if value == "":
+        env["KARVEL_CTERM_MUSIC"] = "0"
+    status, found, output = run_check(node_dir(tmp_path), ["door.cfg", "/FD", "*100"], env)
+    assert status == 0, output
+    assert found["tunes"][0] == state and words in found["tunes"][1], output
 
 
 # Set-ups with which a call works, but not as the sysop will want, or that the check

@@ -59,18 +59,49 @@ struct EndedCall : testing_support::LocalGame {
 
 TEST(RecordCall, TheLogLineAndTheScoreOnceACall) {
   EndedCall call;
+  call.d.Caller.BaudText = "LOCAL";
   const Recorded news = RecordCall(call.d, call.g, "sysop");
   EXPECT_TRUE(news.BeatsMonthsBest);
   EXPECT_EQ(news.MonthTotal, 15);
   RecordCall(call.d, call.g, "hang-up");  // the door's end after the game's own: nothing
   EXPECT_EQ(Get(call.Dir / scores::kGameLogName),
-            "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 caller Jane Caller\r\n");
+            "2026-12-22 10:00:00 node 3 sysop played 4 named 2 credits +15 terminal local cp437 "
+            "caller Jane Caller\r\n");
   const scores::ScoreFileText scores =
       scores::ParseScoreFile(Get(call.Dir / scores::kScoreFileName));
   ASSERT_EQ(scores.Records.size(), 1u);
-  EXPECT_EQ(scores::ScoreLine(scores.Records[0]),
-            "2026-12  2026-12-22 10:00:00     3      1      4      2            +15  Jane Caller");
+  EXPECT_EQ(
+      scores::ScoreLine(scores.Records[0]),
+      "2026-12  2026-12-22 10:00:00     3      1      4      2      0            +15  Jane Caller");
   EXPECT_FALSE(std::filesystem::exists(call.Dir / "KARVEL.ERR"));
+}
+
+TEST(RecordCall, TheLogNamesTheTerminalTheProbeFound) {
+  struct Case {
+    const char* baud;
+    door::TerminalFamily family;
+    int16_t utf8;
+    int16_t local_mode;  // 1 after a hang-up
+    std::string_view want;
+  };
+  using door::TerminalFamily;
+  const Case kCases[] = {
+      {"38400", TerminalFamily::Vt, -1, 1, " terminal vt utf8 caller "},
+      {"38400", TerminalFamily::Cterm, 0, 0, " terminal cterm cp437 caller "},
+      {"38400", TerminalFamily::NotAsked, 0, 0, " terminal unasked cp437 caller "},
+      {"local", TerminalFamily::NotAsked, 0, 1, " terminal local cp437 caller "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    EndedCall call;
+    call.d.Caller.BaudText = c.baud;
+    call.d.Startup.Family = c.family;
+    call.d.Startup.Utf8Terminal = c.utf8;
+    call.d.Caller.LocalMode = c.local_mode;
+    RecordCall(call.d, call.g, "hang-up");
+    EXPECT_NE(Get(call.Dir / scores::kGameLogName).find(c.want), std::string::npos)
+        << Get(call.Dir / scores::kGameLogName);
+  }
 }
 
 // A name from the drop file reaches the log and the score file with no byte that a

@@ -239,12 +239,14 @@ TEST(ScreenModel, MusicIsQueuedAndShowsNothing) {
   ScreenModel m;
   FeedBytes(m, "a\x1b[MFT120O4L8CDE\x0e"
                "b\x1b[NMBL4G\x0e"
-               "c");
-  EXPECT_EQ(Trimmed(m, 1), "abc");
+               "c\x1b[|FL16AB\x0e"
+               "d");
+  EXPECT_EQ(Trimmed(m, 1), "abcd");
   auto music = TakeMusic(m);
-  ASSERT_EQ(music.size(), 2u);
+  ASSERT_EQ(music.size(), 3u);
   EXPECT_EQ(music[0], "FT120O4L8CDE");
   EXPECT_EQ(music[1], "MBL4G");
+  EXPECT_EQ(music[2], "FL16AB");
   EXPECT_TRUE(TakeMusic(m).empty());
 
   // A music sequence split over several writes is still one tune.

@@ -121,3 +121,37 @@ TEST(HallOfFame, PeriodTitles) {
 
 }  // namespace
 }  // namespace scores
+
+namespace scores {
+namespace {
+
+// A caller who played songs by sight is marked in both rankings, long names cut to make
+// room for the mark, and the last line says what the mark means; a month without such
+// songs has neither.
+TEST(HallOfFame, SongsBySightAreMarked) {
+  const platform::LocalTime now{2026, 12, 22, 10, 5, 0};
+  ScoreFileText file = Filled(2, "Caller", 10, 4);
+  file.Records[1].Caller = std::string(40, 'L');
+  const std::string plain = RenderHallOfFame(MakeHallOfFame(file, MonthOf(now), 5, now), false);
+  EXPECT_EQ(plain.find(kSightMark), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("by sight"), std::string::npos) << plain;
+
+  file.Records[0].SongsBySight = 1;
+  file.Records[1].SongsBySight = 4;
+  const std::string marked = RenderHallOfFame(MakeHallOfFame(file, MonthOf(now), 5, now), false);
+  const std::vector<std::string> lines = Lines(marked);
+  size_t marks = 0;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), kBulletinWidth) << line;
+    for (size_t at = line.find("Caller0 *"); at != std::string::npos;
+         at = line.find("Caller0 *", at + 1))
+      ++marks;
+    for (size_t at = line.find("LLL *"); at != std::string::npos; at = line.find("LLL *", at + 1))
+      ++marks;
+  }
+  EXPECT_EQ(marks, 4u) << marked;  // each caller in each ranking
+  EXPECT_NE(lines[lines.size() - 2].find("(* some by sight)"), std::string::npos) << marked;
+}
+
+}  // namespace
+}  // namespace scores

@@ -92,9 +92,10 @@ TEST(ScoreFileOnDisk, ADamagedFileIsKeptAsideAndANewOneBegun) {
   EXPECT_EQ(added.Damaged.SetAsideAs, aside);
   EXPECT_EQ(added.Damaged.Line, 4);
   EXPECT_EQ(Get(aside), damaged);
-  EXPECT_EQ(Get(dir / kScoreFileName),
-            ScoreFileHeader(kNow) +
-                "2026-12  2026-12-22 10:05:00     1      1      2      1             +7  Bob\r\n");
+  EXPECT_EQ(
+      Get(dir / kScoreFileName),
+      ScoreFileHeader(kNow) +
+          "2026-12  2026-12-22 10:05:00     1      1      2      1      0             +7  Bob\r\n");
   EXPECT_TRUE(added.BeatsMonthsBest);  // against the new file's games: none
   EXPECT_NE(DamageReport(added.Damaged).find("line 4"), std::string::npos);
 
@@ -120,9 +121,10 @@ TEST(ScoreFileOnDisk, AnOutgrownFileIsKeptAsideAndANewOneBegun) {
   EXPECT_TRUE(added.Damaged.Outgrown);
   EXPECT_EQ(std::filesystem::file_size(aside), kLargestScoreFile + 1);
   EXPECT_TRUE(Get(aside).starts_with(ScoreFileHeader({2026, 1, 1, 0, 0, 0})));
-  EXPECT_EQ(Get(path),
-            ScoreFileHeader(kNow) +
-                "2026-12  2026-12-22 10:05:00     1      1      2      1             +7  Bob\r\n");
+  EXPECT_EQ(
+      Get(path),
+      ScoreFileHeader(kNow) +
+          "2026-12  2026-12-22 10:05:00     1      1      2      1      0             +7  Bob\r\n");
   EXPECT_EQ(DamageReport(added.Damaged),
             "melodarc.scores (larger than the 48 MiB a score file may grow to): kept as " + aside +
                 ", a new score file begun");

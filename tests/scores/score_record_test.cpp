@@ -26,7 +26,7 @@ ScoreRecord Line(int month, const char* caller, double credits) {
 TEST(ScoreLine, ReadsBackAsWritten) {
   const ScoreRecord records[] = {
       Line(12, "Jane Caller", 30),
-      {2024, 2, {2024, 2, 29, 23, 59, 59}, 32767, 1, 0, 0, -2.5, "x"},
+      {2024, 2, {2024, 2, 29, 23, 59, 59}, 32767, 1, 0, 0, 0, -2.5, "x"},
       {2026,
        1,
        {2026, 1, 1, 0, 0, 0},
@@ -34,9 +34,10 @@ TEST(ScoreLine, ReadsBackAsWritten) {
        999999999999999,
        999999999999999,
        999999999999999,
+       999999999999999,
        0.1 + 0.2,
        "Name  with  blanks"},
-      {2026, 7, {2026, 7, 31, 23, 0, 0}, 7, 1, 1, 0, -DBL_MAX, std::string(kLongestCaller, 'Z')},
+      {2026, 7, {2026, 7, 31, 23, 0, 0}, 7, 1, 1, 0, 1, -DBL_MAX, std::string(kLongestCaller, 'Z')},
   };
   std::string file = ScoreFileHeader(kNoon);
   for (const ScoreRecord& r : records) file += ScoreLine(r) + "\r\n";
@@ -51,8 +52,9 @@ TEST(ScoreLine, ReadsBackAsWritten) {
     EXPECT_EQ(read.Records[i].Credits, records[i].Credits);  // exactly, not to some digits
     EXPECT_EQ(read.RecordLines[i], i + 2);
   }
-  EXPECT_EQ(ScoreLine(records[0]),
-            "2026-12  2026-12-03 12:00:00     1      2      5      3            +30  Jane Caller");
+  EXPECT_EQ(
+      ScoreLine(records[0]),
+      "2026-12  2026-12-03 12:00:00     1      2      5      3      0            +30  Jane Caller");
 }
 
 TEST(ScoreFile, DamageIsFoundAtItsLine) {
@@ -63,7 +65,10 @@ TEST(ScoreFile, DamageIsFoundAtItsLine) {
   const Case kCases[] = {
       {"", 0},
       {"# only a comment\r\n\r\n\n", 0},
-      {"2026-12 2026-12-22 12:00:00 1 2 5 3 +30 Jane", 0},  // single blanks, no line end
+      {"2026-12 2026-12-22 12:00:00 1 2 5 3 +30 Jane", 0},       // single blanks, no line end
+      {"2026-12 2026-12-22 12:00:00 1 2 5 3 5 +30 Jane\n", 0},   // every song by sight
+      {"2026-12 2026-12-22 12:00:00 1 2 5 3 6 +30 Jane\n", 1},   // more by sight than played
+      {"2026-12 2026-12-22 12:00:00 1 2 5 3 x5 +30 Jane\n", 1},  // by sight not a count
       {"2026-12 2026-12-22 12:00:00 1 2 5 3 +30 Jane\n2026-11 2026-11-22 12:00:00 1 2 5 3 30 "
        "Jane\n",
        2},                                                     // no sign
@@ -107,22 +112,26 @@ TEST(ScoreFile, DamageIsFoundAtItsLine) {
 }
 
 TEST(ScoreFile, AGameGoesToItsCallersLineOfTheMonth) {
+  // A line of the files from before the songs by sight were counted: none by sight.
+  const std::string kOldLine =
+      "2026-12  2026-12-03 12:00:00     1      2      5      3             +7  jane caller";
   const std::string before = "# Melodarc scores since 2026-11-01 00:00:00\r\n"
                              "# a note of the sysop's\n" +
                              ScoreLine(Line(11, "Jane Caller", 30)) + "\n" +
-                             ScoreLine(Line(12, "Bob", -5)) + "\r\n\r\n" +
-                             ScoreLine(Line(12, "jane caller", 7)) + "\r\n";
+                             ScoreLine(Line(12, "Bob", -5)) + "\r\n\r\n" + kOldLine + "\r\n";
   const ScoreFileText file = ParseScoreFile(before);
   ASSERT_EQ(file.BadLine, 0) << file.Problem;
   const GameResult game{.When = kNoon,
                         .Node = 4,
                         .SongsPlayed = 3,
                         .SongsNamed = 1,
+                        .SongsBySight = 2,
                         .Credits = 2.5,
                         .Caller = "  JANE Caller "};
   const GameAdded added = AddGame(file, game);
   EXPECT_EQ(ScoreLine(added.Record),
-            "2026-12  2026-12-22 12:00:00     4      3      8      4           +9.5  JANE Caller");
+            "2026-12  2026-12-22 12:00:00     4      3      8      4      2           +9.5  JANE "
+            "Caller");
   // Every other line as it was, CR LF ended.
   EXPECT_EQ(added.Bytes, "# Melodarc scores since 2026-11-01 00:00:00\r\n"
                          "# a note of the sysop's\r\n" +
@@ -131,9 +140,9 @@ TEST(ScoreFile, AGameGoesToItsCallersLineOfTheMonth) {
                              "\r\n");
   // A caller new to the month: a line at the end. A file with no line: the header first.
   const GameAdded other = AddGame(file, {.When = kNoon, .Caller = "Cy"});
-  EXPECT_TRUE(other.Bytes.ends_with(ScoreLine(Line(12, "jane caller", 7)) + "\r\n" +
-                                    "2026-12  2026-12-22 12:00:00     0      1      0      0   "
-                                    "          +0  Cy\r\n"));
+  EXPECT_TRUE(other.Bytes.ends_with(kOldLine + "\r\n" +
+                                    "2026-12  2026-12-22 12:00:00     0      1      0      0      "
+                                    "0             +0  Cy\r\n"));
   EXPECT_EQ(AddGame({}, game).Bytes,
             ScoreFileHeader(kNoon) + ScoreLine(AddGame({}, game).Record) + "\r\n");
 }
@@ -161,8 +170,9 @@ TEST(ScoreFile, OldLinesWithTheEightBitCsiInANameStillRead) {
                                                                       .Credits = 5,
                                                                       .Caller = "Ann\x9b"
                                                                                 "2J"});
-  EXPECT_EQ(added.Bytes,
-            "2026-12  2026-12-22 12:00:00     0      3      5      3            +35  Ann?2J\r\n");
+  EXPECT_EQ(
+      added.Bytes,
+      "2026-12  2026-12-22 12:00:00     0      3      5      3      0            +35  Ann?2J\r\n");
 }
 
 TEST(ScoreFile, CreditsTexts) {

@@ -121,28 +121,32 @@ TEST(Tune, PlayTextIsTheNotesBetweenEscBracketMAndByte14) {
   EXPECT_EQ(PlayText(std::string(79, ' ')), "");
 }
 
-TEST(Tune, SentAsStoredClosedAndWrappedForCterm) {
+TEST(Tune, SentAsStoredClosedAndWithCtermsIntroducer) {
   const std::string stored = BuildMusicField("T120O3CDE");
   EXPECT_EQ(TuneBytes(stored, false, 71), stored);
-  EXPECT_EQ(TuneBytes(stored, true, 71), "\x1b[=2M" + stored + "\x1b[=1M");
+  EXPECT_EQ(TuneBytes(stored, true, 71), "\x1b[|" + stored.substr(3));
 
   // An old record whose notes filled the field: byte 14 goes after the notes.
   const std::string full = "\x1b[MF" + std::string(75, 'C');
   const std::string closed = full + "\x0e";
   EXPECT_EQ(TuneBytes(full, false, 71), closed);
-  EXPECT_EQ(TuneBytes(full, true, 71), "\x1b[=2M" + closed + "\x1b[=1M");
+  EXPECT_EQ(TuneBytes(full, true, 71), "\x1b[|" + closed.substr(3));
   // ... and before the blanks when some follow, as many as fit after "MUSIC  : ".
   const std::string padded = "\x1b[MFCDE" + std::string(72, ' ');
   EXPECT_EQ(TuneBytes(padded, false, 71), "\x1b[MFCDE\x0e" + std::string(71, ' '));
   EXPECT_EQ(TuneBytes(padded, false, 72), "\x1b[MFCDE\x0e" + std::string(72, ' '));
   // A tune of one note leaves 73 blanks in its field: the two that would wrap stay back.
-  EXPECT_EQ(TuneBytes(BuildMusicField("C"), true, 71),
-            "\x1b[=2M\x1b[MFC\x0e" + std::string(71, ' ') + "\x1b[=1M");
+  EXPECT_EQ(TuneBytes(BuildMusicField("C"), true, 71), "\x1b[|FC\x0e" + std::string(71, ' '));
+  // Every introducer of the field is CTerm's; notes that name no introducer stay.
+  EXPECT_EQ(TuneBytes("\x1b[MFC\x0e\x1b[MBD\x0e", true, 71), "\x1b[|FC\x0e\x1b[|BD\x0e");
+  EXPECT_EQ(TuneBytes("T120CDE", true, 71), "T120CDE");
 
   EXPECT_TRUE(MusicClosed("no music here"));
   EXPECT_TRUE(MusicClosed("\x1b[MFCDE\x0e"));
   EXPECT_FALSE(MusicClosed("\x1b[MFCDE\x0e\x1b[NCDE"));
   EXPECT_FALSE(MusicClosed("\x1b[M"));
+  EXPECT_FALSE(MusicClosed("\x1b[|FCDE"));
+  EXPECT_TRUE(MusicClosed("\x1b[|FCDE\x0e"));
 }
 
 }  // namespace
