@@ -1,6 +1,8 @@
 // The check of what StartDoor does: the command line, the configuration file, the DOS
 // drives, the drop file and its values (then the connection, connection_items.cpp). Each
 // runs the door's own step and reports what it found.
+#include <strings.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -95,7 +97,8 @@ void ReportConfiguration(CheckRun& run) {
   Add(run, Verdict::Ok, "configuration file",
       Absolute(run, platform::HostPath(run.D.Io.Paths, run.Markers.ConfigPath, run.D.Io.Env)) +
           ": drop file " + door::DropFileAsWritten(run.D) + ", BBS " + Quoted(c.BbsName) +
-          ", sysop " + c.SysopName + ", MODUSER.DAT in " + ShownDirectory(run.ModUserDir));
+          ", sysop " + platform::Trim(c.SysopName) + ", MODUSER.DAT in " +
+          ShownDirectory(run.ModUserDir));
 }
 
 void CheckDrives(CheckRun& run) {
@@ -237,11 +240,14 @@ void CheckDropFile(CheckRun& run) {
     case dropfiles::DropFileFailure::FileMissing: {
       // Most packages write the drop file only while they start the door for a call.
       const bool dir_there = ProbePath(DirectoryOf(host)).Directory;
+      // The lookup's upper-cased guess at a missing file is no news to the sysop.
+      const bool as_host = strcasecmp(host.c_str(), as_written.c_str()) == 0;
+      const std::string shown = as_host ? as_written : host;
       run.Unchecked.push_back("the drop file's values (it is not there now)");
       Add(run, Verdict::Warn, "drop file",
-          as_written + (host != as_written ? " (here " + host + ")" : std::string()) +
+          as_written + (as_host ? std::string() : " (here " + host + ")") +
               (dir_there ? " is not there now"
-                         : " is not there now, nor its directory " + DirectoryOf(host)) +
+                         : " is not there now, nor its directory " + DirectoryOf(shown)) +
               ": most BBS packages write it when they start the door. Check that line 1 of " +
               door::ConfigPathAsGiven(d) +
               " is where this node's BBS writes it, and run the check during a call (or give "

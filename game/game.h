@@ -6,6 +6,10 @@
 #include "context/door_context.h"
 #include "game/game_state.h"
 
+namespace door {
+struct InputArgs;
+}
+
 namespace game {
 
 constexpr const char* kDoorTitle = "Zentrova's Melodarc! ";
@@ -28,6 +32,9 @@ bool DrawNextSong(DoorContext& d, GameState& g, uint32_t seed);
 bool PlaySong(DoorContext& d, GameState& g);
 void WagerLoop(DoorContext& d, GameState& g);  // ends in FinishGame
 [[noreturn]] void FinishGame(DoorContext& d, GameState& g);
+
+// The one-key prompts of a song (play_song.cpp): Y or N, echoed, at once.
+door::InputArgs OneKeyPrompt(const char* prompt);
 
 // The tunes for a remote caller (show_tune.cpp). LoadHearing reads KARVEL_MUSIC and the
 // caller's kept answer once the terminal is known; ShowTune writes the tune of try 1-3

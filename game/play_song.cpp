@@ -28,17 +28,6 @@ door::InputArgs AnswerPrompt() {
           .Echo = 1};
 }
 
-door::InputArgs OneKeyPrompt(const char* prompt) {
-  return {.MaxLength = 1,
-          .TimeLimit = 180,
-          .EchoForeground = 14,
-          .EchoBackground = 1,
-          .ReturnWhenFull = 1,
-          .Prompt = prompt,
-          .PromptForeground = 3,
-          .Echo = 1};
-}
-
 // The columns from the tracked cursor to the row's end: the fields' blank padding is
 // shown up to there, never wrapped onto the next row.
 size_t ColumnsLeft(const DoorContext& d) { return static_cast<size_t>(81 - d.Cursor.CursorCol); }
@@ -82,6 +71,17 @@ uint32_t TimeOfDaySeed(const DoorContext& d) {
 }
 
 }  // namespace
+
+door::InputArgs OneKeyPrompt(const char* prompt) {
+  return {.MaxLength = 1,
+          .TimeLimit = 180,
+          .EchoForeground = 14,
+          .EchoBackground = 1,
+          .ReturnWhenFull = 1,
+          .Prompt = prompt,
+          .PromptForeground = 3,
+          .Echo = 1};
+}
 
 bool PlaySong(DoorContext& d, GameState& g) {
   if (!DrawNextSong(d, g, TimeOfDaySeed(d))) return false;

@@ -44,21 +44,10 @@ template <class Body> void Logged(DoorContext& d, Body&& body) {
   }
 }
 
-door::InputArgs YesNoPrompt(const char* prompt) {
-  return {.MaxLength = 1,
-          .TimeLimit = 180,
-          .EchoForeground = 14,
-          .EchoBackground = 1,
-          .ReturnWhenFull = 1,
-          .Prompt = prompt,
-          .PromptForeground = 3,
-          .Echo = 1};
-}
-
 // Y or N to the question, kept for the caller; any other key (or the time-out) leaves
 // the answer as it was.
 Heard AskHeard(DoorContext& d, GameState& g, const char* prompt) {
-  door::InputLine(d, YesNoPrompt(prompt));
+  door::InputLine(d, OneKeyPrompt(prompt));
   screen::NewLines(d, 1);
   const std::string reply = platform::UpperCase(d.Input.KeyBuffer);
   const Heard heard = reply == "Y" ? Heard::Yes : reply == "N" ? Heard::No : Heard::NotAsked;

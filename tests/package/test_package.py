@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "e2e"))
 
 from harness import Door  # noqa: E402
-from support import WAGER_PROMPT, write_config, write_door_sys  # noqa: E402
+from support import WAGER_PROMPT, write_door_sys  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHARE = "/usr/share/melodarc"
@@ -186,17 +186,19 @@ def test_install_a_door_and_a_call_upgrade_remove_and_purge(debs, tmp_path):
     assert run("man", "-w", "melodarc").stdout.strip() == "/usr/share/man/man1/melodarc.1.gz"
     assert run("logrotate", "-d", LOGROTATE).returncode == 0
 
-    # A new door as the README sets one up: the link to the program, the song pack and
-    # the title screens copied in, a node's configuration file and its drop file.
-    door_dir = tmp_path / "door"
-    door_dir.mkdir()
-    os.symlink("/usr/bin/melodarc", door_dir / "melodarc")
+    # A new door made by the installed program's own set-up command, then checked with a
+    # copy of the drop file the BBS would write.
+    door_dir = tmp_path / "bbs" / "doors" / "melodarc"
+    made = run("melodarc", "setup", str(door_dir), "--bbs", "enigma", "--nodes", "1-1",
+               check=False)
+    assert made.returncode == 0, made.stdout + made.stderr
+    assert os.readlink(door_dir / "melodarc") == "/usr/bin/melodarc"
     for name in ("music.dat", "ansi.mus", "ascii.mus"):
-        run("cp", f"{SHARE}/{name}", str(door_dir))
-    write_door_sys(door_dir / "DOOR.SYS")
-    write_config(door_dir / "node1.cfg", str(door_dir / "DOOR.SYS"), moduser_dir=str(door_dir))
+        assert (door_dir / name).read_bytes() == open(f"{SHARE}/{name}", "rb").read()
+    (tmp_path / "copy").mkdir()
+    write_door_sys(tmp_path / "copy" / "DOOR.SYS")
     checked = run(str(door_dir / "melodarc"), "check", "node1.cfg", "/FD", "*100",
-                  cwd=door_dir, check=False)
+                  "--drop-file", str(tmp_path / "copy" / "DOOR.SYS"), cwd=door_dir, check=False)
     assert checked.returncode == 0, checked.stdout + checked.stderr
     assert checked.stdout.rstrip().endswith("A call with this set-up would work.")
     program = str(door_dir / "melodarc")
@@ -233,7 +235,7 @@ def test_install_a_door_and_a_call_upgrade_remove_and_purge(debs, tmp_path):
 def test_a_clean_debian_installs_it_with_apt_alone_and_plays_a_call(debs, tmp_path):
     """A minimal Debian 12 in a chroot (debootstrap's minbase, which has neither ALSA nor
     the console fonts): apt-get install of the package brings whatever it needs from
-    Debian, and a door set up from /usr/share/melodarc plays a local call."""
+    Debian, and a door made by melodarc setup plays a local call, nothing else typed."""
     root = tmp_path / "debian"
     try:
         run("debootstrap", "--variant=minbase", "bookworm", str(root), MIRROR)
@@ -241,10 +243,9 @@ def test_a_clean_debian_installs_it_with_apt_alone_and_plays_a_call(debs, tmp_pa
         name = os.path.basename(debs[0])
         run("chroot", str(root), "sh", "-c", "apt-get update && cd /tmp && "
             f"DEBIAN_FRONTEND=noninteractive apt-get install -y ./{name}")
-        run("chroot", str(root), "sh", "-c", "mkdir /srv/door && cd /srv/door && "
-            "ln -s /usr/bin/melodarc melodarc && "
-            "cp /usr/share/melodarc/music.dat /usr/share/melodarc/*.mus .")
-        argv = ["chroot", str(root), "sh", "-c", "cd /srv/door && exec ./melodarc LOCAL '*100'"]
-        assert local_call(root / "srv/door", argv, "/srv/door/tune.wav") == b"-10\r\n"
+        door = "/srv/bbs/doors/melodarc"
+        run("chroot", str(root), "melodarc", "setup", door, "--bbs", "enigma", "--nodes", "1-1")
+        argv = ["chroot", str(root), "sh", "-c", f"cd {door} && exec ./melodarc LOCAL '*100'"]
+        assert local_call(root / door.lstrip("/"), argv, f"{door}/tune.wav") == b"-10\r\n"
     finally:
         shutil.rmtree(root, ignore_errors=True)
