@@ -92,4 +92,15 @@ SharedFiles FindSharedFiles() {
   return LocateSharedFiles(facts);
 }
 
+std::string OwnProgramPath() {
+  std::error_code error;
+  const std::string running = fs::read_symlink("/proc/self/exe", error).string();
+  if (!running.empty()) return running;
+#ifdef MELODARC_INSTALL_BINDIR
+  return std::string(MELODARC_INSTALL_BINDIR) + "/melodarc";
+#else
+  return {};
+#endif
+}
+
 }  // namespace platform

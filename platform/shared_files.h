@@ -35,5 +35,8 @@ struct SharedFiles {
 SharedFiles LocateSharedFiles(const SharedFilesFacts& facts);
 // The facts of this process and the build that made it, then the decision.
 SharedFiles FindSharedFiles();
+// The running program's own path (/proc/self/exe); where /proc is not mounted (a
+// chroot), the program as the build was configured to install it.
+std::string OwnProgramPath();
 
 }  // namespace platform

@@ -208,7 +208,7 @@ int RunSetup(const std::vector<std::string>& arguments, const platform::Environm
     Say(STDERR_FILENO, "setup: " + why + "\n");
     return kUsageStatus;
   }
-  const std::string program = LinkTarget("/proc/self/exe");
+  const std::string program = platform::OwnProgramPath();
   const platform::SharedFiles files = platform::FindSharedFiles();
   SharedContents shared;
   const std::pair<const std::string*, std::string*> wanted_shared[] = {

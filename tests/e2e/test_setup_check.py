@@ -279,6 +279,12 @@ WARNED = [
     pytest.param(lambda tmp: (tmp / "DOOR.SYS").unlink(), ["door.cfg", "/FD", "*5"], {},
                  "drop file", "is not there now: most BBS packages write it when they start "
                  "the door", id="drop-file-not-written-yet"),
+    # Named as line 1 spells it, not as the lookup's upper-cased guess at it.
+    pytest.param(lambda tmp: write_config(tmp / "door.cfg", str(tmp) + "/drop/node1/door.sys",
+                                          moduser_dir=str(tmp)),
+                 ["door.cfg", "/FD", "*5"], {}, "drop file",
+                 "/drop/node1/door.sys is not there now, nor its directory ",
+                 id="missing-drop-file-as-written"),
     pytest.param(lambda tmp: (tmp / "ansi.mus").unlink(), ["door.cfg", "/FD", "*5"], {},
                  "ansi.mus", "ANSI callers see \"File not found!\"", id="title-screen-missing"),
     pytest.param(lambda tmp: write_config(tmp / "door.cfg", "C:\\NODE\\DOOR.SYS",
