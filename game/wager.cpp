@@ -2,6 +2,7 @@
 #include <string>
 
 #include "context/error_lines.h"
+#include "door/caller_wait.h"
 #include "door/input/input_line.h"
 #include "door/leave_door.h"
 #include "door/prompts.h"
@@ -95,7 +96,9 @@ bool DrawNextSong(DoorContext& d, GameState& g, uint32_t seed) {
                                    for (int waited = 0; waited < kCopyWaitMs;
                                         waited += kCopyLookMs) {
                                      if (SongFileSizeNow(path) >= g.SongFileSize) return;
-                                     platform::SleepMs(d.Io.Clock, kCopyLookMs);
+                                     // A hang-up or the BBS's signal ends the wait at once.
+                                     if (door::CallerGone(d)) return;
+                                     door::WatchedWait(d, kCopyLookMs, false);
                                    }
                                  }};
     return songs::DrawSong(path, seed, retry, &g.SongFileSize);

@@ -8,12 +8,13 @@ import signal
 import subprocess
 import tempfile
 import threading
+import time
 
 import pytest
 
-from harness import BINARY, program_for_other_users
-from support import YELLOW, game_files, node_dir, song_record, start, to_wager_prompt, \
-    write_config, write_door_sys
+from harness import BINARY, POLL_SYSCALL, program_for_other_users
+from support import YELLOW, ends_at_once, game_files, node_dir, song_record, start, \
+    to_wager_prompt, write_config, write_door_sys
 
 MENU_PROMPT = "[5] Quit"
 
@@ -231,6 +232,32 @@ def test_a_game_without_songs_tells_the_sysop_what_is_wrong_with_the_file(door, 
     lines = (tmp_path / "stderr.log").read_text().splitlines()
     assert lines == ["melodarc: " + said.format(dir=tmp_path) +
                      (MISSING if content is None else REPLACE)]
+
+
+def test_a_hang_up_while_the_song_file_is_copied_over_ends_the_door_at_once(door, tmp_path):
+    # The draw after a song finds music.dat emptied (cp has just begun writing over it) and
+    # waits in short polls for it to be whole again; the caller's hang-up ends that wait.
+    node_dir(tmp_path, YELLOW)
+    d = start(door, tmp_path)
+    to_wager_prompt(d)
+    d.type("10\r")
+    d.caller.wait_for("ANSWER :")
+    d.type("yellow submarine\r")
+    d.caller.wait_for("Want to try another one [Y/N] ?")
+    (tmp_path / "music.dat").write_bytes(b"")
+    d.type("y")
+
+    def in_copy_wait():
+        with open(f"/proc/{d.proc.pid}/syscall") as f:
+            fields = f.read().split()
+        return fields[0] == str(POLL_SYSCALL) and int(fields[3], 16) <= 50
+
+    deadline = time.monotonic() + 10
+    while not in_copy_wait():
+        assert d.proc.poll() is None, "the door ended before it waited for the song file"
+        assert time.monotonic() < deadline, "the door waits for the song file in no poll"
+        time.sleep(0.002)
+    ends_at_once(d, d.hang_up, watching="caller")
 
 
 def test_a_change_keeps_the_song_files_mode(tmp_path):
