@@ -109,9 +109,9 @@ DropFileAgeFacts AgeOfCallsDropFile(DoorContext& d) {
   std::optional<FileIdentity> last;
   const std::string stamp = StampPath(NodeOf(d));
   try {
-    if (platform::FileExists(stamp)) last = ParseStamp(platform::ReadWholeFile(stamp));
+    last = ParseStamp(platform::ReadWholeFile(stamp));
   } catch (const platform::TrappedError&) {
-    // An unreadable stamp says nothing of the drop file.
+    // No stamp yet (the node's first call), or an unreadable one: nothing to compare.
   }
   facts.Written = now->ModifiedSeconds;
   if (last) facts.LastCallEnded = last->ModifiedSeconds;

@@ -32,6 +32,7 @@ void GiveNewLockFile(const OwnedFd& fd, const std::string& path) {
 }
 
 bool WaitEnded(const LockWait& wait) {
+  if (wait.SignalFd < 0 && wait.TerminalFd < 0) return false;  // nothing watched: no call
   pollfd fds[2] = {{wait.SignalFd, POLLIN, 0}, {wait.TerminalFd, 0, 0}};
   if (::poll(fds, 2, 0) <= 0) return false;
   return (fds[0].revents & POLLIN) != 0 || (fds[1].revents & (POLLHUP | POLLERR)) != 0;
