@@ -34,6 +34,7 @@ class Door:
         self.master, slave = pty.openpty()
         env = {k: v for k, v in os.environ.items() if not k.startswith("KARVEL_")}
         env["KARVEL_CHARSET"] = charset
+        env["KARVEL_MUSIC"] = "always"  # no "Did you hear a tune?" before the answer prompt
         actions = [(os.POSIX_SPAWN_DUP2, slave, 0), (os.POSIX_SPAWN_DUP2, slave, 1),
                    (os.POSIX_SPAWN_DUP2, slave, 2), (os.POSIX_SPAWN_CLOSE, self.master)]
         old = os.getcwd()

@@ -20,6 +20,9 @@ before=${BENCH_BEFORE:-}
 door=${MELODARC_BIN:-$repo/build/melodarc}
 mkdir -p "$out"
 [ -x "$door" ] || cmake --build "$repo/build"
+# The harness answers no terminal probe: the door would ask such a caller whether it heard
+# the first tune. The board's setting sends every tune as today, so the prompts stay.
+export KARVEL_MUSIC=always
 
 node=$(mktemp -d)
 trap 'rm -rf "$node"' EXIT
