@@ -67,7 +67,9 @@ class Node:
         with open(os.path.join(self.dir, "node.cfg"), "w") as f:
             f.write("\r\n".join([os.path.join(self.dir, "DOOR32.SYS"), "Bench BBS", "Jane",
                                  "Doe", self.dir]) + "\r\n")
-        self.proc = subprocess.Popen([BINARY, "node.cfg", "*100"], cwd=self.dir,
+        # The caller answers no terminal probe: the board sends every tune, never asks.
+        env = dict(os.environ, KARVEL_MUSIC="always")
+        self.proc = subprocess.Popen([BINARY, "node.cfg", "*100"], cwd=self.dir, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, pass_fds=(fd,),
                                      start_new_session=True)

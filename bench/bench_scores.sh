@@ -5,6 +5,8 @@
 # in each of 12 months; and `melodarc scores --all` on the same files.
 #   bench/bench_scores.sh [runs]
 set -euo pipefail
+# The harness answers no terminal probe: every tune sent, no "Did you hear a tune?".
+export KARVEL_MUSIC=always
 repo=$(cd "$(dirname "$0")/.." && pwd)
 harness=${BENCH_DOOR:-$repo/../shared/bench/bench_door.py}
 runs=${1:-20}
